@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QUrl>
+
+// The web app's URL: "BWAppURL" from the user defaults when it is a usable
+// absolute URL, else the built-in origin. Read afresh on every call.
+QUrl sharedAppURL();
+
+// The built-in origin of the web app.
+QUrl builtInAppURL();
+
+// The REST API's base: the web app's scheme, host and port with the path "/api".
+QUrl apiBaseURL(const QUrl& appURL);
+
+// The rule sharedAppURL applies to an override's text.
+QUrl appURLFromOverride(const std::optional<QString>& override);

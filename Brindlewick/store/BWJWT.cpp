@@ -1,0 +1,42 @@
+#include "Brindlewick/store/BWJWT.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace BWJWT {
+
+std::optional<Claims> decode(const QString& token)
+{
+    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+
+    QString payload = pieces.at(1);
+    payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    while (payload.size() % 4 != 0)
+        payload.append(QLatin1Char('='));
+
+    // Strict: anything outside the alphabet, whitespace included, is refused.
+    const QByteArray encoded = payload.toLatin1();
+    if (encoded.size() != payload.size())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    Claims claims;
+    if (const QJsonValue exp = object.value(QStringLiteral("exp")); exp.isDouble())
+        claims.expiresAt = platform::Instant::fromSecondsSince1970(exp.toDouble());
+    if (const QJsonValue sub = object.value(QStringLiteral("sub")); sub.isString())
+        claims.subject = sub.toString();
+    return claims;
+}
+
+} // namespace BWJWT
