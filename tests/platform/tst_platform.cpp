@@ -1,0 +1,71 @@
+#include "platform/AppPaths.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QThread>
+
+using namespace platform;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+    TestSandbox m_sandbox;
+
+private Q_SLOTS:
+    void userDefaultsSignalPerKeyAndPersist()
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        QVERIFY(defaults.filePath().startsWith(m_sandbox.configHome() + QStringLiteral("/Brindlewick/")));
+        QObject context;
+        int themeChanges = 0;
+        int zoomChanges = 0;
+        defaults.observe(QStringLiteral("BWTheme"), &context, [&] { ++themeChanges; });
+        defaults.observe(QStringLiteral("BWPageZoom"), &context, [&] { ++zoomChanges; });
+        defaults.setValue(QStringLiteral("BWTheme"), QStringLiteral("dark"));
+        defaults.remove(QStringLiteral("BWTheme"));
+        QCOMPARE(themeChanges, 2);
+        QCOMPARE(zoomChanges, 0);
+
+        defaults.setValue(QStringLiteral("BWPageZoom"), 1.25);
+        UserDefaults reopened(defaults.filePath());
+        QCOMPARE(reopened.value(QStringLiteral("BWPageZoom")).toDouble(), 1.25);
+        QVERIFY(!reopened.string(QStringLiteral("BWMissing")));
+    }
+
+    void notificationsReachObserversOnTheirThread()
+    {
+        QObject context;
+        QList<QVariant> received;
+        QThread* deliveredOn = nullptr;
+        NotificationCenter::defaultCenter().observe(QStringLiteral("BWThemeDidChange"), &context,
+                                                    [&](const QVariant& object) {
+                                                        received.append(object);
+                                                        deliveredOn = QThread::currentThread();
+                                                    });
+        NotificationCenter::defaultCenter().post(QStringLiteral("BWOther"), 1);
+        NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"), 2);
+        QCOMPARE(received, QList<QVariant>{2});
+
+        std::unique_ptr<QThread> poster(QThread::create(
+            [] { NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"), 3); }));
+        poster->start();
+        poster->wait();
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received.last(), QVariant(3));
+        QCOMPARE(deliveredOn, QThread::currentThread());
+    }
+
+    void appGroupContainerIsPrivateAndConfined()
+    {
+        const auto container = AppPaths::appGroupContainer(QStringLiteral("group.test"));
+        QCOMPARE(container, std::optional(m_sandbox.dataHome() + QStringLiteral("/group.test")));
+        QCOMPARE(QFileInfo(*container).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!AppPaths::appGroupContainer(QStringLiteral("a/../../b")));
+        QVERIFY(!AppPaths::appGroupContainer(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
