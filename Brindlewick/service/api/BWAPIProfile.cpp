@@ -1,0 +1,18 @@
+#include "Brindlewick/service/api/BWAPIProfile.h"
+
+#include "Brindlewick/service/api/BWRecordDecoding.h"
+
+namespace BWAPI::Decoding {
+
+template<>
+struct Fields<Profile> {
+    static constexpr auto list = std::tuple{
+        BWAPI_FIELD(Profile, fullName),
+        BWAPI_FIELD(Profile, displayName),
+        BWAPI_FIELD(Profile, timezone),
+    };
+};
+
+} // namespace BWAPI::Decoding
+
+template BWAPI::Profile BWAPI::decodeReply<BWAPI::Profile>(const QByteArray&);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Brindlewick/service/api/BWJsonDocument.h"
+
+#include <QList>
+#include <utility>
+
+namespace BWAPI::Decoding {
+// Defined in BWRecordDecoding.h, which every place that decodes includes.
+template<class T>
+bool decodeValue(const BWJson::Value& value, T& out);
+}
+
+// A list whose elements may fail on their own: a JSON array is decoded
+// element by element, an element that fails to decode as T is dropped, and
+// the others keep their order. A value that is not an array fails.
+template<class T>
+struct BWLossyArray {
+    QList<T> elements;
+
+    static bool decode(const BWJson::Value& json, BWLossyArray& out)
+    {
+        if (!json.isArray())
+            return false;
+        out.elements.clear();
+        out.elements.reserve(json.count());
+        for (const BWJson::Value element : json.elements()) {
+            T decoded{};
+            if (BWAPI::Decoding::decodeValue(element, decoded))
+                out.elements.append(std::move(decoded));
+        }
+        return true;
+    }
+};
