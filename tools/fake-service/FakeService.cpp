@@ -1,0 +1,312 @@
+#include "tools/fake-service/FakeService.h"
+
+#include "tools/fake-service/Connections.h"
+#include "tools/fake-service/RawTarget.h"
+#include "tools/fake-service/Router.h"
+#include "tools/fake-service/ServiceClock.h"
+#include "tools/fake-service/ServiceState.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+namespace bwfake {
+
+namespace {
+
+const std::string host = "127.0.0.1";
+constexpr size_t workerThreads = 64; // held replies must never starve the others
+
+RecordedRequest recordOf(const httplib::Request& request)
+{
+    RecordedRequest recorded;
+    recorded.method = QByteArray::fromStdString(request.method);
+    recorded.target = QByteArray::fromStdString(request.target);
+    for (const auto& [name, value] : request.headers)
+        recorded.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+    recorded.body = QByteArray::fromStdString(request.body);
+
+    RawTarget target = RawTarget::parse(recorded.target);
+    recorded.underApi = target.rawPath.startsWith("/api/");
+    if (recorded.underApi)
+        target.segments.removeFirst();
+    recorded.segments = std::move(target.segments);
+    recorded.query = std::move(target.query);
+    return recorded;
+}
+
+} // namespace
+
+struct FakeService::Impl {
+    explicit Impl(Fixture fixture) : state(std::move(fixture)), tokens(clock) {}
+
+    void handle(const httplib::Request& request, httplib::Response& response);
+    bool startServer(quint16 wantedPort);
+
+    ServiceClock clock;
+    ServiceState state;
+    TokenAuthority tokens;
+    ScriptBook scripts;
+    RequestLog log;
+    Router router;
+    Connections connections;
+
+    mutable std::mutex serverMutex; // guards the three below
+    std::unique_ptr<httplib::Server> server;
+    std::thread serverThread;
+    quint16 port = 0;
+};
+
+void FakeService::Impl::handle(const httplib::Request& request, httplib::Response& response)
+{
+    connections.track(request);
+    const RecordedRequest recorded = recordOf(request);
+    log.append(recorded);
+
+    const std::optional<Script> script =
+        recorded.underApi ? scripts.take(recorded.method, recorded.segments) : std::nullopt;
+    scripts.wait(script);
+
+    if (script && script->drop) {
+        if (connections.dropCurrent(request))
+            return;
+        response.status = 500;
+        response.set_content(R"({"error":"the connection could not be dropped"})", "application/json");
+        return;
+    }
+
+    Reply reply;
+    if (script && (script->status || script->body))
+        reply = Reply{script->status.value_or(200), script->body.value_or(QByteArray())};
+    else
+        reply = router.dispatch(recorded, state, tokens, clock.now());
+
+    response.status = reply.status;
+    if (!reply.body.isEmpty())
+        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+}
+
+bool FakeService::Impl::startServer(quint16 wantedPort)
+{
+    auto fresh = std::make_unique<httplib::Server>();
+    fresh->new_task_queue = [this] { return connections.newTaskQueue(workerThreads); };
+    // Only SO_REUSEADDR, so a restart can take its old port at once, but a
+    // second fake can never share a port with a running one.
+    fresh->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    fresh->set_keep_alive_max_count(100000);
+    fresh->set_payload_max_length(16 * 1024 * 1024);
+
+    // A request without Content-Length or chunked transfer has no body, but
+    // cpp-httplib would wait for one until the read time-out for POST, PUT,
+    // PATCH and DELETE (a PATCH .../complete carries none). Such requests are
+    // answered before it tries to read.
+    fresh->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        handle(request, response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // The others, once their body is read, reach one catch-all per method:
+    // the routes are matched here on the raw target, which cpp-httplib's own
+    // router (on the decoded path) cannot do.
+    const std::string everything = R"([\s\S]*)";
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    fresh->Get(everything, handler);
+    fresh->Post(everything, handler);
+    fresh->Put(everything, handler);
+    fresh->Patch(everything, handler);
+    fresh->Delete(everything, handler);
+    fresh->Options(everything, handler);
+    fresh->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+        response.status = 500;
+        response.set_content(R"({"error":"internal"})", "application/json");
+    });
+
+    const int bound = wantedPort == 0 ? fresh->bind_to_any_port(host)
+                                      : (fresh->bind_to_port(host, wantedPort) ? wantedPort : -1);
+    if (bound <= 0)
+        return false;
+
+    scripts.restart();
+    httplib::Server* raw = fresh.get();
+    serverThread = std::thread([raw] { raw->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    for (int waited = 0; !raw->is_running() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!raw->is_running()) {
+        raw->stop();
+        serverThread.join();
+        return false;
+    }
+    server = std::move(fresh);
+    port = static_cast<quint16>(bound);
+    return true;
+}
+
+FakeService::FakeService(Fixture fixture) : d(std::make_unique<Impl>(std::move(fixture))) {}
+
+FakeService::~FakeService()
+{
+    stop();
+}
+
+bool FakeService::start(quint16 port)
+{
+    std::lock_guard lock(d->serverMutex);
+    if (d->server)
+        return false;
+    return d->startServer(port);
+}
+
+void FakeService::stop()
+{
+    std::lock_guard lock(d->serverMutex);
+    if (!d->server)
+        return;
+    d->scripts.stop();
+    d->server->stop();
+    // Idle keep-alive connections would otherwise hold the workers for
+    // their whole time-out.
+    d->connections.shutdownAll();
+    d->serverThread.join();
+    d->server.reset();
+}
+
+bool FakeService::isRunning() const
+{
+    std::lock_guard lock(d->serverMutex);
+    return d->server != nullptr;
+}
+
+quint16 FakeService::port() const
+{
+    std::lock_guard lock(d->serverMutex);
+    return d->port;
+}
+
+QUrl FakeService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+QUrl FakeService::apiUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port()));
+}
+
+void FakeService::setFixture(Fixture fixture)
+{
+    d->state.replace(std::move(fixture));
+}
+
+Fixture FakeService::fixture() const
+{
+    return d->state.copy();
+}
+
+void FakeService::setClock(std::shared_ptr<const platform::Clock> clock)
+{
+    d->clock.setClock(std::move(clock));
+}
+
+void FakeService::setNow(platform::Instant now)
+{
+    d->clock.setNow(now);
+}
+
+platform::Instant FakeService::now() const
+{
+    return d->clock.now();
+}
+
+void FakeService::setAccessTokenLifetime(double seconds)
+{
+    d->tokens.setAccessTokenLifetime(seconds);
+}
+
+MintedSession FakeService::mintSession(const QString& userID)
+{
+    return d->tokens.mintSession(userID);
+}
+
+QString FakeService::mintExpiredAccessToken(const QString& userID)
+{
+    return d->tokens.mintExpiredAccessToken(userID);
+}
+
+void FakeService::invalidateAllTokens()
+{
+    d->tokens.invalidateAll();
+}
+
+void FakeService::script(const QByteArray& method, const QString& route, Script script)
+{
+    d->scripts.add(RoutePattern(method, route), std::move(script));
+}
+
+void FakeService::clearScripts()
+{
+    d->scripts.clear();
+}
+
+void FakeService::setDefaultDelay(std::chrono::milliseconds delay)
+{
+    d->scripts.setDefaultDelay(delay);
+}
+
+int FakeService::heldCount() const
+{
+    return d->scripts.heldCount();
+}
+
+bool FakeService::releaseOne()
+{
+    return d->scripts.releaseOne();
+}
+
+void FakeService::releaseAll()
+{
+    d->scripts.releaseAll();
+}
+
+int FakeService::requestCount() const
+{
+    return d->log.count();
+}
+
+int FakeService::requestCount(const QByteArray& method, const QString& route) const
+{
+    return d->log.count(RoutePattern(method, route));
+}
+
+QList<RecordedRequest> FakeService::requests() const
+{
+    return d->log.all();
+}
+
+QList<RecordedRequest> FakeService::requests(const QByteArray& method, const QString& route) const
+{
+    return d->log.matching(RoutePattern(method, route));
+}
+
+void FakeService::clearRequests()
+{
+    d->log.clear();
+}
+
+bool FakeService::waitForRequests(int count, int timeoutMs) const
+{
+    std::function<void()> processEvents;
+    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
+        processEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    return d->log.waitForCount(count, timeoutMs, processEvents);
+}
+
+} // namespace bwfake

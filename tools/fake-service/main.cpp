@@ -1,0 +1,90 @@
+// fake-service: runs the local stand-in of the service's REST API until
+// SIGINT or SIGTERM.
+//
+//   fake-service --port N --fixture FILE [--access-lifetime S]
+//
+// Prints "listening on http://127.0.0.1:PORT" and, when the fixture has
+// users, a freshly minted token pair for the first one.
+
+#include "tools/fake-service/FakeService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "fake-service: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Block the stop signals before any server thread exists, so that every
+    // thread inherits the mask and only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the service's REST API, on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption fixtureOption(QStringLiteral("fixture"), QStringLiteral("Fixture file (JSON) to serve."),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption lifetimeOption(QStringLiteral("access-lifetime"),
+                                            QStringLiteral("Lifetime of access tokens in seconds (default 3600)."),
+                                            QStringLiteral("S"));
+    parser.addOptions({portOption, fixtureOption, lifetimeOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(QStringLiteral("--port must be a number from 0 to 65535"));
+    if (!parser.isSet(fixtureOption))
+        return fail(QStringLiteral("--fixture FILE is required"));
+
+    QString error;
+    std::optional<bwfake::Fixture> fixture = bwfake::Fixture::fromFile(parser.value(fixtureOption), &error);
+    if (!fixture)
+        return fail(error);
+
+    bwfake::FakeService service(*fixture);
+    if (parser.isSet(lifetimeOption)) {
+        const double lifetime = parser.value(lifetimeOption).toDouble(&ok);
+        if (!ok || lifetime <= 0)
+            return fail(QStringLiteral("--access-lifetime must be a positive number of seconds"));
+        service.setAccessTokenLifetime(lifetime);
+    }
+    if (!service.start(static_cast<quint16>(port)))
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+
+    std::printf("listening on %s\n", qPrintable(service.baseUrl().toString()));
+    if (!fixture->users.isEmpty()) {
+        const QString userID = fixture->users.first().value(QStringLiteral("id")).toString();
+        const bwfake::MintedSession session = service.mintSession(userID);
+        std::printf("session for %s: access_token=%s refresh_token=%s\n", qPrintable(userID),
+                    qPrintable(session.accessToken), qPrintable(session.refreshToken));
+    }
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    service.stop();
+    return 0;
+}
