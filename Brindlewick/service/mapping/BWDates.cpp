@@ -3,7 +3,11 @@
 #include "Brindlewick/service/mapping/BWMappingText.h"
 #include "Brindlewick/store/ISO8601.h"
 
-std::optional<platform::Instant> parseDate(const std::optional<QString>& text, const BWCalendar& calendar)
+namespace {
+
+// Reads a date text; a bare date is midnight in the calendar, or in the
+// process's time zone when there is none (looked up only then).
+std::optional<platform::Instant> readDate(const std::optional<QString>& text, const BWCalendar* calendar)
 {
     if (!text)
         return std::nullopt;
@@ -19,15 +23,24 @@ std::optional<platform::Instant> parseDate(const std::optional<QString>& text, c
         return instant;
 
     if (trimmed.size() == 10) {
-        if (const std::optional<BWDayParts> day = parseDayParts(trimmed))
-            return calendar.instant(BWWallClock{day->year, day->month, day->day, 0, 0, 0});
+        if (const std::optional<BWDayParts> day = parseDayParts(trimmed)) {
+            const BWWallClock midnight{day->year, day->month, day->day, 0, 0, 0};
+            return calendar ? calendar->instant(midnight) : BWCalendar::system().instant(midnight);
+        }
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<platform::Instant> parseDate(const std::optional<QString>& text, const BWCalendar& calendar)
+{
+    return readDate(text, &calendar);
+}
+
 std::optional<platform::Instant> parseDate(const std::optional<QString>& text)
 {
-    return parseDate(text, BWCalendar::system());
+    return readDate(text, nullptr);
 }
 
 std::optional<BWDayParts> parseDayParts(const std::optional<QString>& text)
