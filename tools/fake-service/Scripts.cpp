@@ -23,6 +23,10 @@ void ScriptBook::setDefaultDelay(std::chrono::milliseconds delay)
     m_defaultDelay = delay;
 }
 
+// g++ 12 at -O2 wrongly reports the copied optional QByteArray inside Script
+// as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<Script> ScriptBook::take(const QByteArray& method, const QStringList& segments)
 {
     std::lock_guard lock(m_mutex);
@@ -30,13 +34,14 @@ std::optional<Script> ScriptBook::take(const QByteArray& method, const QStringLi
         Entry& entry = m_entries[i];
         if (!entry.pattern.matches(method, segments))
             continue;
-        Script script = entry.script;
+        std::optional<Script> taken(std::in_place, entry.script);
         if (entry.script.times > 0 && --entry.script.times == 0)
             m_entries.removeAt(i);
-        return script;
+        return taken;
     }
     return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 void ScriptBook::wait(const std::optional<Script>& script)
 {

@@ -1,0 +1,242 @@
+#include "Brindlewick/service/client/BrindlewickAPI.h"
+
+#include "Brindlewick/service/api/BWDecodeReply.h"
+#include "Brindlewick/service/api/BWAPIRefreshResponse.h"
+#include "Brindlewick/store/BWDataError.h"
+#include "Brindlewick/store/BWJWT.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cmath>
+
+using platform::Instant;
+
+namespace {
+
+// Renew when the token has less than this left.
+constexpr double renewalMargin = 30;
+
+bool expiresSoon(const BWSession& session, Instant now)
+{
+    return session.expiresAt && session.expiresAt->secondsSince(now) < renewalMargin;
+}
+
+// JSON has no place for NaN or infinity: such a body cannot be encoded.
+bool isEncodable(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue& element) { return isEncodable(element); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue& member) { return isEncodable(member); });
+    }
+    return true;
+}
+
+QByteArray encodeBody(const QJsonObject& body)
+{
+    if (!isEncodable(body))
+        throw BWEncodingError("request body holds a number JSON cannot express");
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// Query text: names and values percent-encoded so that no character of theirs
+// can act as a delimiter; "+" travels as %2B, a space as %20.
+QByteArray encodeQueryPart(const QString& text)
+{
+    return QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*,;:@/?"));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+BrindlewickAPI::BrindlewickAPI(QUrl base, std::shared_ptr<BWURLSession> session, std::shared_ptr<BWSessionStore> sessionStore,
+                               std::optional<BWSnapshot> seed, std::shared_ptr<platform::Clock> clockSource)
+    : baseURL(std::move(base))
+    , urlSession(std::move(session))
+    , store(std::move(sessionStore))
+    , clock(std::move(clockSource))
+    , refresher(std::make_shared<BWTokenRefresher>())
+    , cache(std::move(seed))
+{
+}
+
+std::optional<QUrl> BrindlewickAPI::makeURL(const QString& path, const Query& query) const
+{
+    if (!baseURL.isValid() || baseURL.isRelative())
+        return std::nullopt;
+    QByteArray text = baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (!text.endsWith('/'))
+        text.append('/');
+    text.append(path.toUtf8());
+    if (!query.isEmpty()) {
+        QByteArrayList items;
+        for (auto item = query.cbegin(); item != query.cend(); ++item)
+            items.append(encodeQueryPart(item.key()) + '=' + encodeQueryPart(item.value()));
+        text.append('?').append(items.join('&'));
+    }
+    const QUrl url = QUrl::fromEncoded(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+BWPreparedRequest BrindlewickAPI::prepare(const QUrl& url, const QString& method, std::optional<QByteArray> body) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(static_cast<int>(urlSession->requestTimeout.count()));
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return BWPreparedRequest{request, method.toLatin1(), std::move(body)};
+}
+
+QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared, std::optional<QString> token,
+                                                     std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw BWCancelledError();
+    QNetworkRequest request = prepared.request;
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+
+    QNetworkAccessManager* manager = urlSession->manager.get();
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        prepared.body ? manager->sendCustomRequest(request, prepared.method, *prepared.body)
+                      : manager->sendCustomRequest(request, prepared.method));
+
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    limit.start(urlSession->resourceTimeout);
+
+    QNetworkReply* raw = reply.get();
+    // Aborts later on the main thread, never inside request_stop().
+    std::stop_callback onStop(stop, [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
+
+    if (!reply->isFinished())
+        co_await reply.get();
+
+    if (reply->error() == QNetworkReply::OperationCanceledError && stop.stop_requested())
+        throw BWCancelledError();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        co_return BWHTTPReply{reply->readAll(), status.toInt()};
+    // No HTTP answer at all: no connection, a time-out of ours, TLS, DNS …
+    if (reply->error() != QNetworkReply::NoError)
+        throw BWDataError::offline();
+    co_return BWHTTPReply{reply->readAll(), 0};
+}
+
+QCoro::Task<BWSession> BrindlewickAPI::renew(QString staleToken, std::stop_token stop)
+{
+    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    BWTokenRefresher::Operation operation = [self, staleToken] { return self->performRefresh(staleToken); };
+    co_return co_await refresher->refresh(std::move(operation), stop);
+}
+
+QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString path, Query query,
+                                                       std::optional<QJsonObject> body, std::stop_token stop)
+{
+    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    std::optional<BWSession> session = store->load();
+    if (!session)
+        throw BWDataError::signedOut();
+    if (expiresSoon(*session, clock->now()))
+        session = co_await renew(session->accessToken, stop);
+
+    const std::optional<QUrl> url = makeURL(path, query);
+    if (!url)
+        throw std::invalid_argument("no URL can be formed for the request");
+    std::optional<QByteArray> encoded;
+    if (body)
+        encoded = encodeBody(*body);
+    const BWPreparedRequest prepared = prepare(*url, method, encoded);
+
+    BWHTTPReply reply = co_await sendRequest(prepared, session->accessToken, stop);
+    if (reply.status == 401) {
+        session = co_await renew(session->accessToken, stop);
+        reply = co_await sendRequest(prepared, session->accessToken, stop);
+        if (reply.status == 401)
+            throw BWDataError::signedOut();
+    }
+    if (reply.status < 200 || reply.status > 299)
+        throw BWDataError::server(reply.status);
+    co_return reply.body;
+}
+
+QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
+{
+    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    if (sessionSync)
+        co_await sessionSync();
+
+    const std::optional<BWSession> stored = store->load();
+    if (!stored)
+        throw BWDataError::signedOut();
+    // Someone (the web app, another renewal) already brought a newer session.
+    if (stored->accessToken != staleToken && !expiresSoon(*stored, clock->now()))
+        co_return *stored;
+
+    if (!allowsTokenRefresh || !stored->refreshToken || stored->refreshToken->isEmpty())
+        throw BWDataError::signedOut();
+    const QString refreshToken = *stored->refreshToken;
+    if (refresher->isDead(refreshToken))
+        throw BWDataError::signedOut();
+
+    const std::optional<QUrl> url = makeURL(QStringLiteral("auth/refresh"));
+    if (!url)
+        throw std::invalid_argument("no URL can be formed for the token request");
+    const QByteArray body = encodeBody(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}});
+    const BWPreparedRequest request = prepare(*url, QStringLiteral("POST"), body);
+    const BWHTTPReply reply = co_await sendRequest(request, std::nullopt);
+
+    if (reply.status == 400 || reply.status == 401 || reply.status == 403) {
+        refresher->markDead(refreshToken);
+        throw BWDataError::signedOut();
+    }
+    if (reply.status < 200 || reply.status > 299)
+        throw BWDataError::server(reply.status);
+
+    const BWAPI::RefreshResponse response = BWAPI::decodeReply<BWAPI::RefreshResponse>(reply.body);
+    if (!response.accessToken || response.accessToken->isEmpty())
+        throw BWDataError::decoding();
+
+    const std::optional<BWJWT::Claims> claims = BWJWT::decode(*response.accessToken);
+    BWSession renewed;
+    renewed.accessToken = *response.accessToken;
+    renewed.refreshToken = response.refreshToken ? response.refreshToken : stored->refreshToken;
+    renewed.expiresAt = claims ? claims->expiresAt : std::nullopt;
+    renewed.userID = claims && claims->subject ? claims->subject : stored->userID;
+    renewed.updatedAt = clock->now();
+    renewed.origin = BWSession::Origin::native;
+
+    // Never carry one user's session over to another.
+    if (stored->userID) {
+        std::optional<QString> vouched = claims ? claims->subject : std::nullopt;
+        if (!vouched && response.user)
+            vouched = response.user->id;
+        if (vouched && *vouched != *stored->userID)
+            throw BWDataError::signedOut();
+    }
+
+    try {
+        store->save(renewed);
+    } catch (...) {
+        // The renewed session still serves this process.
+    }
+    if (onSessionRefreshed)
+        onSessionRefreshed(renewed, refreshToken);
+    co_return renewed;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Brindlewick/service/client/BWAPICache.h"
+#include "Brindlewick/service/client/BWTokenRefresher.h"
+#include "Brindlewick/service/client/BWURLSession.h"
+#include "Brindlewick/store/BWSessionStore.h"
+#include "Brindlewick/store/BWSnapshot.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+// A request ready to send, without its bearer token.
+struct BWPreparedRequest {
+    QNetworkRequest request;
+    QByteArray method;
+    std::optional<QByteArray> body;
+};
+
+// What came back: the body and the HTTP status (0 when the reply was not HTTP).
+struct BWHTTPReply {
+    QByteArray body;
+    int status = 0;
+};
+
+// The client of the service's REST API. Every authorised request goes through
+// performRequest, which signs it with the stored session, renews the token
+// when it is about to expire or is refused, and turns failures into
+// BWDataError (or BWCancelledError when the caller stopped it).
+// Lives on the main thread; hold it in a shared_ptr.
+class BrindlewickAPI : public std::enable_shared_from_this<BrindlewickAPI> {
+public:
+    // Query items by name; a QMap keeps them sorted by name.
+    using Query = QMap<QString, QString>;
+
+    BrindlewickAPI(QUrl baseURL, std::shared_ptr<BWURLSession> urlSession, std::shared_ptr<BWSessionStore> store,
+                   std::optional<BWSnapshot> seed, std::shared_ptr<platform::Clock> clock = platform::Clock::system());
+    virtual ~BrindlewickAPI() = default;
+
+    const QUrl baseURL;
+    const std::shared_ptr<BWURLSession> urlSession;
+    const std::shared_ptr<BWSessionStore> store;
+    const std::shared_ptr<platform::Clock> clock;
+    const std::shared_ptr<BWTokenRefresher> refresher;
+    BWAPICache cache;
+
+    // Awaited at the start of every token renewal: lets the web app's session
+    // reach the store first.
+    std::function<QCoro::Task<>()> sessionSync;
+    // Told of every renewed session and the refresh token that was spent.
+    // Must not wait for anything.
+    std::function<void(const BWSession&, const std::optional<QString>&)> onSessionRefreshed;
+    bool allowsTokenRefresh = true;
+    double overnightTTL = 900;
+    double profileTTL = 21600;
+    double prepLookahead = 43200;
+
+    // The absolute URL of `path` (relative, identifier segments already
+    // encoded) with the query items sorted by name; nothing when no URL forms.
+    std::optional<QUrl> makeURL(const QString& path, const Query& query = {}) const;
+
+    QCoro::Task<BWHTTPReply> sendRequest(BWPreparedRequest prepared, std::optional<QString> token,
+                                         std::stop_token stop = {});
+
+    // The body of a 2xx reply.
+    QCoro::Task<QByteArray> performRequest(QString method, QString path, Query query = {},
+                                           std::optional<QJsonObject> body = std::nullopt,
+                                           std::stop_token stop = {});
+
+    // The session to continue with after `staleToken` expired or was refused.
+    QCoro::Task<BWSession> performRefresh(QString staleToken);
+
+    // Marks a task done or not done.
+    QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token stop = {});
+#ifndef BW_WIDGET_EXTENSION
+    QCoro::Task<> approve(BWApproval approval, std::stop_token stop = {});
+    QCoro::Task<> reject(BWApproval approval, std::stop_token stop = {});
+    // Sends a text capture; a blank text fails with server(400) unsent.
+    QCoro::Task<> captureText(QString text, std::stop_token stop = {});
+#endif
+
+private:
+    BWPreparedRequest prepare(const QUrl& url, const QString& method, std::optional<QByteArray> body) const;
+    QCoro::Task<BWSession> renew(QString staleToken, std::stop_token stop);
+};
