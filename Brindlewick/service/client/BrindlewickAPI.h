@@ -3,9 +3,14 @@
 #include "Brindlewick/service/client/BWAPICache.h"
 #include "Brindlewick/service/client/BWTokenRefresher.h"
 #include "Brindlewick/service/client/BWURLSession.h"
+#include "Brindlewick/store/BWDataSource.h"
 #include "Brindlewick/store/BWSessionStore.h"
 #include "Brindlewick/store/BWSnapshot.h"
 #include "platform/Clock.h"
+
+#ifndef BW_WIDGET_EXTENSION
+#include "Brindlewick/service/snapshot/BWSnapshotParts.h"
+#endif
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -36,7 +41,11 @@ struct BWHTTPReply {
 // when it is about to expire or is refused, and turns failures into
 // BWDataError (or BWCancelledError when the caller stopped it).
 // Lives on the main thread; hold it in a shared_ptr.
-class BrindlewickAPI : public std::enable_shared_from_this<BrindlewickAPI> {
+class BrindlewickAPI : public std::enable_shared_from_this<BrindlewickAPI>
+#ifndef BW_WIDGET_EXTENSION
+    , public BWDataSource
+#endif
+{
 public:
     // Query items by name; a QMap keeps them sorted by name.
     using Query = QMap<QString, QString>;
@@ -78,13 +87,38 @@ public:
     // The session to continue with after `staleToken` expired or was refused.
     QCoro::Task<BWSession> performRefresh(QString staleToken);
 
+#ifdef BW_WIDGET_EXTENSION
     // Marks a task done or not done.
     QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token stop = {});
-#ifndef BW_WIDGET_EXTENSION
-    QCoro::Task<> approve(BWApproval approval, std::stop_token stop = {});
-    QCoro::Task<> reject(BWApproval approval, std::stop_token stop = {});
+#else
+    // The day from the service: six parts fetched at once, laid over the last
+    // snapshot so that a part that fails keeps its previous values.
+    QCoro::Task<BWSnapshot> fetchSnapshot(std::stop_token stop = {}) override;
+    // Marks a task done or not done.
+    QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token stop = {}) override;
+    QCoro::Task<> approve(BWApproval approval, std::stop_token stop = {}) override;
+    QCoro::Task<> reject(BWApproval approval, std::stop_token stop = {}) override;
     // Sends a text capture; a blank text fails with server(400) unsent.
-    QCoro::Task<> captureText(QString text, std::stop_token stop = {});
+    QCoro::Task<> captureText(QString text, std::stop_token stop = {}) override;
+
+    // The user's calendar: Gregorian, in the clock's time zone.
+    BWCalendar calendar() const { return BWCalendar::fromClock(*clock); }
+
+    // The six parts of a snapshot and their helpers. Each works with the one
+    // `now` of the assembly that calls it.
+    QCoro::Task<BWTasksPart> fetchTasks(platform::Instant now, BWCalendar calendar, std::stop_token stop = {});
+    QCoro::Task<QByteArray> fetchDashboard(QString dayKey, std::stop_token stop = {});
+    // Nothing on any failure.
+    QCoro::Task<std::optional<QByteArray>> fetchCompletedTasks(std::stop_token stop = {});
+    QCoro::Task<BWMeetingPlan> fetchMeetings(platform::Instant now, BWCalendar calendar, std::stop_token stop = {});
+    // Never fails: nothing when the preparation cannot be had.
+    QCoro::Task<std::optional<BWAPICache::Prep>> fetchMeetingPrep(QString eventID, std::stop_token stop = {});
+    QCoro::Task<BWApprovalsPart> fetchApprovals(std::stop_token stop = {});
+    QCoro::Task<BWInboxSummary> fetchInboxSummary(platform::Instant now, BWCalendar calendar, std::stop_token stop = {});
+    QCoro::Task<std::optional<BWOvernight>> fetchOvernightCaptures(platform::Instant now, BWCalendar calendar,
+                                                                   std::stop_token stop = {});
+    QCoro::Task<std::optional<QString>> fetchFirstName(platform::Instant now, std::stop_token stop = {});
+    QCoro::Task<BWCapturePreference> fetchCapturePreference(std::stop_token stop = {});
 #endif
 
 private:
