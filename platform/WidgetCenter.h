@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// Asks the widget host to reload the timelines of every widget, for example
+// after a new snapshot was written.
+//
+// The widget host is a program of ours on the session bus:
+//   service   "com.brindlewick.WidgetHost"
+//   path      "/com/brindlewick/WidgetHost"
+//   interface "com.brindlewick.WidgetHost"
+//   method    "ReloadAllTimelines" (no arguments, no reply expected)
+// The call never starts the host, never waits for it and ignores every
+// failure: without a running host there is nothing to reload.
+class WidgetCenter {
+public:
+    static inline const QString hostService = QStringLiteral("com.brindlewick.WidgetHost");
+    static inline const QString hostPath = QStringLiteral("/com/brindlewick/WidgetHost");
+    static inline const QString hostInterface = QStringLiteral("com.brindlewick.WidgetHost");
+    static inline const QString reloadMethod = QStringLiteral("ReloadAllTimelines");
+
+    // Calls on `bus`; tests pass a connection to a private bus.
+    explicit WidgetCenter(QDBusConnection bus = QDBusConnection::sessionBus());
+    virtual ~WidgetCenter() = default;
+
+    // The one of the application, on the session bus.
+    static std::shared_ptr<WidgetCenter> shared();
+
+    // Tests override it to count reloads.
+    virtual void reloadAllTimelines();
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace platform
