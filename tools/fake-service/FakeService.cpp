@@ -101,6 +101,10 @@ bool FakeService::Impl::startServer(quint16 wantedPort)
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     fresh->set_keep_alive_max_count(100000);
+    // Headers and body go out in separate writes: without this, Nagle's
+    // algorithm and the client's delayed ACK add tens of milliseconds to every
+    // reply, which a real service does not.
+    fresh->set_tcp_nodelay(true);
     fresh->set_payload_max_length(16 * 1024 * 1024);
 
     // A request without Content-Length or chunked transfer has no body, but

@@ -19,7 +19,9 @@ class TokenAuthority;
 struct Reply {
     int status = 200;
     QByteArray body;
-    QByteArray contentType = "application/json";
+    // With a charset the HTTP library leaves the body uncompressed: brotli at
+    // its default quality costs far more time than the loopback it saves.
+    QByteArray contentType = "application/json; charset=utf-8";
 };
 
 Reply jsonReply(const QJsonObject& object, int status = 200);
