@@ -7,8 +7,10 @@ namespace platform {
 ActivationObserver::ActivationObserver(QObject* parent)
     : QObject(parent)
 {
-    if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ActivationObserver::applicationStateChanged);
+    // qGuiApp would cast a plain QCoreApplication blindly.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                &ActivationObserver::applicationStateChanged);
 }
 
 void ActivationObserver::applicationStateChanged(Qt::ApplicationState state)
