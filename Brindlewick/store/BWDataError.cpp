@@ -14,3 +14,14 @@ const char* BWDataError::what() const noexcept
     }
     return "data error";
 }
+
+std::optional<BWDataError> BWDataError::from(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BWDataError& dataError) {
+        return dataError;
+    } catch (...) {
+        return std::nullopt;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 
 // The failure of a service operation. Carries no user-facing text: whoever
 // shows it words it.
@@ -12,6 +13,9 @@ public:
     static BWDataError signedOut() { return BWDataError(Kind::signedOut, 0); }
     static BWDataError offline() { return BWDataError(Kind::offline, 0); }
     static BWDataError decoding() { return BWDataError(Kind::decoding, 0); }
+
+    // The BWDataError an exception holds, if it holds one.
+    static std::optional<BWDataError> from(const std::exception_ptr& error);
 
     Kind kind() const { return m_kind; }
     // The HTTP status of a server error; 0 for the other kinds.

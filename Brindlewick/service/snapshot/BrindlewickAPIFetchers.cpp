@@ -30,17 +30,6 @@ private:
     std::stop_callback<std::function<void()>> m_link;
 };
 
-std::optional<BWDataError> dataErrorOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BWDataError& dataError) {
-        return dataError;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 template <typename T>
 QList<T> elementsOf(const std::optional<BWLossyArray<T>>& list)
 {
@@ -180,7 +169,7 @@ QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QS
     // Only an answer of the service settles the question. A failure that may
     // pass (no network, a cancelled refresh, a session being renewed) is asked
     // again next time instead of hiding the preparation for good.
-    const std::optional<BWDataError> error = dataErrorOf(failure);
+    const std::optional<BWDataError> error = BWDataError::from(failure);
     const bool settled = error && (error->kind() == BWDataError::Kind::server || error->kind() == BWDataError::Kind::decoding);
     if (settled)
         cache.storePrep(eventID, std::nullopt);

@@ -19,17 +19,6 @@ QCoro::Task<BWAttempt<T>> attempt(QCoro::Task<T> part)
     co_return outcome;
 }
 
-std::optional<BWDataError> dataErrorOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BWDataError& dataError) {
-        return dataError;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 QCoro::Task<BWSnapshot> BrindlewickAPI::fetchSnapshot(std::stop_token stop)
@@ -67,12 +56,12 @@ QCoro::Task<BWSnapshot> BrindlewickAPI::fetchSnapshot(std::stop_token stop)
             errors.push_back(error);
     }
     for (const std::exception_ptr& error : errors) {
-        if (dataErrorOf(error) == BWDataError::signedOut())
+        if (BWDataError::from(error) == BWDataError::signedOut())
             throw BWDataError::signedOut();
     }
     if (errors.size() == 6) {
         for (const std::exception_ptr& error : errors) {
-            if (const std::optional<BWDataError> dataError = dataErrorOf(error))
+            if (const std::optional<BWDataError> dataError = BWDataError::from(error))
                 throw *dataError;
         }
         std::rethrow_exception(errors.front());
