@@ -42,14 +42,19 @@ struct Outcome {
     } while (false)
 
 template <typename T>
-QCoro::Task<Outcome> capture(QCoro::Task<T> task)
+QCoro::Task<Outcome> capture(QCoro::Task<T> task, std::conditional_t<std::is_void_v<T>, void, T>* value = nullptr)
 {
     Outcome outcome;
     try {
-        if constexpr (std::is_same_v<T, QByteArray>)
-            outcome.body = co_await task;
-        else
+        if constexpr (std::is_void_v<T>) {
             co_await task;
+        } else {
+            T result = co_await task;
+            if constexpr (std::is_same_v<T, QByteArray>)
+                outcome.body = result;
+            if (value)
+                *value = std::move(result);
+        }
         outcome.ok = true;
     } catch (const BWDataError& error) {
         outcome.error = error;

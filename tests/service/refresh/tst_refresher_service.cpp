@@ -1,4 +1,4 @@
-#include "RefreshTestSupport.h"
+#include "RefresherTestBase.h"
 #include "../client/ClientTestSupport.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
@@ -14,6 +14,8 @@
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 
+#include "support/MintedSession.h"
+
 #include <QTest>
 #include <QTimeZone>
 
@@ -28,14 +30,7 @@ const Instant morning = Instant::fromSecondsSince1970(1797411600);
 
 BWSession signIn(FakeService& fake, const QString& userID)
 {
-    const bwfake::MintedSession minted = fake.mintSession(userID);
-    BWSession session;
-    session.accessToken = minted.accessToken;
-    session.refreshToken = minted.refreshToken;
-    session.userID = minted.userID;
-    session.expiresAt = minted.expiresAt;
-    session.updatedAt = fake.now();
-    return session;
+    return sessionFrom(fake.mintSession(userID), fake.now());
 }
 
 bool startsWith(const QStringList& lines, const QString& prefix)
@@ -47,19 +42,12 @@ bool startsWith(const QStringList& lines, const QString& prefix)
 
 // The refresher and the refreshing data source with the real REST client
 // against the fake service on 127.0.0.1.
-class TestRefresherService : public QObject {
+class TestRefresherService : public RefresherTestBase {
     Q_OBJECT
 
-    TestSandbox m_sandbox;
     std::unique_ptr<FakeService> m_fake;
-    std::shared_ptr<FixedClock> m_clock;
     std::shared_ptr<CountingStore> m_store;
     std::shared_ptr<BrindlewickAPI> m_api;
-    std::shared_ptr<CountingWidgetCenter> m_widgets;
-    std::unique_ptr<WakeObserver> m_wake;
-    std::unique_ptr<ActivationObserver> m_activation;
-    std::unique_ptr<SnapshotRefresher> m_refresher;
-    std::unique_ptr<DataLog> m_log;
 
     SnapshotRefresher::Attachment attachment(std::shared_ptr<SessionBridging> bridge = nullptr)
     {
@@ -93,24 +81,16 @@ private Q_SLOTS:
         m_fake = std::make_unique<FakeService>(fixture);
         m_fake->setNow(morning);
         QVERIFY(m_fake->start());
-        m_clock = std::make_shared<FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
-        m_store = std::make_shared<CountingStore>();
-        m_api = std::make_shared<BrindlewickAPI>(m_fake->apiUrl(), makeURLSession(), m_store, std::nullopt, m_clock);
-        m_widgets = std::make_shared<CountingWidgetCenter>();
-        m_wake = std::make_unique<WakeObserver>(QDBusConnection(QStringLiteral("no-bus")));
-        m_activation = std::make_unique<ActivationObserver>();
         SnapshotRefresher::Timing timing;
         timing.interval = std::chrono::hours(1);
-        m_refresher = std::make_unique<SnapshotRefresher>(m_clock, m_widgets, timing);
-        publishSnapshot(placeholderSnapshot());
-        setSharedDataSource(nullptr);
-        m_log = std::make_unique<DataLog>();
+        setUpRefresher(std::make_shared<FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin"))), timing);
+        m_store = std::make_shared<CountingStore>();
+        m_api = std::make_shared<BrindlewickAPI>(m_fake->apiUrl(), makeURLSession(), m_store, std::nullopt, m_clock);
     }
 
     void cleanup()
     {
-        m_log.reset();
-        m_refresher.reset();
+        tearDownRefresher();
         m_fake->releaseAll();
         QTest::qWait(50);
         m_api.reset();

@@ -11,6 +11,8 @@
 #include "tools/fake-service/FakeService.h"
 
 #include <QElapsedTimer>
+#include "support/MintedSession.h"
+
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -88,14 +90,7 @@ public:
 
 BWSession signIn(FakeService& fake, const QString& userID)
 {
-    const bwfake::MintedSession minted = fake.mintSession(userID);
-    BWSession session;
-    session.accessToken = minted.accessToken;
-    session.refreshToken = minted.refreshToken;
-    session.userID = minted.userID;
-    session.expiresAt = minted.expiresAt;
-    session.updatedAt = fake.now();
-    return session;
+    return sessionFrom(fake.mintSession(userID), fake.now());
 }
 
 bool isDone(const QJsonObject& task)

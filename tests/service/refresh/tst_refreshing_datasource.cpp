@@ -1,4 +1,4 @@
-#include "RefreshTestSupport.h"
+#include "RefresherTestBase.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
@@ -28,18 +28,11 @@ Q_DECLARE_METATYPE(Change)
 
 // The data source the views use: changes go to the client and are followed by
 // a forced refresh, snapshots come through the refresher.
-class TestRefreshingDataSource : public QObject {
+class TestRefreshingDataSource : public RefresherTestBase {
     Q_OBJECT
 
-    TestSandbox m_sandbox;
-    std::shared_ptr<FixedClock> m_clock;
-    std::shared_ptr<CountingWidgetCenter> m_widgets;
     std::shared_ptr<HeldDataSource> m_source;
     std::shared_ptr<BWMemorySessionStore> m_store;
-    std::unique_ptr<WakeObserver> m_wake;
-    std::unique_ptr<ActivationObserver> m_activation;
-    std::unique_ptr<SnapshotRefresher> m_refresher;
-    std::unique_ptr<DataLog> m_log;
 
     void attach()
     {
@@ -59,24 +52,16 @@ class TestRefreshingDataSource : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_clock = std::make_shared<FixedClock>(morning);
-        m_widgets = std::make_shared<CountingWidgetCenter>();
         m_source = std::make_shared<HeldDataSource>();
         m_store = std::make_shared<BWMemorySessionStore>();
-        m_wake = std::make_unique<WakeObserver>(QDBusConnection(QStringLiteral("no-bus")));
-        m_activation = std::make_unique<ActivationObserver>();
         SnapshotRefresher::Timing timing;
         timing.interval = std::chrono::hours(1);
-        m_refresher = std::make_unique<SnapshotRefresher>(m_clock, m_widgets, timing);
-        publishSnapshot(placeholderSnapshot());
-        setSharedDataSource(nullptr);
-        m_log = std::make_unique<DataLog>();
+        setUpRefresher(std::make_shared<FixedClock>(morning), timing);
     }
 
     void cleanup()
     {
-        m_log.reset();
-        m_refresher.reset();
+        tearDownRefresher();
         while (m_source->waiting() > 0)
             m_source->fail(std::make_exception_ptr(BWCancelledError()));
         QTest::qWait(30);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../client/ClientTestSupport.h"
+#include "support/MintedSession.h"
 #include "tools/fake-service/FakeService.h"
 
 #include <QTimeZone>
@@ -25,14 +26,7 @@ struct SnapshotWorld {
         started = fake.start();
         const QString user = fake.fixture().users.isEmpty() ? QStringLiteral("user-1")
                                                              : fake.fixture().users.first().value("id").toString();
-        const bwfake::MintedSession minted = fake.mintSession(user);
-        BWSession session;
-        session.accessToken = minted.accessToken;
-        session.refreshToken = minted.refreshToken;
-        session.userID = minted.userID;
-        session.expiresAt = minted.expiresAt;
-        session.updatedAt = now;
-        store->save(session);
+        store->save(sessionFrom(fake.mintSession(user), now));
     }
 
     std::shared_ptr<BrindlewickAPI> client(std::optional<BWSnapshot> seed = std::nullopt, QUrl base = {})
@@ -50,16 +44,5 @@ struct SnapshotWorld {
 inline QCoro::Task<Outcome> captureSnapshot(std::shared_ptr<BrindlewickAPI> client, BWSnapshot* out,
                                             std::stop_token stop = {})
 {
-    Outcome outcome;
-    try {
-        *out = co_await client->fetchSnapshot(stop);
-        outcome.ok = true;
-    } catch (const BWDataError& error) {
-        outcome.error = error;
-    } catch (const BWCancelledError&) {
-        outcome.cancelled = true;
-    } catch (const std::exception& other) {
-        outcome.other = QString::fromLocal8Bit(other.what());
-    }
-    co_return outcome;
+    return capture(client->fetchSnapshot(stop), out);
 }

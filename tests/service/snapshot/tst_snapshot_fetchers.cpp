@@ -16,24 +16,14 @@ struct Result {
 };
 
 template <typename T>
-QCoro::Task<Result<T>> collect(QCoro::Task<T> task)
-{
-    Result<T> result;
-    try {
-        result.value = co_await std::move(task);
-        result.outcome.ok = true;
-    } catch (const BWDataError& error) {
-        result.outcome.error = error;
-    } catch (const BWCancelledError&) {
-        result.outcome.cancelled = true;
-    }
-    co_return result;
-}
-
-template <typename T>
 Result<T> await(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(collect(std::move(task)));
+    Result<T> result;
+    T value{};
+    result.outcome = QCoro::waitFor(capture(std::move(task), &value));
+    if (result.outcome.ok)
+        result.value = std::move(value);
+    return result;
 }
 
 bwfake::Fixture userOnly()
