@@ -16,4 +16,4 @@ export BW_TEST_SANDBOX_HOME=$HOME
 eval "$(printf 'bw-test-keyring' | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "${BW_JOBS:-$(nproc)}" "$@"
