@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -68,6 +69,15 @@ std::optional<Discovered> discover(const QString& file)
         gst_discoverer_info_unref(info);
     g_object_unref(discoverer);
     return found;
+}
+
+// The discoverer reads files: the recording's bytes go into a scratch file.
+std::optional<Discovered> discoverBytes(const QByteArray& data)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/recording-XXXXXX.m4a"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
+        return std::nullopt;
+    return discover(file.fileName());
 }
 
 uint modeOf(const QString& path)
@@ -173,12 +183,7 @@ private Q_SLOTS:
         QVERIFY(filesIn(m_folder).isEmpty());
         QVERIFY(recording->duration >= 1.0 && recording->duration < 2.0);
 
-        const QString copy = m_root.path() + QStringLiteral("/copy.m4a");
-        QFile out(copy);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(recording->data);
-        out.close();
-        const std::optional<Discovered> discovered = discover(copy);
+        const std::optional<Discovered> discovered = discoverBytes(recording->data);
         QVERIFY(discovered);
         QVERIFY2(discovered->container.startsWith(QLatin1String("video/quicktime")), qPrintable(discovered->container));
         QVERIFY2(discovered->audio.startsWith(QLatin1String("audio/mpeg")) && discovered->audio.contains("mpegversion=(int)4"),
@@ -226,12 +231,7 @@ private Q_SLOTS:
         QVERIFY(recording);
         QVERIFY2(recording->duration > 0.7 && recording->duration <= 0.8, qPrintable(QString::number(recording->duration)));
         QVERIFY(!QFile::exists(file));
-        const QString copy = m_root.path() + QStringLiteral("/limit.m4a");
-        QFile out(copy);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(recording->data);
-        out.close();
-        const std::optional<Discovered> discovered = discover(copy);
+        const std::optional<Discovered> discovered = discoverBytes(recording->data);
         QVERIFY(discovered);
         QVERIFY2(discovered->duration < 0.95, qPrintable(QString::number(discovered->duration)));
     }
