@@ -136,6 +136,7 @@ private Q_SLOTS:
     void recordingRunsTheMeter()
     {
         QSignalSpy awaiting(m_model.get(), &QuickCaptureModel::awaitingPermissionChanged);
+        QSignalSpy changed(m_model.get(), &QuickCaptureModel::changed);
         m_model->startRecording();
         QVERIFY(m_model->awaitingPermission());
         QVERIFY(m_model->isBusy());
@@ -156,6 +157,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->levels().mid(38), (QList<float>{0.25f, 1.0f}));
         QCOMPARE(m_model->levels().first(), 0.0f);
         QCOMPARE(m_model->levels().size(), 40);
+        QVERIFY(changed.size() >= awaiting.size() + 1 + 2 * 2); // + phase, then time and levels per tick
     }
 
     void stoppingAttachesTheRecording_data()

@@ -41,6 +41,12 @@ QuickCaptureModel::QuickCaptureModel(std::shared_ptr<CaptureSender> sender, std:
     , m_scheduler(std::move(scheduler))
     , m_levels(silentLevels())
 {
+    for (auto published : {&QuickCaptureModel::textChanged, &QuickCaptureModel::attachmentsChanged,
+                           &QuickCaptureModel::phaseChanged, &QuickCaptureModel::errorChanged,
+                           &QuickCaptureModel::recordingTimeChanged, &QuickCaptureModel::levelsChanged,
+                           &QuickCaptureModel::awaitingPermissionChanged, &QuickCaptureModel::focusRequestChanged,
+                           &QuickCaptureModel::preferenceChanged})
+        connect(this, published, this, &QuickCaptureModel::changed);
 }
 
 QuickCaptureModel::~QuickCaptureModel()

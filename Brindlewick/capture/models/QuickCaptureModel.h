@@ -134,6 +134,9 @@ Q_SIGNALS:
     void awaitingPermissionChanged();
     void focusRequestChanged();
     void preferenceChanged();
+    // After each of the above: one announcement for views that redo their
+    // layout on any change.
+    void changed();
 
 private:
     static QCoro::Task<> recordWhenAllowed(QPointer<QuickCaptureModel> self);
