@@ -1,0 +1,464 @@
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+
+#include "Brindlewick/capture/models/CaptureFileRead.h"
+#include "Brindlewick/capture/send/CaptureSender.h"
+#include "Brindlewick/capture/voice/VoiceRecording.h"
+#include "Brindlewick/store/BWDataError.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMimeData>
+
+namespace {
+
+const QString modeVoice = QStringLiteral("voice");
+const QString modeFile = QStringLiteral("file");
+
+// The last path component, also of a folder's URL that ends in a slash.
+QString lastPathComponent(const QUrl& url)
+{
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QList<float> silentLevels()
+{
+    return QList<float>(QuickCaptureModel::meterWindow, 0.0f);
+}
+
+} // namespace
+
+QuickCaptureModel::QuickCaptureModel(std::shared_ptr<CaptureSender> sender, std::shared_ptr<VoiceRecording> recorder,
+                                     std::function<bool()> isSignedIn, std::shared_ptr<platform::Clock> clock,
+                                     std::shared_ptr<CaptureScheduler> scheduler, QObject* parent)
+    : QObject(parent)
+    , m_sender(std::move(sender))
+    , m_recorder(std::move(recorder))
+    , m_isSignedIn(std::move(isSignedIn))
+    , m_clock(std::move(clock))
+    , m_scheduler(std::move(scheduler))
+    , m_levels(silentLevels())
+{
+    for (auto published : {&QuickCaptureModel::textChanged, &QuickCaptureModel::attachmentsChanged,
+                           &QuickCaptureModel::phaseChanged, &QuickCaptureModel::errorChanged,
+                           &QuickCaptureModel::recordingTimeChanged, &QuickCaptureModel::levelsChanged,
+                           &QuickCaptureModel::awaitingPermissionChanged, &QuickCaptureModel::focusRequestChanged,
+                           &QuickCaptureModel::preferenceChanged})
+        connect(this, published, this, &QuickCaptureModel::changed);
+}
+
+QuickCaptureModel::~QuickCaptureModel()
+{
+    m_meterTimer.reset();
+    m_closeTimer.reset();
+    // Nobody is left to stop it: the microphone goes off with the model.
+    if (m_phase == Phase::recording)
+        m_recorder->cancel();
+}
+
+void QuickCaptureModel::setText(const QString& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+}
+
+void QuickCaptureModel::setPreference(const BWCapturePreference& preference)
+{
+    if (m_preference == preference)
+        return;
+    m_preference = preference;
+    Q_EMIT preferenceChanged();
+}
+
+void QuickCaptureModel::begin(std::optional<QString> mode)
+{
+    if (m_phase == Phase::saved)
+        resetAfterSave();
+    setError(std::nullopt);
+    if (!mode) {
+        if (m_preference.startsWithVoice && m_preference.autoStartRecording && isEmpty() && m_phase == Phase::editing)
+            startRecording(); // runs on by itself
+        else
+            requestFocus();
+        return;
+    }
+    if (*mode == modeVoice) {
+        startRecording(); // runs on by itself
+        return;
+    }
+    if (*mode == modeFile) {
+        if (onPickFiles)
+            onPickFiles();
+        return;
+    }
+    requestFocus();
+}
+
+void QuickCaptureModel::panelDidHide()
+{
+    ++m_recordingIntent;
+    if (m_phase == Phase::recording)
+        stopRecording();
+    if (m_phase == Phase::saved)
+        resetAfterSave();
+}
+
+QCoro::Task<> QuickCaptureModel::startRecording()
+{
+    return recordWhenAllowed(QPointer(this));
+}
+
+QCoro::Task<> QuickCaptureModel::recordWhenAllowed(QPointer<QuickCaptureModel> self)
+{
+    if (!self || self->m_phase != Phase::editing || self->m_awaitingPermission)
+        co_return;
+    self->setError(std::nullopt);
+    self->setAwaitingPermission(true);
+    const quint64 intent = self->m_recordingIntent;
+    const std::shared_ptr<VoiceRecording> recorder = self->m_recorder; // held across co_await
+    bool allowed = false;
+    try {
+        allowed = co_await recorder->requestPermission();
+    } catch (...) {
+        allowed = false;
+    }
+    if (!self)
+        co_return;
+    QuickCaptureModel* const model = self.data();
+    model->setAwaitingPermission(false);
+    if (!allowed) {
+        model->setError(tr("Brindlewick needs microphone access. Turn it on in System Settings > Privacy & Security "
+                           "> Microphone."));
+        co_return;
+    }
+    // Sent, closed or dismissed while the question was open: the user no
+    // longer looks at this capture, so the microphone stays off.
+    if (model->m_phase != Phase::editing || model->m_recordingIntent != intent)
+        co_return;
+    try {
+        recorder->start();
+    } catch (...) {
+        model->setError(tr("Couldn't start recording. Check that a microphone is connected."));
+        co_return;
+    }
+    model->setPhase(Phase::recording);
+    model->setRecordingTime(0);
+    model->m_levels = silentLevels();
+    Q_EMIT model->levelsChanged();
+    model->m_meterTimer = model->m_scheduler->repeating(meterPeriod, [guard = QPointer(model)] {
+        if (guard)
+            guard->meterTick();
+    });
+}
+
+void QuickCaptureModel::meterTick()
+{
+    if (m_phase != Phase::recording)
+        return;
+    if (m_recorder->isRecording()) {
+        setRecordingTime(m_recorder->currentTime());
+        m_levels.removeFirst();
+        m_levels.append(m_recorder->level());
+        Q_EMIT levelsChanged();
+        return;
+    }
+    // The recorder stopped by itself at its limit. Say "saved" only when the
+    // recording really was attached.
+    if (keepRecording())
+        setError(tr("Recordings can be up to %1 minutes. Yours was saved.").arg(longestRecordingMinutes));
+}
+
+void QuickCaptureModel::stopRecording()
+{
+    keepRecording();
+}
+
+bool QuickCaptureModel::keepRecording()
+{
+    if (m_phase != Phase::recording)
+        return false;
+    m_meterTimer.reset();
+    setPhase(Phase::editing);
+    std::optional<RecordedAudio> recorded = m_recorder->stop();
+    if (!recorded) {
+        setError(tr("That recording was too short."));
+        return false;
+    }
+    bool attached = false;
+    try {
+        addAttachment(CaptureAttachment::recording(std::move(recorded->data), recorded->duration, m_clock->now()));
+        attached = true;
+    } catch (const LimitError& limit) {
+        setError(limit.message);
+    } catch (...) {
+    }
+    requestFocus();
+    return attached;
+}
+
+void QuickCaptureModel::discardRecording()
+{
+    if (m_phase != Phase::recording)
+        return;
+    m_meterTimer.reset();
+    m_recorder->cancel();
+    setPhase(Phase::editing);
+    requestFocus();
+}
+
+void QuickCaptureModel::toggleRecording()
+{
+    if (m_phase == Phase::recording)
+        stopRecording();
+    else
+        startRecording(); // runs on by itself
+}
+
+void QuickCaptureModel::addAttachment(CaptureAttachment attachment)
+{
+    if (m_attachments.size() >= maxAttachments)
+        throw LimitError(tr("You can attach up to %1 files.").arg(maxAttachments));
+    if (totalAttachmentBytes() + attachment.data.size() > maxAttachmentBytes)
+        throw LimitError(tr("Attachments can be up to %1 MB in total.").arg(maxAttachmentBytes / 1048576));
+    m_attachments.append(std::move(attachment));
+    Q_EMIT attachmentsChanged();
+    setError(std::nullopt);
+}
+
+void QuickCaptureModel::addFiles(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        const QString name = lastPathComponent(url);
+        try {
+            // Refuse before reading what could not be attached anyway.
+            if (m_attachments.size() >= maxAttachments)
+                throw LimitError(tr("You can attach up to %1 files.").arg(maxAttachments));
+            const CaptureFileRead read = url.isLocalFile()
+                                             ? CaptureFileRead::read(url.toLocalFile(),
+                                                                     maxAttachmentBytes - totalAttachmentBytes())
+                                             : CaptureFileRead{};
+            if (read.status == CaptureFileRead::Status::tooLarge)
+                throw LimitError(tr("Attachments can be up to %1 MB in total.").arg(maxAttachmentBytes / 1048576));
+            if (read.status == CaptureFileRead::Status::unreadable) {
+                setError(tr("Couldn't read %1.").arg(name));
+                continue;
+            }
+            addAttachment(CaptureAttachment::upload(name, read.data));
+        } catch (const LimitError& limit) {
+            setError(limit.message);
+            return;
+        }
+    }
+}
+
+bool QuickCaptureModel::paste(const QMimeData& data)
+{
+    QList<QUrl> files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            files.append(url);
+    }
+    if (!files.isEmpty()) {
+        addFiles(files);
+        return true;
+    }
+    if (!data.hasImage())
+        return false;
+    const QImage image = qvariant_cast<QImage>(data.imageData());
+    if (image.isNull())
+        return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+        return false;
+    try {
+        addAttachment(CaptureAttachment::clipboardImage(png, m_clock->now()));
+    } catch (const LimitError& limit) {
+        setError(limit.message);
+    } catch (...) {
+    }
+    return true;
+}
+
+void QuickCaptureModel::removeAttachment(const QUuid& id)
+{
+    const qsizetype removed = m_attachments.removeIf([&id](const CaptureAttachment& a) { return a.id == id; });
+    if (removed > 0)
+        Q_EMIT attachmentsChanged();
+    setError(std::nullopt);
+}
+
+void QuickCaptureModel::submit()
+{
+    ++m_recordingIntent;
+    if (m_phase == Phase::recording)
+        stopRecording();
+    if (m_phase != Phase::editing || !canSubmit())
+        return;
+    if (!m_isSignedIn || !m_isSignedIn()) {
+        setError(tr("Sign in to Brindlewick to save captures."));
+        return;
+    }
+    const QString text = m_text;
+    const QList<CaptureAttachment> attachments = m_attachments;
+    setPhase(Phase::saving);
+    setError(std::nullopt);
+    deliver(QPointer(this), text, attachments); // runs on by itself
+}
+
+QCoro::Task<> QuickCaptureModel::deliver(QPointer<QuickCaptureModel> self, QString text,
+                                         QList<CaptureAttachment> attachments)
+{
+    if (!self)
+        co_return;
+    const std::shared_ptr<CaptureSender> sender = self->m_sender; // held across co_await
+    std::exception_ptr failure;
+    try {
+        co_await sender->send(std::move(text), std::move(attachments));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    QuickCaptureModel* const model = self.data();
+    if (failure) {
+        model->setPhase(Phase::editing);
+        const std::optional<BWDataError> dataError = BWDataError::from(failure);
+        model->setError(dataError ? errorMessage(*dataError) : tr("Couldn't save your capture. Try again."));
+        co_return;
+    }
+    model->setPhase(Phase::saved);
+    model->setText(QString());
+    model->setAttachments({});
+    model->closeAfterSave();
+}
+
+void QuickCaptureModel::closeAfterSave()
+{
+    m_closeTimer = m_scheduler->once(closeDelay, [guard = QPointer(this)] {
+        if (guard && guard->m_phase == Phase::saved && guard->onClose)
+            guard->onClose();
+    });
+}
+
+void QuickCaptureModel::resetAfterSave()
+{
+    m_closeTimer.reset();
+    setPhase(Phase::editing);
+    setError(std::nullopt);
+    setRecordingTime(0);
+}
+
+bool QuickCaptureModel::isEmpty() const
+{
+    return m_text.trimmed().isEmpty() && m_attachments.isEmpty();
+}
+
+bool QuickCaptureModel::canSubmit() const
+{
+    switch (m_phase) {
+    case Phase::saving:
+    case Phase::saved:
+        return false;
+    case Phase::recording:
+        return true;
+    case Phase::editing:
+        break;
+    }
+    return !m_text.trimmed().isEmpty() || !m_attachments.isEmpty();
+}
+
+bool QuickCaptureModel::isBusy() const
+{
+    return m_phase == Phase::recording || m_awaitingPermission || m_phase == Phase::saving;
+}
+
+qint64 QuickCaptureModel::totalAttachmentBytes() const
+{
+    qint64 total = 0;
+    for (const CaptureAttachment& attachment : m_attachments)
+        total += attachment.data.size();
+    return total;
+}
+
+QString QuickCaptureModel::errorMessage(const BWDataError& error)
+{
+    switch (error.kind()) {
+    case BWDataError::Kind::signedOut:
+        return tr("Sign in to Brindlewick to save captures.");
+    case BWDataError::Kind::offline:
+        return tr("Couldn't reach Brindlewick. Check your connection and try again.");
+    case BWDataError::Kind::decoding:
+        return tr("Brindlewick sent something unexpected. Try again soon.");
+    case BWDataError::Kind::server:
+        break;
+    }
+    switch (error.status()) {
+    case 400:
+        return tr("That didn't go through. Check it and try again.");
+    case 402:
+        return tr("That needs a paid plan.");
+    case 403:
+        return tr("You don't have access to that.");
+    case 404:
+        return tr("That item is gone. It may have been handled already.");
+    case 409:
+        return tr("That changed somewhere else. Refresh and try again.");
+    case 413:
+        return tr("That's too big to send. Try fewer or smaller files.");
+    case 429:
+        return tr("Too many requests. Try again in a minute.");
+    default:
+        return tr("Brindlewick is having trouble right now. Try again soon.");
+    }
+}
+
+void QuickCaptureModel::requestFocus()
+{
+    ++m_focusRequest;
+    Q_EMIT focusRequestChanged();
+}
+
+void QuickCaptureModel::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void QuickCaptureModel::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+void QuickCaptureModel::setAwaitingPermission(bool awaiting)
+{
+    if (m_awaitingPermission == awaiting)
+        return;
+    m_awaitingPermission = awaiting;
+    Q_EMIT awaitingPermissionChanged();
+}
+
+void QuickCaptureModel::setRecordingTime(double time)
+{
+    if (m_recordingTime == time)
+        return;
+    m_recordingTime = time;
+    Q_EMIT recordingTimeChanged();
+}
+
+void QuickCaptureModel::setAttachments(QList<CaptureAttachment> attachments)
+{
+    if (m_attachments == attachments)
+        return;
+    m_attachments = std::move(attachments);
+    Q_EMIT attachmentsChanged();
+}

@@ -1,0 +1,23 @@
+#include "Brindlewick/capture/send/APICaptureUploader.h"
+
+#include "Brindlewick/service/client/BrindlewickAPI.h"
+
+APICaptureUploader::APICaptureUploader(std::shared_ptr<BrindlewickAPI> api) : m_api(std::move(api)) {}
+
+QCoro::Task<QByteArray> APICaptureUploader::performRequest(QString method, QString path,
+                                                           QMap<QString, QString> query,
+                                                           std::optional<QJsonObject> body)
+{
+    const std::shared_ptr<BrindlewickAPI> api = m_api; // held across co_await
+    co_return co_await api->performRequest(std::move(method), std::move(path), std::move(query), std::move(body));
+}
+
+CaptureSender::Uploader APICaptureUploader::uploaderFor(std::function<std::shared_ptr<BrindlewickAPI>()> api)
+{
+    return [api = std::move(api)]() -> std::shared_ptr<CaptureUploading> {
+        std::shared_ptr<BrindlewickAPI> client = api ? api() : nullptr;
+        if (!client)
+            return nullptr;
+        return std::make_shared<APICaptureUploader>(std::move(client));
+    };
+}

@@ -1,0 +1,279 @@
+#include "Brindlewick/capture/voice/VoiceRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+#include <qcoro/qcorotimer.h>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Everything after the source: mono 44.1 kHz, metered, AAC at 64 kbit/s in
+// MP4. The file's path is set on the sink as a property, never spliced in.
+constexpr char pipelineTail[] = " ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=1"
+                                " ! level name=meter interval=50000000"
+                                " ! avenc_aac bitrate=64000 ! mp4mux ! filesink name=sink";
+
+bool gstreamerReady()
+{
+    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    return ready;
+}
+
+// The recordings folder: created 0700 and owned by us, never a link.
+bool prepareFolder(const QString& folder)
+{
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+        return false;
+    return (status.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
+}
+
+// A fresh file only the user can read; fails rather than open one that exists.
+bool createPrivateFile(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+// One running pipeline. The probe and the bus handler run on GStreamer's
+// streaming threads and touch only the atomics.
+struct VoiceRecorder::Pipeline {
+    GstElement* pipeline = nullptr;
+    GstBus* bus = nullptr;
+    qint64 limitNs = 0;
+    std::atomic<qint64> firstTimestamp{-1};
+    std::atomic<qint64> recordedNs{0};
+    std::atomic<bool> limitReached{false};
+    std::atomic<bool> failed{false};
+    std::atomic<double> averagePower{-std::numeric_limits<double>::infinity()};
+
+    ~Pipeline()
+    {
+        if (pipeline)
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+        if (bus) {
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+        }
+        if (pipeline)
+            gst_object_unref(pipeline);
+    }
+
+    // Counts what reaches the encoder and holds back everything past the limit.
+    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<Pipeline*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const auto timestamp = static_cast<qint64>(GST_BUFFER_PTS(buffer));
+        qint64 first = -1;
+        if (!self->firstTimestamp.compare_exchange_strong(first, timestamp))
+            first = self->firstTimestamp.load();
+        else
+            first = timestamp;
+        qint64 end = timestamp - first;
+        if (GST_BUFFER_DURATION_IS_VALID(buffer))
+            end += static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+        if (self->limitReached.load() || end > self->limitNs) {
+            self->limitReached = true;
+            return GST_PAD_PROBE_DROP;
+        }
+        self->recordedNs = end;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Keeps the meter's latest average power; lets only the end of stream and
+    // errors through to the bus, where stop waits for them.
+    static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* self = static_cast<Pipeline*>(data);
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ELEMENT:
+            if (const GstStructure* structure = gst_message_get_structure(message);
+                structure && gst_structure_has_name(structure, "level"))
+                self->averagePower = channelZeroRMS(structure);
+            return GST_BUS_DROP;
+        case GST_MESSAGE_ERROR:
+            self->failed = true;
+            return GST_BUS_PASS;
+        case GST_MESSAGE_EOS:
+            return GST_BUS_PASS;
+        default:
+            return GST_BUS_DROP;
+        }
+    }
+
+    static double channelZeroRMS(const GstStructure* structure)
+    {
+        const GValue* value = gst_structure_get_value(structure, "rms");
+        if (!value || !G_VALUE_HOLDS_BOXED(value))
+            return -std::numeric_limits<double>::infinity();
+        // The level element still reports its channels in a GValueArray.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        const auto* channels = static_cast<const GValueArray*>(g_value_get_boxed(value));
+        if (!channels || channels->n_values == 0 || !G_VALUE_HOLDS_DOUBLE(&channels->values[0]))
+            return -std::numeric_limits<double>::infinity();
+        return g_value_get_double(&channels->values[0]);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+
+    // Ends the stream and waits until the muxer has written its index.
+    bool finish(std::chrono::milliseconds timeout)
+    {
+        if (failed.load())
+            return false;
+        gst_element_send_event(pipeline, gst_event_new_eos());
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, static_cast<GstClockTime>(timeout.count()) * GST_MSECOND,
+            static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+        if (message)
+            gst_message_unref(message);
+        return ended;
+    }
+};
+
+VoiceRecorder::VoiceRecorder() : VoiceRecorder(VoiceRecorderSettings{}) {}
+
+VoiceRecorder::VoiceRecorder(VoiceRecorderSettings settings) : m_settings(std::move(settings)) {}
+
+VoiceRecorder::~VoiceRecorder()
+{
+    cancel();
+}
+
+bool VoiceRecorder::isRecording() const
+{
+    return m_pipeline && !m_pipeline->limitReached.load() && !m_pipeline->failed.load();
+}
+
+double VoiceRecorder::currentTime() const
+{
+    return m_pipeline ? static_cast<double>(m_pipeline->recordedNs.load()) / 1e9 : 0;
+}
+
+float VoiceRecorder::level()
+{
+    return isRecording() ? levelForPower(m_pipeline->averagePower.load()) : 0.0f;
+}
+
+QCoro::Task<bool> VoiceRecorder::requestPermission()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return true;
+}
+
+void VoiceRecorder::start()
+{
+    cancel();
+    if (!gstreamerReady())
+        throw VoiceRecorderError();
+    const QString folder = m_settings.folder.isEmpty() ? defaultFolder() : m_settings.folder;
+    const QString file = folder + QStringLiteral("/capture-")
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".m4a");
+    if (!prepareFolder(folder) || !createPrivateFile(file))
+        throw VoiceRecorderError();
+
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->limitNs = static_cast<qint64>(m_settings.maxDuration * 1e9);
+    GError* error = nullptr;
+    const QByteArray description = m_settings.source.toUtf8() + pipelineTail;
+    pipeline->pipeline = gst_parse_launch(description.constData(), &error);
+    const bool built = pipeline->pipeline && !error;
+    if (error)
+        g_error_free(error);
+    GstElement* meter = built ? gst_bin_get_by_name(GST_BIN(pipeline->pipeline), "meter") : nullptr;
+    GstElement* sink = built ? gst_bin_get_by_name(GST_BIN(pipeline->pipeline), "sink") : nullptr;
+    if (meter && sink) {
+        g_object_set(sink, "location", QFile::encodeName(file).constData(), nullptr);
+        GstPad* pad = gst_element_get_static_pad(meter, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Pipeline::onBuffer, pipeline.get(), nullptr);
+        gst_object_unref(pad);
+        pipeline->bus = gst_element_get_bus(pipeline->pipeline);
+        gst_bus_set_sync_handler(pipeline->bus, &Pipeline::onMessage, pipeline.get(), nullptr);
+    }
+    if (meter)
+        gst_object_unref(meter);
+    if (sink)
+        gst_object_unref(sink);
+
+    const bool started = pipeline->bus
+                         && gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE
+                         && !pipeline->failed.load();
+    if (!started) {
+        pipeline.reset();
+        QFile::remove(file);
+        throw VoiceRecorderError();
+    }
+    m_pipeline = std::move(pipeline);
+    m_file = file;
+}
+
+void VoiceRecorder::cancel()
+{
+    m_pipeline.reset();
+    if (!m_file.isEmpty())
+        QFile::remove(std::exchange(m_file, QString()));
+}
+
+std::optional<RecordedAudio> VoiceRecorder::stop()
+{
+    if (!m_pipeline)
+        return std::nullopt;
+    const double duration = currentTime();
+    std::unique_ptr<Pipeline> pipeline = std::move(m_pipeline);
+    const QString file = std::exchange(m_file, QString());
+
+    const bool finished = pipeline->finish(m_settings.finishTimeout);
+    pipeline.reset(); // closes the file
+    QByteArray data;
+    if (finished) {
+        QFile recording(file);
+        if (recording.open(QIODevice::ReadOnly))
+            data = recording.readAll();
+    }
+    QFile::remove(file);
+    if (!finished || data.isEmpty() || !(duration >= 0.5))
+        return std::nullopt;
+    return RecordedAudio{data, duration};
+}
+
+float VoiceRecorder::levelForPower(double decibels)
+{
+    if (std::isnan(decibels))
+        return 0.0f;
+    const double x = std::clamp((decibels + 45.0) / 45.0, 0.0, 1.0);
+    return static_cast<float>(x * x);
+}
+
+QString VoiceRecorder::defaultFolder()
+{
+    // The runtime folder is the user's own (0700) and emptied at logout.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+           + QStringLiteral("/brindlewick-recordings");
+}
