@@ -63,6 +63,20 @@ int holdLockThenWrite()
     return 0;
 }
 
+// The child: stores a session in the secret store, as the application does
+// when it renews one.
+int saveSession(const QString& accessGroup, const QByteArray& sessionJSON)
+{
+    QVariantMap info = platform::InfoDictionary::builtIn();
+    info.insert(QStringLiteral("BWKeychainAccessGroup"), accessGroup);
+    platform::InfoDictionary::setMainForTesting(info);
+    const std::optional<BWSession> session = BWSession::fromJson(sessionJSON);
+    if (!session)
+        return 1;
+    BWKeychain::shared().save(*session);
+    return 0;
+}
+
 } // namespace
 
 class TestWidgetActions : public QObject {
@@ -238,6 +252,31 @@ private Q_SLOTS:
         QVERIFY(day->tasksToday.at(0).isCompleted);
     }
 
+    // The host lives for days: each intent reads the session the application
+    // stored last, not one kept in memory.
+    void sessionRenewedByAnotherProcessIsUsedNext()
+    {
+        tick(QStringLiteral("t1"));
+        QCOMPARE(m_fake->requestCount("PATCH", QStringLiteral("tasks/t1/complete")), 1);
+
+        m_fake->invalidateAllTokens();
+        const bwfake::MintedSession renewed = m_fake->mintSession(QStringLiteral("user-1"));
+        QProcess application;
+        application.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--save-session"),
+                           platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup")).toString(),
+                           QString::fromUtf8(sessionFrom(renewed, testNow).toJson())});
+        QVERIFY(application.waitForFinished(10000));
+        QCOMPARE(application.exitCode(), 0);
+
+        tick(QStringLiteral("t1"));
+        const QList<bwfake::RecordedRequest> reopen = m_fake->requests("PATCH", QStringLiteral("tasks/t1/reopen"));
+        QCOMPARE(reopen.size(), 1);
+        QCOMPARE(reopen.first().header("Authorization"), "Bearer " + renewed.accessToken.toUtf8());
+        QVERIFY(!isDone(QStringLiteral("t1")));
+        QVERIFY(s_intentLog.isEmpty());
+    }
+
     void deepLinks()
     {
         QCOMPARE(WidgetLink::app().toString(), QStringLiteral("brindlewick://"));
@@ -278,6 +317,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hold-lock") == 0)
         return holdLockThenWrite();
+    if (argc > 3 && qstrcmp(argv[1], "--save-session") == 0)
+        return saveSession(QString::fromUtf8(argv[2]), QByteArray(argv[3]));
     TestWidgetActions test;
     return QTest::qExec(&test, argc, argv);
 }
