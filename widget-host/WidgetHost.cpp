@@ -53,6 +53,7 @@ void WidgetHost::showPlacedWidgets()
         window->show();
     }
     followKinds();
+    qCInfo(lcWidgetHost, "Showing %lld placed widgets", qlonglong(windows().size()));
 }
 
 WidgetWindow* WidgetHost::place(const QString& kindName, QPoint position)
