@@ -5,6 +5,7 @@
 #include "platform/PrivateBus.h"
 #include "support/TestSandbox.h"
 #include "widget-host/Placements.h"
+#include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetBundleLoader.h"
 #include "widget-host/WidgetHost.h"
 #include "widget-host/WidgetHostService.h"
@@ -134,6 +135,31 @@ private Q_SLOTS:
         // Ours, and the bus's own standard ones.
         QCOMPARE(methods, (QStringList{"Get", "GetAll", "GetMachineId", "Introspect", "Ping", "ReloadAllTimelines", "Set"}));
         QVERIFY(!xml.contains(QStringLiteral("<property")));
+    }
+
+    void timeZoneChangesAreHeardOnlyFromTimedated()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        host::TimeZoneObserver observer(bus.connect());
+        QVERIFY(observer.isObserving());
+        QSignalSpy changed(&observer, &host::TimeZoneObserver::timeZoneChanged);
+        const auto announce = [](QDBusConnection connection, const QVariantMap& properties) {
+            QDBusMessage signal = QDBusMessage::createSignal(host::TimeZoneObserver::timedatePath,
+                                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                             QStringLiteral("PropertiesChanged"));
+            signal << QStringLiteral("org.freedesktop.timedate1") << properties << QStringList();
+            QVERIFY(connection.send(signal));
+        };
+        QDBusConnection stranger = bus.connect();
+        announce(stranger, {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
+        QDBusConnection timedated = bus.connect();
+        QVERIFY(timedated.registerService(host::TimeZoneObserver::timedateService));
+        announce(timedated, {{QStringLiteral("NTP"), true}});
+        announce(timedated, {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
+        QTRY_COMPARE(changed.count(), 1);
+        // The stranger's and the unrelated announcement arrived first and were ignored.
+        QCOMPARE(changed.count(), 1);
     }
 
     void entryInForceSwitchesAtItsDate()
