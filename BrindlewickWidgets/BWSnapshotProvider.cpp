@@ -42,7 +42,9 @@ BWSnapshotProvider::Sources BWSnapshotProvider::defaultSources()
 {
     Sources sources;
     sources.readSnapshot = [] { return readSnapshotFile(); };
-    sources.canMakeDataSource = [] { return makeDataSource() != nullptr; };
+    // Only whether a client could be made: building one per timeline would
+    // cost a network manager each time for nothing.
+    sources.canMakeDataSource = [] { return widgets::canMakeDataSource(); };
     return sources;
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 QString timeLabel(const WidgetClock& clock, Instant date)
 {
-    const TimeParts parts = clock.timeParts(date);
-    return (parts.period ? parts.time + QLatin1Char(' ') + *parts.period : parts.time).toUpper();
+    return clock.timeParts(date).label();
 }
 
 QString periodWord(int hour)

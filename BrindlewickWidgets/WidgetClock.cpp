@@ -31,6 +31,11 @@ icu::Locale icuLocale(const QLocale& locale)
 
 } // namespace
 
+QString TimeParts::label() const
+{
+    return (period ? time + QLatin1Char(' ') + *period : time).toUpper();
+}
+
 WidgetClock::WidgetClock(QTimeZone timeZone, QLocale locale)
     : m_timeZone(std::move(timeZone))
     , m_locale(std::move(locale))
@@ -99,14 +104,12 @@ QString taskMetaLine(const BWTask& task, const WidgetClock& clock)
     const std::optional<QString> label = task.projectName ? task.projectName : task.sourceLabel;
     if (label && !label->isEmpty())
         parts.append(label->toUpper());
-    if (task.dueAt) {
-        const TimeParts time = clock.timeParts(*task.dueAt);
-        parts.append((time.period ? time.time + QLatin1Char(' ') + *time.period : time.time).toUpper());
-    } else if (task.dueLabel && !task.dueLabel->isEmpty()) {
+    if (task.dueAt)
+        parts.append(clock.timeParts(*task.dueAt).label());
+    else if (task.dueLabel && !task.dueLabel->isEmpty())
         parts.append(task.dueLabel->toUpper());
-    } else if (task.estimateMinutes && *task.estimateMinutes >= 1) {
+    else if (task.estimateMinutes && *task.estimateMinutes >= 1)
         parts.append(QString::number(*task.estimateMinutes) + QStringLiteral(" MIN"));
-    }
     if (parts.isEmpty())
         return QStringLiteral("TODAY");
     return parts.join(QStringLiteral(" \u00B7 "));

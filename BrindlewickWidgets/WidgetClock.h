@@ -16,6 +16,8 @@ struct TimeParts {
     QString time;
     std::optional<QString> period;
     bool operator==(const TimeParts&) const = default;
+    // The time, one space and the period when there is one, upper-cased.
+    QString label() const;
 };
 
 // How the widgets write times: the locale decides 12 or 24 hours, the time

@@ -115,8 +115,8 @@ private Q_SLOTS:
         QVERIFY(!touched);
         // Built per request: a later request carries the later times.
         clock->advance(3600);
-        const auto& later = static_cast<const BWWidgetEntry&>(*provider.placeholder());
-        QCOMPARE(later.snapshot().fetchedAt, at(3600));
+        const platform::WidgetEntryPtr later = provider.placeholder();
+        QCOMPARE(static_cast<const BWWidgetEntry&>(*later).snapshot().fetchedAt, at(3600));
     }
 };
 
