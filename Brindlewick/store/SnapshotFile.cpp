@@ -9,7 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using platform::Instant;
 
@@ -125,10 +129,39 @@ QByteArray encodeSnapshot(const BWSnapshot& snapshot)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+SnapshotFileLock::SnapshotFileLock(const QString& snapshotPath)
+    : m_snapshotPath(snapshotPath)
+{
+    const QByteArray lockPath = QFile::encodeName(snapshotPath + QStringLiteral(".lock"));
+    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return;
+    int result;
+    do {
+        result = ::flock(m_fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SnapshotFileLock::~SnapshotFileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the only descriptor releases the lock
+}
+
 void saveSnapshot(const BWSnapshot& snapshot)
 {
+    const SnapshotFileLock lock;
+    saveSnapshot(snapshot, lock);
+}
+
+void saveSnapshot(const BWSnapshot& snapshot, const SnapshotFileLock& heldLock)
+{
     const QByteArray bytes = encodeSnapshot(snapshot);
-    QSaveFile file(snapshotFileURL());
+    QSaveFile file(heldLock.snapshotPath());
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -16,9 +16,34 @@ std::optional<QString> appGroupID();
 // every call.
 QString snapshotFileURL();
 
-// Writes the snapshot atomically (user-only file). Failures are silent: the
-// old file stays.
+// An advisory lock (flock) on "snapshot.json.lock" beside the snapshot file,
+// held for the life of the object. Every writer of the file takes it, so a
+// read-modify-write under the lock never overwrites a newer snapshot with one
+// made from an older read. Waits while another process holds it. A lock file
+// that cannot be opened leaves the object unlocked, which only loses the
+// guarantee, never the write.
+class SnapshotFileLock {
+public:
+    explicit SnapshotFileLock(const QString& snapshotPath = snapshotFileURL());
+    ~SnapshotFileLock();
+    SnapshotFileLock(const SnapshotFileLock&) = delete;
+    SnapshotFileLock& operator=(const SnapshotFileLock&) = delete;
+
+    bool isLocked() const { return m_fd >= 0; }
+    const QString& snapshotPath() const { return m_snapshotPath; }
+
+private:
+    QString m_snapshotPath;
+    int m_fd = -1;
+};
+
+// Writes the snapshot atomically (user-only file) under the file's lock.
+// Failures are silent: the old file stays.
 void saveSnapshot(const BWSnapshot& snapshot);
+
+// The write of saveSnapshot for a caller that already holds the lock (a
+// flock is not re-entrant: taking it twice in one process would wait forever).
+void saveSnapshot(const BWSnapshot& snapshot, const SnapshotFileLock& heldLock);
 
 // The snapshot in the file at `path`, or nothing when it is missing or
 // unreadable in any part.

@@ -233,8 +233,9 @@ private Q_SLOTS:
         QCOMPARE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                 | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
-        // No temporary file is left beside it.
-        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("snapshot.json")});
+        // No temporary file is left beside it; the writers' lock file stays.
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("snapshot.json"), QStringLiteral("snapshot.json.lock")}));
     }
 
     void failedWriteLeavesTheOldFile()
@@ -262,7 +263,8 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), before);
         QCOMPARE(readSnapshot(path), std::optional(placeholderSnapshot()));
-        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("snapshot.json")});
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("snapshot.json"), QStringLiteral("snapshot.json.lock")}));
     }
 
     void currentSnapshotFirstUseAndPublishing()

@@ -1,0 +1,288 @@
+// The widget host with the real plug-in, a private bus, a fake clock and the
+// program's render command.
+#include "Brindlewick/store/SnapshotFile.h"
+#include "platform/WidgetCenter.h"
+#include "platform/PrivateBus.h"
+#include "support/TestSandbox.h"
+#include "widget-host/Placements.h"
+#include "widget-host/TimeZoneObserver.h"
+#include "widget-host/WidgetBundleLoader.h"
+#include "widget-host/WidgetHost.h"
+#include "widget-host/WidgetHostService.h"
+#include "widget-host/WidgetWindow.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using platform::Instant;
+
+namespace {
+
+constexpr Instant t0 = Instant::fromSecondsSince1970(1797411600); // 2026-12-16 09:00 UTC
+
+class DatedEntry final : public platform::WidgetEntry {
+public:
+    explicit DatedEntry(Instant date) : m_date(date) {}
+    QDateTime date() const override { return m_date.toDateTime(); }
+
+private:
+    Instant m_date;
+};
+
+// Gives entries at the given offsets from t0 and counts its timelines.
+class CountingProvider final : public platform::WidgetProvider {
+public:
+    explicit CountingProvider(QList<double> offsets) : m_offsets(std::move(offsets)) {}
+    platform::WidgetEntryPtr placeholder() const override { return std::make_shared<DatedEntry>(t0); }
+    platform::WidgetEntryPtr snapshot(bool) const override { return placeholder(); }
+    platform::WidgetTimeline timeline() const override
+    {
+        ++timelines;
+        platform::WidgetTimeline timeline;
+        for (const double offset : m_offsets)
+            timeline.entries.append(std::make_shared<DatedEntry>(t0.addingSeconds(offset)));
+        timeline.reloadAfter = t0.addingSeconds(900).toDateTime();
+        return timeline;
+    }
+    mutable int timelines = 0;
+
+private:
+    QList<double> m_offsets;
+};
+
+class RecordingOpener final : public host::UrlOpener {
+public:
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+class TestWidgetHost : public QObject {
+    Q_OBJECT
+    TestSandbox m_sandbox;
+    host::WidgetBundleLoader m_loader;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_loader.load(QStringLiteral(BW_WIDGETS_PLUGIN_FILE)), qPrintable(m_loader.errorString()));
+    }
+
+    void loadsThePluginAndListsTheFiveKinds()
+    {
+        QStringList kinds;
+        QList<platform::WidgetFamily> families;
+        for (const platform::WidgetKind& kind : m_loader.bundle()->kinds()) {
+            kinds.append(kind.kind);
+            families.append(kind.family);
+        }
+        QCOMPARE(kinds, (QStringList{"com.brindlewick.widget.today", "com.brindlewick.widget.upnext",
+                                     "com.brindlewick.widget.capture", "com.brindlewick.widget.brief",
+                                     "com.brindlewick.widget.inbox"}));
+        using F = platform::WidgetFamily;
+        QCOMPARE(families, (QList<F>{F::large, F::small, F::small, F::large, F::small}));
+        QVERIFY(!m_loader.bundle()->provider(QStringLiteral("com.brindlewick.widget.clock")));
+    }
+
+    void reloadsOverTheBusCoalesceIntoOnePass()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        host::WidgetTimelines timelines(std::make_shared<platform::FixedClock>(t0));
+        auto provider = std::make_shared<CountingProvider>(QList<double>{0});
+        timelines.follow(QStringLiteral("kind"), provider);
+        host::WidgetHostService service(&timelines, bus.connect());
+        QVERIFY(service.registerOnBus());
+
+        // What the application sends, five times in a row.
+        QDBusConnection application = bus.connect();
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < 5; ++i) {
+            calls.append(application.asyncCall(QDBusMessage::createMethodCall(
+                platform::WidgetCenter::hostService, platform::WidgetCenter::hostPath,
+                platform::WidgetCenter::hostInterface, platform::WidgetCenter::reloadMethod)));
+        }
+        // The service answers from this thread's event loop.
+        QTRY_VERIFY(std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& call) { return call.isFinished(); }));
+        for (const QDBusPendingCall& call : calls)
+            QVERIFY2(!call.isError(), qPrintable(call.error().message()));
+        QTRY_COMPARE(timelines.reloadPasses(), 1);
+        QCOMPARE(provider->timelines, 2); // the first timeline and one reload
+
+        // Nothing but the reload is on the bus.
+        QDBusPendingCall introspection = application.asyncCall(QDBusMessage::createMethodCall(
+            platform::WidgetCenter::hostService, platform::WidgetCenter::hostPath,
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+        QTRY_VERIFY(introspection.isFinished());
+        const QString xml = introspection.reply().arguments().value(0).toString();
+        QStringList methods;
+        const QRegularExpression method(QStringLiteral("<method name=\"([^\"]+)\""));
+        for (auto match = method.globalMatch(xml); match.hasNext();)
+            methods.append(match.next().captured(1));
+        methods.sort();
+        // Ours, and the bus's own standard ones.
+        QCOMPARE(methods, (QStringList{"Get", "GetAll", "GetMachineId", "Introspect", "Ping", "ReloadAllTimelines", "Set"}));
+        QVERIFY(!xml.contains(QStringLiteral("<property")));
+    }
+
+    void timeZoneChangesAreHeardOnlyFromTimedated()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        host::TimeZoneObserver observer(bus.connect());
+        QVERIFY(observer.isObserving());
+        QSignalSpy changed(&observer, &host::TimeZoneObserver::timeZoneChanged);
+        const auto announce = [](QDBusConnection connection, const QVariantMap& properties) {
+            QDBusMessage signal = QDBusMessage::createSignal(host::TimeZoneObserver::timedatePath,
+                                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                             QStringLiteral("PropertiesChanged"));
+            signal << QStringLiteral("org.freedesktop.timedate1") << properties << QStringList();
+            QVERIFY(connection.send(signal));
+        };
+        QDBusConnection stranger = bus.connect();
+        announce(stranger, {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
+        QDBusConnection timedated = bus.connect();
+        QVERIFY(timedated.registerService(host::TimeZoneObserver::timedateService));
+        announce(timedated, {{QStringLiteral("NTP"), true}});
+        announce(timedated, {{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}});
+        QTRY_COMPARE(changed.count(), 1);
+        // The stranger's and the unrelated announcement arrived first and were ignored.
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void entryInForceSwitchesAtItsDate()
+    {
+        auto clock = std::make_shared<platform::FixedClock>(t0.addingSeconds(-5));
+        host::WidgetTimelines timelines(clock);
+        auto provider = std::make_shared<CountingProvider>(QList<double>{0, 60, 120});
+        timelines.follow(QStringLiteral("kind"), provider);
+        QSignalSpy changed(&timelines, &host::WidgetTimelines::entryChanged);
+        const platform::WidgetTimeline* timeline = timelines.timeline(QStringLiteral("kind"));
+        // Before the first date: the first entry.
+        QCOMPARE(timelines.entry(QStringLiteral("kind")), timeline->entries.at(0));
+        QCOMPARE(timelines.msecsUntilNextChange(), 5000);
+
+        clock->setNow(t0.addingSeconds(60));
+        timelines.updateEntries();
+        QCOMPARE(timelines.entry(QStringLiteral("kind")), timeline->entries.at(1));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(timelines.msecsUntilNextChange(), 60000);
+
+        clock->setNow(t0.addingSeconds(119.9));
+        timelines.updateEntries();
+        QCOMPARE(changed.count(), 1);
+
+        // At the reload date a new timeline is asked for.
+        clock->setNow(t0.addingSeconds(900));
+        timelines.updateEntries();
+        QCOMPARE(provider->timelines, 2);
+        QCOMPARE(timelines.entry(QStringLiteral("kind")), timelines.timeline(QStringLiteral("kind"))->entries.at(2));
+    }
+
+    void renderWritesAPNG_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("corner");
+        QTest::newRow("today light") << "com.brindlewick.widget.today" << "light" << QSize(364, 382) << QColor(0xFBF9F4);
+        QTest::newRow("inbox dark") << "com.brindlewick.widget.inbox" << "dark" << QSize(170, 170) << QColor(0x1B1E24);
+        QTest::newRow("brief light draws on ink") << "com.brindlewick.widget.brief" << "light" << QSize(364, 382) << QColor(0x15171C);
+        QTest::newRow("capture dark") << "com.brindlewick.widget.capture" << "dark" << QSize(170, 170) << QColor(0x2A2E36);
+    }
+
+    void renderWritesAPNG()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, scheme);
+        QFETCH(QSize, size);
+        QFETCH(QColor, corner);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("widget.png"));
+        QProcess program;
+        program.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
+                      {QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE), QStringLiteral("--render"), kind,
+                       QStringLiteral("--scheme"), scheme, QStringLiteral("--now"), QStringLiteral("2026-12-16T09:00:00Z"),
+                       QStringLiteral("--snapshot"), dir.filePath(QStringLiteral("missing.json")), QStringLiteral("--out"), out});
+        QVERIFY(program.waitForFinished(30000));
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        const QImage image(out);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.pixelColor(2, 2).rgb(), corner.rgb());
+    }
+
+    void renderRefusesBadInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown kind") << QStringList{"--render", "clock", "--out", "x.png"} << "unknown widget kind";
+        QTest::newRow("bad scheme") << QStringList{"--render", "com.brindlewick.widget.inbox", "--scheme", "blue", "--out", "x.png"}
+                                    << "--scheme takes light or dark";
+        QTest::newRow("time without zone") << QStringList{"--render", "com.brindlewick.widget.inbox", "--now", "2026-12-16T09:00", "--out", "x.png"}
+                                           << "--now takes";
+        QTest::newRow("no output") << QStringList{"--render", "com.brindlewick.widget.inbox"} << "needs --out";
+    }
+
+    void renderRefusesBadInput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QProcess program;
+        program.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
+                      QStringList{QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE)} + arguments);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(message));
+    }
+
+    void clicksRunIntentsOrOpenTheWidgetURL()
+    {
+        BWSnapshot day = placeholderSnapshot();
+        day.fetchedAt = t0;
+        saveSnapshot(day);
+        auto opener = std::make_shared<RecordingOpener>();
+        const QString placements = m_sandbox.configHome() + QStringLiteral("/widgets.json");
+        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0), opener, placements});
+        m_loader.bundle()->start(&widgetHost, m_loader.pluginFolder());
+
+        host::WidgetWindow* today = widgetHost.place(QStringLiteral("com.brindlewick.widget.today"), QPoint(40, 40));
+        host::WidgetWindow* capture = widgetHost.place(QStringLiteral("com.brindlewick.widget.capture"), QPoint(240, 40));
+        QVERIFY(today && capture);
+        QVERIFY(today->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+        QVERIFY(today->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(host::Placements(placements).load(),
+                 (QList<host::Placement>{{QStringLiteral("com.brindlewick.widget.today"), QPoint(40, 40)},
+                                         {QStringLiteral("com.brindlewick.widget.capture"), QPoint(240, 40)}}));
+
+        QTest::mouseClick(today, Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(opener->opened, QList<QUrl>{QUrl(QStringLiteral("brindlewick://tasks"))});
+
+        // The capture widget's second button opens the note mode through its intent.
+        QSignalSpy finished(&widgetHost, &host::WidgetHost::intentFinished);
+        const double size = (170 - 2 * 15 - 3 * 8) / 4.0;
+        QTest::mouseClick(capture, Qt::LeftButton, {}, QPointF(15 + size + 8 + size / 2, 170 - 15 - size / 2).toPoint());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(opener->opened.last(), QUrl(QStringLiteral("brindlewick://capture/new?mode=note")));
+
+        QVERIFY(!widgetHost.openWidgetURL(QUrl(QStringLiteral("https://example.com/"))));
+        QCOMPARE(opener->opened.size(), 2);
+
+        widgetHost.remove(today);
+        QCOMPARE(host::Placements(placements).load().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWidgetHost)
+#include "tst_widget_host.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/WidgetPlugin.h"
+#include "widget-host/Placements.h"
+#include "widget-host/UrlOpener.h"
+#include "widget-host/WidgetTimelines.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+class WidgetWindow;
+
+// Hosts the bundle's widgets on the desktop: one window per placed widget,
+// the timelines behind them, clicks turned into intents or deep links, and
+// reloads on request, on wake and on a time-zone change.
+class WidgetHost : public QObject, public platform::WidgetHostServices {
+    Q_OBJECT
+public:
+    struct Parts {
+        std::shared_ptr<platform::Clock> clock = platform::Clock::system();
+        std::shared_ptr<UrlOpener> urlOpener = UrlOpener::desktop();
+        QString placementsPath = Placements::defaultPath();
+    };
+
+    WidgetHost(platform::WidgetBundleInterface* bundle, Parts parts, QObject* parent = nullptr);
+    ~WidgetHost() override;
+
+    platform::WidgetBundleInterface* bundle() const { return m_bundle; }
+    WidgetTimelines& timelines() { return m_timelines; }
+    std::optional<platform::WidgetKind> kind(const QString& kind) const;
+
+    // Shows the widgets of the placement file.
+    void showPlacedWidgets();
+    // Places a widget of `kind` at `position` and remembers it.
+    WidgetWindow* place(const QString& kind, QPoint position);
+    void remove(WidgetWindow* window);
+    // Writes where each window is now.
+    void savePlacements() const;
+    QList<WidgetWindow*> windows() const;
+
+    // A click at `point` of a widget of `kind` sized `size`: the intent of the
+    // hit region under it, else the widget's URL.
+    void click(const QString& kind, QPointF point, QSizeF size);
+    // Opens `url` when it is a widget link; refuses anything else.
+    bool openWidgetURL(const QUrl& url);
+
+    platform::WidgetScheme scheme() const;
+
+    // WidgetHostServices
+    void reloadAllTimelines() override;
+
+Q_SIGNALS:
+    void intentFinished(const platform::WidgetIntent& intent);
+
+private:
+    void followKinds();
+    QCoro::Task<> runIntent(platform::WidgetIntent intent);
+
+    platform::WidgetBundleInterface* m_bundle;
+    Parts m_parts;
+    WidgetTimelines m_timelines;
+    Placements m_placements;
+    QList<QPointer<WidgetWindow>> m_windows;
+};
+
+} // namespace host

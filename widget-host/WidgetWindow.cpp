@@ -1,0 +1,83 @@
+#include "widget-host/WidgetWindow.h"
+
+#include "widget-host/GalleryWindow.h"
+#include "widget-host/WidgetHost.h"
+#include "widget-host/WidgetRenderer.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace host {
+
+WidgetWindow::WidgetWindow(WidgetHost* host, platform::WidgetKind kind, std::shared_ptr<platform::WidgetView> view)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+    , m_host(host)
+    , m_kind(std::move(kind))
+    , m_view(std::move(view))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(m_kind.displayName);
+    setFixedSize(familySize(m_kind.family));
+}
+
+void WidgetWindow::paintEvent(QPaintEvent*)
+{
+    const platform::WidgetEntryPtr entry = m_host->timelines().entry(m_kind.kind);
+    if (!entry || !m_view)
+        return;
+    QPainter painter(this);
+    m_view->paint(painter, QRectF(rect()), *entry, m_host->scheme());
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->position().toPoint();
+        m_dragging = false;
+    }
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint offset = event->position().toPoint() - *m_pressedAt;
+    if (!m_dragging && offset.manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
+    move(pos() + offset);
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressedAt)
+        return;
+    m_pressedAt.reset();
+    if (m_dragging) {
+        m_dragging = false;
+        m_host->savePlacements();
+        return;
+    }
+    m_host->click(m_kind.kind, event->position(), QSizeF(size()));
+}
+
+void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QMenu* add = menu.addMenu(tr("Add Widget"));
+    for (const platform::WidgetKind& offered : m_host->bundle()->kinds()) {
+        add->addAction(offered.displayName, this, [host = m_host, kind = offered.kind, at = pos() + QPoint(24, 24)] {
+            host->place(kind, at);
+        });
+    }
+    menu.addAction(tr("Widget Gallery…"), this, [host = m_host] { GalleryWindow::showFor(host); });
+    menu.addSeparator();
+    menu.addAction(tr("Remove Widget"), this, [this] { m_host->remove(this); });
+    menu.exec(event->globalPos());
+}
+
+} // namespace host

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/WidgetPlugin.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+class WidgetHost;
+
+// One placed widget: a frameless window kept below other windows and off the
+// task bar, drawn by the bundle's view from the entry in force. A click runs
+// the host's click rule; a drag moves the widget; the context menu adds and
+// removes widgets.
+class WidgetWindow : public QWidget {
+    Q_OBJECT
+public:
+    WidgetWindow(WidgetHost* host, platform::WidgetKind kind, std::shared_ptr<platform::WidgetView> view);
+
+    QString kind() const { return m_kind.kind; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    WidgetHost* m_host;
+    platform::WidgetKind m_kind;
+    std::shared_ptr<platform::WidgetView> m_view;
+    std::optional<QPoint> m_pressedAt;
+    bool m_dragging = false;
+};
+
+} // namespace host

@@ -1,0 +1,107 @@
+// The widget host: shows the widget plug-in's widgets on the desktop, or
+// renders one widget to a PNG file.
+#include "platform/WakeObserver.h"
+#include "widget-host/GalleryWindow.h"
+#include "widget-host/TimeZoneObserver.h"
+#include "widget-host/WidgetBundleLoader.h"
+#include "widget-host/WidgetHost.h"
+#include "widget-host/WidgetHostService.h"
+#include "widget-host/WidgetRenderer.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+namespace {
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "widget-host: " << message << '\n';
+    return 2;
+}
+
+int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
+{
+    const QString kindName = options.value(QStringLiteral("render"));
+    const std::optional<platform::WidgetKind> kind = widgetHost.kind(kindName);
+    if (!kind) {
+        QStringList kinds;
+        for (const platform::WidgetKind& offered : widgetHost.bundle()->kinds())
+            kinds.append(offered.kind);
+        return fail(QStringLiteral("unknown widget kind \"%1\"; the kinds are %2").arg(kindName, kinds.join(QStringLiteral(", "))));
+    }
+    const QString schemeName = options.value(QStringLiteral("scheme"));
+    if (schemeName != QLatin1String("light") && schemeName != QLatin1String("dark"))
+        return fail(QStringLiteral("--scheme takes light or dark"));
+    const platform::WidgetScheme scheme =
+        schemeName == QLatin1String("dark") ? platform::WidgetScheme::dark : platform::WidgetScheme::light;
+
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    if (options.isSet(QStringLiteral("now"))) {
+        now = QDateTime::fromString(options.value(QStringLiteral("now")), Qt::ISODateWithMs);
+        if (!now.isValid() || now.timeSpec() == Qt::LocalTime)
+            return fail(QStringLiteral("--now takes an ISO-8601 date and time with a zone, e.g. 2026-12-16T09:00:00Z"));
+    }
+    const QString out = options.value(QStringLiteral("out"));
+    if (out.isEmpty())
+        return fail(QStringLiteral("--render needs --out FILE.png"));
+
+    const platform::WidgetEntryPtr entry =
+        widgetHost.bundle()->entryAt(now, options.value(QStringLiteral("snapshot")));
+    const std::shared_ptr<platform::WidgetView> view = widgetHost.bundle()->view(kind->kind);
+    const QImage image = host::renderWidget(*view, *entry, kind->family, scheme);
+    if (!image.save(out, "PNG"))
+        return fail(QStringLiteral("could not write %1").arg(out));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brindlewick-widget-host"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Shows the Brindlewick widgets on the desktop."));
+    options.addHelpOption();
+    options.addOptions({
+        {QStringLiteral("render"), QStringLiteral("Render one widget to a PNG file and quit."), QStringLiteral("KIND")},
+        {QStringLiteral("scheme"), QStringLiteral("Colour scheme of --render: light or dark."), QStringLiteral("SCHEME"),
+         QStringLiteral("light")},
+        {QStringLiteral("now"), QStringLiteral("The moment --render shows (ISO 8601 with a zone)."), QStringLiteral("ISO")},
+        {QStringLiteral("snapshot"), QStringLiteral("The snapshot file --render shows (default: the shared one)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("out"), QStringLiteral("The PNG file --render writes."), QStringLiteral("PNG")},
+        {QStringLiteral("gallery"), QStringLiteral("Open the widget gallery.")},
+        {QStringLiteral("plugin"), QStringLiteral("The widget plug-in to load."), QStringLiteral("FILE"),
+         host::WidgetBundleLoader::defaultPluginPath()},
+    });
+    options.process(app);
+    if (!options.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(options.positionalArguments().first()));
+
+    host::WidgetBundleLoader loader;
+    if (!loader.load(options.value(QStringLiteral("plugin"))))
+        return fail(QStringLiteral("could not load the widgets: %1").arg(loader.errorString()));
+    host::WidgetHost widgetHost(loader.bundle(), host::WidgetHost::Parts{});
+    loader.bundle()->start(&widgetHost, loader.pluginFolder());
+
+    if (options.isSet(QStringLiteral("render")))
+        return render(options, widgetHost);
+
+    host::WidgetHostService service(&widgetHost.timelines());
+    if (!service.registerOnBus())
+        return fail(QStringLiteral("another widget host runs already, or there is no session bus"));
+    platform::WakeObserver wake;
+    QObject::connect(&wake, &platform::WakeObserver::didWake, &widgetHost.timelines(), &host::WidgetTimelines::requestReloadAll);
+    host::TimeZoneObserver timeZone;
+    QObject::connect(&timeZone, &host::TimeZoneObserver::timeZoneChanged, &widgetHost.timelines(),
+                     &host::WidgetTimelines::requestReloadAll);
+
+    widgetHost.showPlacedWidgets();
+    if (options.isSet(QStringLiteral("gallery")) || widgetHost.windows().isEmpty())
+        host::GalleryWindow::showFor(&widgetHost);
+    return app.exec();
+}
