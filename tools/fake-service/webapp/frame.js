@@ -39,7 +39,7 @@
 
   const commands = {
     'post': tryPost,
-    'deep-link': () => { location.href = 'brindlewick://nav/tasks'; },
+    'deep-link': () => { document.getElementById('deep-link').click(); },
     'top-deep-link': () => {
       try {
         top.location.href = 'brindlewick://nav/chat';
