@@ -40,6 +40,15 @@ RecordedRequest recordOf(const httplib::Request& request)
     return recorded;
 }
 
+void writeReply(const Reply& reply, httplib::Response& response)
+{
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name.toStdString(), value.toStdString());
+    if (!reply.body.isEmpty())
+        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+}
+
 } // namespace
 
 struct FakeService::Impl {
@@ -84,9 +93,7 @@ WebAppConfig FakeService::Impl::webAppConfig()
         std::lock_guard lock(configMutex);
         config = webApp;
     }
-    config.demoUserID = state.with([](Fixture& data) {
-        return data.users.isEmpty() ? QString() : data.users.first().value(QStringLiteral("id")).toString();
-    });
+    config.demoUserID = demoUserID(state);
     return config;
 }
 
@@ -118,11 +125,7 @@ void FakeService::Impl::handle(const httplib::Request& request, httplib::Respons
     else
         reply = router.dispatch(recorded, state, tokens, clock.now());
 
-    response.status = reply.status;
-    for (const auto& [name, value] : reply.headers)
-        response.set_header(name.toStdString(), value.toStdString());
-    if (!reply.body.isEmpty())
-        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    writeReply(reply, response);
 }
 
 bool FakeService::Impl::startServer(quint16 wantedPort)
@@ -204,13 +207,8 @@ bool FakeService::Impl::startForeignServer()
     fresh->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         const RecordedRequest recorded = recordOf(request);
-        const Reply reply = recorded.underApi ? errorReply(404, QStringLiteral("not_found"))
-                                              : WebApp::serve(recorded, webAppConfig());
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers)
-            response.set_header(name.toStdString(), value.toStdString());
-        if (!reply.body.isEmpty())
-            response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        writeReply(recorded.underApi ? errorReply(404, QStringLiteral("not_found")) : WebApp::serve(recorded, webAppConfig()),
+                   response);
     };
     fresh->Get(R"([\s\S]*)", handler);
 

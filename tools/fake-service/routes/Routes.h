@@ -55,6 +55,10 @@ QList<Route> captureRoutes();
 QList<Route> accountRoutes();
 QList<Route> signInRoutes();
 
+// The user who signs in through the web app: the fixture's first; empty
+// when it has none.
+QString demoUserID(ServiceState& state);
+
 // Shared helpers of the route files.
 namespace params {
 // The integer query item, or the fallback when it is absent. Nothing, with

@@ -22,13 +22,6 @@ const QStringList integrationProviders{QStringLiteral("slack"),      QStringLite
                                        QStringLiteral("fathom"),     QStringLiteral("microsoft"),
                                        QStringLiteral("github"),     QStringLiteral("notion")};
 
-QString demoUserID(ServiceState& state)
-{
-    return state.with([](Fixture& data) {
-        return data.users.isEmpty() ? QString() : data.users.first().value(QStringLiteral("id")).toString();
-    });
-}
-
 Reply redirect(const QString& location)
 {
     Reply reply{302, {}};
@@ -138,6 +131,13 @@ Reply demo(const RouteContext& ctx)
 }
 
 } // namespace
+
+QString demoUserID(ServiceState& state)
+{
+    return state.with([](Fixture& data) {
+        return data.users.isEmpty() ? QString() : data.users.first().value(QStringLiteral("id")).toString();
+    });
+}
 
 QList<Route> signInRoutes()
 {
