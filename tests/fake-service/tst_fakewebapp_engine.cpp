@@ -125,11 +125,16 @@ private:
         return answer.value(QStringLiteral("value"));
     }
 
+    // Loads the target and waits for the app to run. A load that an earlier
+    // test left behind may still report its end first: only a success counts.
     bool load(const QString& target)
     {
         QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
         m_page->load(QUrl(m_fake->baseUrl().toString() + target));
-        return finished.wait(20000) && finished.first().first().toBool()
+        const auto succeeded = [&] {
+            return std::any_of(finished.cbegin(), finished.cend(), [](const QList<QVariant>& args) { return args.first().toBool(); });
+        };
+        return QTest::qWaitFor(succeeded, 30000)
                && QTest::qWaitFor([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
     }
 
