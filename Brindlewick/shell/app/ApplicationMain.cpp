@@ -9,19 +9,8 @@
 #include <QApplication>
 #include <QWidget>
 #include <QTimer>
-#include <QWebEngineUrlScheme>
 
 namespace {
-
-// Our scheme must be known to the engine before the application object
-// exists, so that pages can link to it and the policy sees those links.
-void registerURLScheme()
-{
-    QWebEngineUrlScheme scheme("brindlewick");
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
 
 bool hasVisibleWindow()
 {
@@ -44,7 +33,6 @@ void takeActivationToken(const QString& token)
 
 int runApplication(int argc, char** argv)
 {
-    registerURLScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindlewick"));

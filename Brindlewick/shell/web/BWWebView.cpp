@@ -28,9 +28,12 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    // The engine would hand user-clicked links of unknown schemes (tel:, …)
-    // to the desktop itself, around the policy.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // Links of schemes the engine cannot load itself (mailto:, tel:, our own)
+    // come to the policy's navigation decision like any other; the engine
+    // hands one to the desktop only when that decision lets it through,
+    // which the policy never does. Our scheme is left unregistered so that
+    // it takes this road too.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 
     for (const QWebEngineScript& script : DesktopBridge::userScripts())
         m_page->scripts().insert(script);
