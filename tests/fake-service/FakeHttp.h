@@ -14,16 +14,23 @@ struct HttpReply {
     int status = 0; // 0: no reply (see error)
     QByteArray body;
     httplib::Error error = httplib::Error::Success;
+    httplib::Headers headers;
+    QByteArray header(const char* name) const
+    {
+        const auto found = headers.find(name);
+        return found == headers.end() ? QByteArray() : QByteArray::fromStdString(found->second);
+    }
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
 class FakeHttp {
 public:
-    explicit FakeHttp(quint16 port, QByteArray host = "127.0.0.1") : m_client(host.toStdString(), port)
+    explicit FakeHttp(quint16 port, QByteArray host = "127.0.0.1", int readTimeoutSeconds = 10)
+        : m_client(host.toStdString(), port)
     {
         m_client.set_url_encode(false);
         m_client.set_keep_alive(false);
-        m_client.set_read_timeout(10, 0);
+        m_client.set_read_timeout(readTimeoutSeconds, 0);
     }
     explicit FakeHttp(const bwfake::FakeService& fake) : FakeHttp(fake.port()) {}
 
@@ -46,6 +53,7 @@ public:
         if (result) {
             reply.status = result->status;
             reply.body = QByteArray::fromStdString(result->body);
+            reply.headers = result->headers;
         }
         return reply;
     }

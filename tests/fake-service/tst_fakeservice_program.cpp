@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+
 class TestFakeServiceProgram : public QObject {
     Q_OBJECT
 
@@ -47,6 +49,35 @@ private Q_SLOTS:
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void stopsAndResumesAnsweringOnSignals()
+    {
+        QProcess program;
+        program.start(QStringLiteral(FAKE_SERVICE_PROGRAM),
+                      {QStringLiteral("--fixture"), QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json"),
+                       QStringLiteral("--auto-sign-in")});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        while (output.count('\n') < 3 && program.waitForReadyRead(10000))
+            output += program.readAllStandardOutput();
+        const QList<QByteArray> lines = output.split('\n');
+        QVERIFY2(lines.size() >= 3, output.constData());
+        const quint16 port = QUrl(QString::fromLatin1(lines.at(0).mid(13))).port();
+        const QRegularExpressionMatch foreign =
+            QRegularExpression(QStringLiteral(R"(^foreign origin on http://localhost:(\d+)$)")).match(QString::fromLatin1(lines.at(2)));
+        QVERIFY2(foreign.hasMatch(), lines.at(2).constData());
+        QVERIFY(FakeHttp(port).get("/fake/config.js").body.contains("\"autoSignIn\":true"));
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGUSR1);
+        QTRY_COMPARE(FakeHttp(port).get("/").error, httplib::Error::Connection);
+        QCOMPARE(FakeHttp(foreign.captured(1).toUShort()).get("/frame").status, 200);
+        ::kill(static_cast<pid_t>(program.processId()), SIGUSR2);
+        QTRY_COMPARE(FakeHttp(port).get("/").status, 200);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitCode(), 0);
     }
 

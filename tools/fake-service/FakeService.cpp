@@ -5,6 +5,7 @@
 #include "tools/fake-service/Router.h"
 #include "tools/fake-service/ServiceClock.h"
 #include "tools/fake-service/ServiceState.h"
+#include "tools/fake-service/WebApp.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -39,6 +40,15 @@ RecordedRequest recordOf(const httplib::Request& request)
     return recorded;
 }
 
+void writeReply(const Reply& reply, httplib::Response& response)
+{
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name.toStdString(), value.toStdString());
+    if (!reply.body.isEmpty())
+        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+}
+
 } // namespace
 
 struct FakeService::Impl {
@@ -46,6 +56,9 @@ struct FakeService::Impl {
 
     void handle(const httplib::Request& request, httplib::Response& response);
     bool startServer(quint16 wantedPort);
+    bool startForeignServer();
+    void stopForeignServer();
+    WebAppConfig webAppConfig();
 
     ServiceClock clock;
     ServiceState state;
@@ -59,7 +72,30 @@ struct FakeService::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread serverThread;
     quint16 port = 0;
+
+    // The second origin: the web app's pages on another port, for frames and
+    // pages of a site that is not the web app's. It keeps running while the
+    // service's own origin stops answering, until the fake is destroyed.
+    std::unique_ptr<httplib::Server> foreignServer; // guarded by serverMutex
+    std::thread foreignThread;
+    quint16 wantedForeignPort = 0;
+
+    // Read by server threads, which must never take serverMutex (stop()
+    // holds it while it waits for them).
+    std::mutex configMutex;
+    WebAppConfig webApp;
 };
+
+WebAppConfig FakeService::Impl::webAppConfig()
+{
+    WebAppConfig config;
+    {
+        std::lock_guard lock(configMutex);
+        config = webApp;
+    }
+    config.demoUserID = demoUserID(state);
+    return config;
+}
 
 void FakeService::Impl::handle(const httplib::Request& request, httplib::Response& response)
 {
@@ -80,14 +116,16 @@ void FakeService::Impl::handle(const httplib::Request& request, httplib::Respons
     }
 
     Reply reply;
-    if (script && (script->status || script->body))
+    if (!recorded.underApi) {
+        if (WebApp::isNeverAnswered(recorded))
+            scripts.wait(Script{.hold = true});
+        reply = WebApp::serve(recorded, webAppConfig());
+    } else if (script && (script->status || script->body))
         reply = Reply{script->status.value_or(200), script->body.value_or(QByteArray())};
     else
         reply = router.dispatch(recorded, state, tokens, clock.now());
 
-    response.status = reply.status;
-    if (!reply.body.isEmpty())
-        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    writeReply(reply, response);
 }
 
 bool FakeService::Impl::startServer(quint16 wantedPort)
@@ -151,7 +189,56 @@ bool FakeService::Impl::startServer(quint16 wantedPort)
     }
     server = std::move(fresh);
     port = static_cast<quint16>(bound);
+    std::lock_guard lock(configMutex);
+    webApp.appOrigin = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     return true;
+}
+
+bool FakeService::Impl::startForeignServer()
+{
+    auto fresh = std::make_unique<httplib::Server>();
+    fresh->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // One request per connection, so that stopping never waits for an idle
+    // keep-alive connection.
+    fresh->set_keep_alive_max_count(1);
+    fresh->set_tcp_nodelay(true);
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        const RecordedRequest recorded = recordOf(request);
+        writeReply(recorded.underApi ? errorReply(404, QStringLiteral("not_found")) : WebApp::serve(recorded, webAppConfig()),
+                   response);
+    };
+    fresh->Get(R"([\s\S]*)", handler);
+
+    const int bound = wantedForeignPort == 0 ? fresh->bind_to_any_port(host)
+                                             : (fresh->bind_to_port(host, wantedForeignPort) ? wantedForeignPort : -1);
+    if (bound <= 0)
+        return false;
+    httplib::Server* raw = fresh.get();
+    foreignThread = std::thread([raw] { raw->listen_after_bind(); });
+    for (int waited = 0; !raw->is_running() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!raw->is_running()) {
+        raw->stop();
+        foreignThread.join();
+        return false;
+    }
+    foreignServer = std::move(fresh);
+    // Another host as well as another port: a different site by any rule.
+    std::lock_guard lock(configMutex);
+    webApp.foreignOrigin = QUrl(QStringLiteral("http://localhost:%1").arg(bound));
+    return true;
+}
+
+void FakeService::Impl::stopForeignServer()
+{
+    if (!foreignServer)
+        return;
+    foreignServer->stop();
+    foreignThread.join();
+    foreignServer.reset();
 }
 
 FakeService::FakeService(Fixture fixture) : d(std::make_unique<Impl>(std::move(fixture))) {}
@@ -159,12 +246,16 @@ FakeService::FakeService(Fixture fixture) : d(std::make_unique<Impl>(std::move(f
 FakeService::~FakeService()
 {
     stop();
+    std::lock_guard lock(d->serverMutex);
+    d->stopForeignServer();
 }
 
 bool FakeService::start(quint16 port)
 {
     std::lock_guard lock(d->serverMutex);
     if (d->server)
+        return false;
+    if (!d->foreignServer && !d->startForeignServer())
         return false;
     return d->startServer(port);
 }
@@ -198,6 +289,24 @@ quint16 FakeService::port() const
 QUrl FakeService::baseUrl() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void FakeService::setForeignPort(quint16 port)
+{
+    std::lock_guard lock(d->serverMutex);
+    d->wantedForeignPort = port;
+}
+
+QUrl FakeService::foreignBaseUrl() const
+{
+    std::lock_guard lock(d->configMutex);
+    return d->webApp.foreignOrigin;
+}
+
+void FakeService::setAutoSignIn(bool on)
+{
+    std::lock_guard lock(d->configMutex);
+    d->webApp.autoSignIn = on;
 }
 
 QUrl FakeService::apiUrl() const

@@ -15,9 +15,12 @@
 
 namespace bwfake {
 
-// A local stand-in of the service's REST API for tests and manual runs.
+// A local stand-in of the service's REST API and web app for tests and
+// manual runs.
 //
-// Serves the endpoints under "/api/" on 127.0.0.1 from a fixture, mints and
+// Serves the endpoints under "/api/" on 127.0.0.1 from a fixture, the web
+// app's pages on every other path of the same origin (and on a second origin,
+// for frames of another site), mints and
 // checks bearer tokens against its own clock, lets a test script each route
 // (status, body, delay, hold, dropped connection) and records every request.
 // All methods are thread-safe; the server runs on its own threads, so a test
@@ -34,12 +37,21 @@ public:
     // keeps its data, tokens, scripts and log.
     bool start(quint16 port = 0);
     // Releases held requests, ends open connections and waits for the
-    // server threads.
+    // server threads. Connections to the port are refused until the next
+    // start: the way to take the service offline. The second origin keeps
+    // running until the fake is destroyed.
     void stop();
     bool isRunning() const;
     quint16 port() const;
     QUrl baseUrl() const; // http://127.0.0.1:PORT
     QUrl apiUrl() const;  // http://127.0.0.1:PORT/api
+
+    // --- web app
+    // The second origin's port; takes effect at the first start (0: any).
+    void setForeignPort(quint16 port);
+    QUrl foreignBaseUrl() const; // http://localhost:PORT2, empty before the first start
+    // The sign-in page signs the demo user in without waiting for a click.
+    void setAutoSignIn(bool on);
 
     // --- data
     void setFixture(Fixture fixture);

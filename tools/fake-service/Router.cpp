@@ -20,7 +20,8 @@ std::optional<QString> bearerToken(const RecordedRequest& request)
 
 Router::Router()
 {
-    for (const auto& group : {taskRoutes(), calendarRoutes(), reviewRoutes(), inboxRoutes(), captureRoutes(), accountRoutes()})
+    for (const auto& group : {taskRoutes(), calendarRoutes(), reviewRoutes(), inboxRoutes(), captureRoutes(), accountRoutes(),
+                              signInRoutes()})
         m_routes.append(group);
 }
 

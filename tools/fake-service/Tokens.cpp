@@ -96,11 +96,31 @@ std::optional<MintedSession> TokenAuthority::renew(const QString& refreshToken)
     return mintSessionLocked(userID);
 }
 
+QString TokenAuthority::mintSignInCode(const QString& userID)
+{
+    std::lock_guard lock(m_mutex);
+    const QString code = QStringLiteral("code_") + randomHex(16);
+    m_codes.insert(code, userID);
+    return code;
+}
+
+std::optional<MintedSession> TokenAuthority::redeemSignInCode(const QString& code)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_codes.constFind(code);
+    if (found == m_codes.constEnd())
+        return std::nullopt;
+    const QString userID = *found;
+    m_codes.erase(found);
+    return mintSessionLocked(userID);
+}
+
 void TokenAuthority::invalidateAll()
 {
     std::lock_guard lock(m_mutex);
     m_access.clear();
     m_refresh.clear();
+    m_codes.clear();
 }
 
 } // namespace bwfake

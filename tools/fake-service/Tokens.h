@@ -42,6 +42,12 @@ public:
     // the token is unknown or already spent.
     std::optional<MintedSession> renew(const QString& refreshToken);
 
+    // A one-time sign-in code for the user, as a provider hands one to the
+    // web app's callback; redeeming it mints a session. Nothing when the code
+    // is unknown or already redeemed.
+    QString mintSignInCode(const QString& userID);
+    std::optional<MintedSession> redeemSignInCode(const QString& code);
+
     // Every token minted so far stops working.
     void invalidateAll();
 
@@ -59,6 +65,7 @@ private:
     double m_lifetime = 3600;
     QHash<QString, AccessGrant> m_access;
     QHash<QString, QString> m_refresh; // live refresh token -> user id
+    QHash<QString, QString> m_codes;   // unredeemed sign-in code -> user id
 };
 
 // base64url without padding.

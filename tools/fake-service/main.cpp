@@ -1,10 +1,14 @@
-// fake-service: runs the local stand-in of the service's REST API until
-// SIGINT or SIGTERM.
+// fake-service: runs the local stand-in of the service's REST API and web
+// app until SIGINT or SIGTERM.
 //
 //   fake-service --port N --fixture FILE [--access-lifetime S]
+//                [--foreign-port N] [--auto-sign-in]
 //
-// Prints "listening on http://127.0.0.1:PORT" and, when the fixture has
-// users, a freshly minted token pair for the first one.
+// Prints "listening on http://127.0.0.1:PORT", then, when the fixture has
+// users, a freshly minted token pair for the first one, then "foreign origin
+// on http://localhost:PORT2". SIGUSR1 makes it stop answering (connections
+// to PORT are refused, as when the service is unreachable); SIGUSR2 makes it
+// answer again on the same port.
 
 #include "tools/fake-service/FakeService.h"
 
@@ -34,6 +38,8 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     QCoreApplication app(argc, argv);
@@ -49,13 +55,21 @@ int main(int argc, char** argv)
     const QCommandLineOption lifetimeOption(QStringLiteral("access-lifetime"),
                                             QStringLiteral("Lifetime of access tokens in seconds (default 3600)."),
                                             QStringLiteral("S"));
-    parser.addOptions({portOption, fixtureOption, lifetimeOption});
+    const QCommandLineOption foreignPortOption(
+        QStringLiteral("foreign-port"), QStringLiteral("Port of the second origin, for frames of another site (0: any free port)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption autoSignInOption(QStringLiteral("auto-sign-in"),
+                                              QStringLiteral("The web app signs the fixture's first user in by itself."));
+    parser.addOptions({portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption});
     parser.process(app);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535)
         return fail(QStringLiteral("--port must be a number from 0 to 65535"));
+    const uint foreignPort = parser.value(foreignPortOption).toUInt(&ok);
+    if (!ok || foreignPort > 65535)
+        return fail(QStringLiteral("--foreign-port must be a number from 0 to 65535"));
     if (!parser.isSet(fixtureOption))
         return fail(QStringLiteral("--fixture FILE is required"));
 
@@ -71,8 +85,10 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--access-lifetime must be a positive number of seconds"));
         service.setAccessTokenLifetime(lifetime);
     }
+    service.setForeignPort(static_cast<quint16>(foreignPort));
+    service.setAutoSignIn(parser.isSet(autoSignInOption));
     if (!service.start(static_cast<quint16>(port)))
-        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1 and %2").arg(port).arg(foreignPort));
 
     std::printf("listening on %s\n", qPrintable(service.baseUrl().toString()));
     if (!fixture->users.isEmpty()) {
@@ -81,10 +97,22 @@ int main(int argc, char** argv)
         std::printf("session for %s: access_token=%s refresh_token=%s\n", qPrintable(userID),
                     qPrintable(session.accessToken), qPrintable(session.refreshToken));
     }
+    std::printf("foreign origin on %s\n", qPrintable(service.foreignBaseUrl().toString()));
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    const quint16 boundPort = service.port();
+    for (;;) {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        if (received == SIGUSR1) {
+            service.stop();
+        } else if (received == SIGUSR2) {
+            if (!service.isRunning() && !service.start(boundPort))
+                return fail(QStringLiteral("cannot listen on 127.0.0.1:%1 again").arg(boundPort));
+        } else {
+            break;
+        }
+    }
     service.stop();
     return 0;
 }

@@ -22,6 +22,7 @@ struct Reply {
     // With a charset the HTTP library leaves the body uncompressed: brotli at
     // its default quality costs far more time than the loopback it saves.
     QByteArray contentType = "application/json; charset=utf-8";
+    QList<std::pair<QByteArray, QByteArray>> headers = {}; // extra response headers (Location, ...)
 };
 
 Reply jsonReply(const QJsonObject& object, int status = 200);
@@ -52,6 +53,11 @@ QList<Route> reviewRoutes();
 QList<Route> inboxRoutes();
 QList<Route> captureRoutes();
 QList<Route> accountRoutes();
+QList<Route> signInRoutes();
+
+// The user who signs in through the web app: the fixture's first; empty
+// when it has none.
+QString demoUserID(ServiceState& state);
 
 // Shared helpers of the route files.
 namespace params {

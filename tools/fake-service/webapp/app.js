@@ -1,0 +1,325 @@
+// The fake web app: a single-page application with the routes, the page-bridge
+// use, the stored session and the links that the desktop shell relies on.
+// Tests drive it through the buttons (data-action) or window.__fake.run(name)
+// and read what reached the page from window.__log and window.__routes.
+'use strict';
+
+(() => {
+  const config = window.__fakeConfig || {};
+  const storageKey = 'bw.auth.state.v1';
+  const consolePrefix = 'ELECTRON_MESSAGE:';
+  const routeNames = ['/', '/inbox', '/tasks', '/chat', '/settings', '/login'];
+  const integrationsPrefix = '/settings/integrations/';
+  // What the shell sends to the page.
+  const nativeTypes = ['command', 'auth-callback', 'captures-changed'];
+
+  // Every delivery from the shell (sign-in callbacks, listeners, page events,
+  // storage events) and every answer of a dialog, a media request, a file
+  // chooser or the frame, in order: {kind, ...}.
+  const log = [];
+  // Every route shown: {path, query}.
+  const routes = [];
+
+  const byId = (id) => document.getElementById(id);
+  const api = () => window.brindlewick;
+
+  function record(entry) {
+    log.push(entry);
+    const item = document.createElement('li');
+    item.textContent = JSON.stringify(entry);
+    byId('log').appendChild(item);
+  }
+
+  function post(message) {
+    const bridge = api();
+    if (bridge)
+      bridge.postMessage(message);
+  }
+
+  // --- stored session
+
+  function readState() {
+    try {
+      return JSON.parse(localStorage.getItem(storageKey) || 'null');
+    } catch (e) {
+      return undefined; // malformed
+    }
+  }
+
+  function hasSession() {
+    const state = readState();
+    return !!(state && state.session && typeof state.session.access_token === 'string' && state.session.access_token);
+  }
+
+  function showSession() {
+    const raw = localStorage.getItem(storageKey);
+    const state = readState();
+    let text = 'signed out';
+    if (state === undefined)
+      text = 'unreadable session';
+    else if (hasSession())
+      text = 'signed in' + (state.user && typeof state.user.id === 'string' ? ' as ' + state.user.id : '');
+    byId('session-state').textContent = text;
+    byId('storage').textContent = raw === null ? '(nothing stored)' : raw;
+  }
+
+  function store(value) {
+    localStorage.setItem(storageKey, typeof value === 'string' ? value : JSON.stringify(value));
+    showSession();
+  }
+
+  function stateOf(tokens, overrides) {
+    const state = {
+      session: {access_token: tokens.access_token, refresh_token: tokens.refresh_token},
+      user: {id: tokens.user.id},
+      updated_at: Date.now(),
+    };
+    return Object.assign(state, overrides || {});
+  }
+
+  async function tokensFrom(path, body) {
+    const reply = await fetch(path, {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json'},
+      body: JSON.stringify(body || {}),
+    });
+    if (!reply.ok)
+      throw new Error('sign-in refused: ' + reply.status);
+    return reply.json();
+  }
+
+  const mintTokens = () => tokensFrom('/api/auth/demo');
+
+  async function signInDemo() {
+    byId('login-state').textContent = 'signing in…';
+    store(stateOf(await mintTokens()));
+    record({kind: 'signed-in', via: 'demo'});
+    navigate('/');
+  }
+
+  // A provider's code landed on "/": trade it for tokens, then drop it from
+  // the address.
+  let exchanging = false;
+  async function exchangeCode(code) {
+    if (exchanging)
+      return;
+    exchanging = true;
+    try {
+      store(stateOf(await tokensFrom('/api/auth/exchange', {code})));
+      record({kind: 'signed-in', via: 'code'});
+      history.replaceState({}, '', '/');
+      render();
+    } catch (e) {
+      record({kind: 'sign-in-failed', message: String(e.message || e)});
+    } finally {
+      exchanging = false;
+    }
+  }
+
+  function openAuth(url) {
+    const bridge = api();
+    if (bridge)
+      return bridge.openAuthUrl(url);
+    location.href = url; // a plain browser runs the browser flow itself
+    return Promise.resolve();
+  }
+
+  // A provider's authorization page as the browser flow reaches it: the
+  // shell takes such a navigation over and runs the desktop flow instead.
+  function googleWebFlowURL() {
+    const origin = config.appOrigin || location.origin;
+    const state = btoa(JSON.stringify({data: JSON.stringify({platform: 'web', redirectUri: ''})}))
+      .replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    const query = new URLSearchParams({
+      client_id: 'fake-client',
+      response_type: 'code',
+      scope: 'openid email',
+      redirect_uri: origin + '/api/auth/google/callback',
+      state,
+    });
+    return 'https://accounts.google.com/o/oauth2/v2/auth?' + query.toString();
+  }
+
+  // --- routes
+
+  function navigate(path) {
+    history.pushState({}, '', path);
+    render();
+  }
+
+  function render() {
+    const path = location.pathname;
+    const query = location.search;
+    const params = new URLSearchParams(query);
+    routes.push({path, query});
+
+    byId('route').textContent = path;
+    byId('query').textContent = query;
+    const known = routeNames.includes(path) || (path.startsWith(integrationsPrefix) && path.length > integrationsPrefix.length);
+    document.body.dataset.route = known ? path : 'unknown';
+    byId('provider').textContent = path.startsWith(integrationsPrefix)
+      ? 'integration ' + decodeURIComponent(path.slice(integrationsPrefix.length)) + ': ' + (params.get('status') || 'not connected')
+      : '';
+    byId('login-panel').hidden = path !== '/login';
+    showSession();
+
+    if (path === '/' && params.get('code')) {
+      exchangeCode(params.get('code'));
+      return;
+    }
+    if (config.autoSignIn && !hasSession()) {
+      if (path !== '/login')
+        navigate('/login');
+      else
+        signInDemo().catch((e) => { byId('login-state').textContent = String(e.message || e); });
+    }
+  }
+
+  // --- what the buttons do
+
+  const themes = {
+    light: () => { document.documentElement.classList.remove('dark'); document.documentElement.removeAttribute('data-bw-theme'); },
+    dark: () => { document.documentElement.classList.add('dark'); document.documentElement.removeAttribute('data-bw-theme'); },
+    charcoal: () => { document.documentElement.classList.add('dark'); document.documentElement.setAttribute('data-bw-theme', 'charcoal'); },
+    night: () => { document.documentElement.classList.add('dark'); document.documentElement.setAttribute('data-bw-theme', 'night'); },
+  };
+
+  function askFrame(command) {
+    const frame = byId('foreign-frame');
+    if (frame.contentWindow)
+      frame.contentWindow.postMessage({command}, '*');
+  }
+
+  function askMicrophone() {
+    if (!navigator.mediaDevices) {
+      record({kind: 'media', frame: 'main', outcome: 'unavailable'});
+      return Promise.resolve();
+    }
+    return navigator.mediaDevices.getUserMedia({audio: true}).then(
+      (stream) => {
+        stream.getTracks().forEach((track) => track.stop());
+        record({kind: 'media', frame: 'main', outcome: 'granted'});
+      },
+      (error) => record({kind: 'media', frame: 'main', outcome: error.name}));
+  }
+
+  const actions = {
+    // Page to shell, one per message type.
+    'post-capture-saved': () => post({type: 'capture-saved'}),
+    'post-capture-closed': () => post({type: 'capture-closed'}),
+    'post-theme-changed': () => post({type: 'theme-changed', payload: {theme: 'night', source: 'web'}}),
+    'post-badge': () => post({type: 'badge', payload: {count: 3}}),
+    'post-notify': () => post({type: 'notify', payload: {title: 'Review ready', body: 'Three items wait for you.', path: '/inbox'}}),
+    'post-open-main': () => post({type: 'open-main', payload: {path: '/tasks'}}),
+    'post-open-auth-url': () => openAuth('/api/auth/google'),
+    'post-unknown': () => post({type: 'fake-unknown-type', payload: {anything: true}}),
+    // Bodies the shell must drop or repair.
+    'post-numeric-type': () => post({type: 5}),
+    'post-object-type': () => post({type: {}, payload: {count: 1}}),
+    'post-string-payload': () => post({type: 'notify', payload: 'x'}),
+    'post-no-message': () => { const bridge = api(); if (bridge) { bridge.postMessage(); bridge.postMessage(null); bridge.postMessage({}); } },
+    // The console form.
+    'console-badge': () => console.log(consolePrefix + JSON.stringify({type: 'badge', count: 3})),
+    'console-not-json': () => console.log(consolePrefix + '{not json'),
+    'console-no-type': () => console.log(consolePrefix + JSON.stringify({count: 4})),
+    // Look.
+    'theme-light': themes.light,
+    'theme-dark': themes.dark,
+    'theme-charcoal': themes.charcoal,
+    'theme-night': themes.night,
+    'theme-toggle-dark': () => document.documentElement.classList.toggle('dark'),
+    // Stored-session fixtures.
+    'storage-signed-in': async () => store(stateOf(await mintTokens())),
+    'storage-signed-out': () => { localStorage.removeItem(storageKey); showSession(); },
+    'storage-malformed': () => store('{"session": {"access_token": '),
+    'storage-json-null': () => store('null'),
+    'storage-numeric-refresh': async () => {
+      const state = stateOf(await mintTokens());
+      state.session.refresh_token = 12345;
+      store(state);
+    },
+    'storage-no-user-id': async () => {
+      const state = stateOf(await mintTokens());
+      delete state.user;
+      store(state);
+    },
+    // Sign-in.
+    'sign-in-demo': signInDemo,
+    'sign-in-google': () => openAuth('/api/auth/google'),
+    'sign-in-apple': () => openAuth('/api/auth/apple'),
+    'sign-in-google-web': () => { location.href = googleWebFlowURL(); },
+    'connect-slack': () => openAuth('/api/auth/slack?redirect_uri=' + encodeURIComponent('brindlewick://auth/slack')),
+    // New windows.
+    'open-app-window': () => { record({kind: 'window-open', opened: window.open('/inbox') !== null}); },
+    'open-external-window': () => { record({kind: 'window-open', opened: window.open('https://example.com/opened') !== null}); },
+    'open-ftp-window': () => { record({kind: 'window-open', opened: window.open('ftp://example.com/file.txt') !== null}); },
+    // Dialogs and media.
+    'alert': () => { alert('Hello from the web app'); record({kind: 'alert-closed'}); },
+    'confirm': () => record({kind: 'confirm', result: confirm('Delete this task?')}),
+    'media': askMicrophone,
+    // The frame of another site.
+    'frame-post': () => askFrame('post'),
+    'frame-deep-link': () => askFrame('deep-link'),
+    'frame-top-deep-link': () => askFrame('top-deep-link'),
+    'frame-media': () => askFrame('media'),
+  };
+
+  // Runs a button's action; resolves when it is done (a fixture that mints
+  // tokens waits for the fake).
+  function run(name) {
+    const action = actions[name];
+    if (!action)
+      return Promise.reject(new Error('no action ' + name));
+    return Promise.resolve().then(action);
+  }
+
+  // --- wiring
+
+  function listenToTheShell() {
+    const bridge = api();
+    byId('bridge-state').textContent = bridge
+      ? 'page bridge: ' + [bridge.platform, bridge.shell, bridge.version, bridge.getPlatform()].join(' ')
+      : 'no page bridge';
+    for (const type of nativeTypes)
+      window.addEventListener('brindlewick:' + type, (event) => record({kind: 'event', type, payload: event.detail}));
+    if (!bridge)
+      return;
+    bridge.onAuthCallback((payload) => record({kind: 'auth-callback', payload}));
+    for (const type of nativeTypes)
+      bridge.on(type, (payload) => record({kind: 'listener', type, payload}));
+  }
+
+  window.__log = log;
+  window.__routes = routes;
+  window.__fake = Object.freeze({config, run, actions: Object.keys(actions), navigate, storageKey});
+
+  listenToTheShell();
+  window.addEventListener('storage', (event) =>
+    record({kind: 'storage', key: event.key, oldValue: event.oldValue, newValue: event.newValue}));
+  window.addEventListener('popstate', render);
+  window.addEventListener('message', (event) => {
+    if (event.source === byId('foreign-frame').contentWindow)
+      record({kind: 'frame', origin: event.origin, data: event.data});
+  });
+  document.addEventListener('click', (event) => {
+    const button = event.target.closest('[data-action]');
+    if (button) {
+      run(button.dataset.action).catch((e) => record({kind: 'action-failed', action: button.dataset.action, message: String(e.message || e)}));
+      return;
+    }
+    const link = event.target.closest('a[data-route]');
+    if (link && !event.ctrlKey && !event.metaKey && !event.shiftKey && event.button === 0) {
+      event.preventDefault();
+      navigate(link.getAttribute('href'));
+    }
+  });
+  for (const id of ['file-one', 'file-many', 'file-folder'])
+    byId(id).addEventListener('change', (event) =>
+      record({kind: 'files', input: id, names: Array.from(event.target.files).map((file) => file.name)}));
+
+  byId('google-web-flow').href = googleWebFlowURL();
+  const frameOrigin = new URLSearchParams(location.search).get('frame') === 'same' ? '' : (config.foreignOrigin || '');
+  byId('foreign-frame').src = frameOrigin + '/frame';
+
+  render();
+})();
