@@ -5,7 +5,8 @@
 //
 //   startup_probe --marker RRGGBB [--timeout S] [--idle S] -- PROGRAM [ARG...]
 //
-// Prints one JSON line: {"first_frame_ms": N, "pss_kib": N, "processes": N}.
+// Prints one JSON line: {"window_ms": N, "first_frame_ms": N, "pss_kib": N,
+// "processes": N}, window_ms being when the window was first managed.
 // Runs on X (the bench script gives it Xvfb and a window manager): the window
 // is found by the _NET_WM_PID that its owner sets, through the window
 // manager's _NET_CLIENT_LIST.
@@ -173,10 +174,14 @@ int main(int argc, char** argv)
     if (!program.waitForStarted())
         return fail("the program did not start");
 
+    qint64 firstWindow = -1;
     qint64 firstFrame = -1;
     const qint64 timeout = parser.value(timeoutOption).toLongLong() * 1000;
     while (firstFrame < 0 && clock.elapsed() < timeout && program.state() == QProcess::Running) {
-        for (const xcb_window_t window : windowsOf(x.connection, processTree(program.processId()))) {
+        const QList<xcb_window_t> windows = windowsOf(x.connection, processTree(program.processId()));
+        if (firstWindow < 0 && !windows.isEmpty())
+            firstWindow = clock.elapsed();
+        for (const xcb_window_t window : windows) {
             if (showsMarker(app.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32), marker)) {
                 firstFrame = clock.elapsed();
                 break;
@@ -202,7 +207,8 @@ int main(int argc, char** argv)
         program.kill();
         program.waitForFinished();
     }
-    const QJsonObject result{{QStringLiteral("first_frame_ms"), firstFrame},
+    const QJsonObject result{{QStringLiteral("window_ms"), firstWindow},
+                             {QStringLiteral("first_frame_ms"), firstFrame},
                              {QStringLiteral("pss_kib"), pss},
                              {QStringLiteral("processes"), static_cast<qint64>(tree.size())}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());

@@ -40,13 +40,21 @@ public:
         bool mainFrame = false;
     };
 
-    ProbePage(QWebEngineProfile* profile, QString appOrigin) : QWebEnginePage(profile), m_appOrigin(std::move(appOrigin))
+    explicit ProbePage(QWebEngineProfile* profile) : QWebEnginePage(profile)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
             permissionOrigins.append(originOf(origin));
             setFeaturePermission(origin, feature,
                                  originOf(origin) == m_appOrigin ? PermissionGrantedByUser : PermissionDeniedByUser);
         });
+    }
+
+    // A fresh start for the next test, whose fake serves another origin.
+    void reset(QString appOrigin)
+    {
+        m_appOrigin = std::move(appOrigin);
+        navigations.clear();
+        permissionOrigins.clear();
     }
 
     QList<Navigation> navigations;
@@ -117,11 +125,16 @@ private:
         return answer.value(QStringLiteral("value"));
     }
 
+    // Loads the target and waits for the app to run. A load that an earlier
+    // test left behind may still report its end first: only a success counts.
     bool load(const QString& target)
     {
         QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
         m_page->load(QUrl(m_fake->baseUrl().toString() + target));
-        return finished.wait(20000) && finished.first().first().toBool()
+        const auto succeeded = [&] {
+            return std::any_of(finished.cbegin(), finished.cend(), [](const QList<QVariant>& args) { return args.first().toBool(); });
+        };
+        return QTest::qWaitFor(succeeded, 30000)
                && QTest::qWaitFor([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
     }
 
@@ -165,22 +178,30 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_profile = std::make_unique<QWebEngineProfile>(); // off the record: nothing survives the run
+        m_profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        m_profile->scripts()->insert(pageApiStub());
+        m_profile->installUrlSchemeHandler("brindlewick", &m_schemeHandler);
+        m_page = std::make_unique<ProbePage>(m_profile.get());
+    }
+
+    // Each test gets a fake of its own: another port, so another origin with
+    // empty storage and no permission decided yet.
     void init()
     {
         m_fake = std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
-        m_profile = std::make_unique<QWebEngineProfile>(); // off the record: nothing survives the test
-        m_profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-        m_profile->scripts()->insert(pageApiStub());
-        m_profile->installUrlSchemeHandler("brindlewick", &m_schemeHandler);
-        m_page = std::make_unique<ProbePage>(m_profile.get(), originOf(m_fake->baseUrl()));
+        m_page->reset(originOf(m_fake->baseUrl()));
     }
 
-    void cleanup()
+    void cleanup() { m_fake.reset(); }
+
+    void cleanupTestCase()
     {
         m_page.reset();
         m_profile.reset();
-        m_fake.reset();
     }
 
     void routesFollowPopstate_data()
