@@ -220,14 +220,22 @@ private Q_SLOTS:
 
     void aTimeOutOnTheSecondInboxPageKeepsTheFirst()
     {
-        fake().script("GET", QStringLiteral("inbox"), Script{.body = inboxPage(4, true, QJsonValue("p2")), .times = 1});
+        fake().script("GET", QStringLiteral("inbox"),
+                      Script{.body = inboxPage(4, true, QJsonValue("p2")), .hold = true, .times = 1});
         fake().script("GET", QStringLiteral("inbox"), Script{.hold = true});
         auto client = m_world->client();
+        BWInboxSummary summary;
+        auto pending = capture(client->fetchInboxSummary(workdayMorning, client->calendar()), &summary);
+        // The short limit reaches only the second page: the first was sent
+        // with the normal one, however slow the machine.
+        QVERIFY(fake().waitForRequests(1));
         client->urlSession->requestTimeout = std::chrono::milliseconds(300);
-        const auto result = await(client->fetchInboxSummary(workdayMorning, client->calendar()));
+        QVERIFY(fake().releaseOne());
+        const Outcome outcome = QCoro::waitFor(std::move(pending));
         fake().releaseAll();
-        QVERIFY_OK(result.outcome);
-        QCOMPARE(result.value->newCount, 4);
+        QVERIFY_OK(outcome);
+        QCOMPARE(fake().requestCount("GET", QStringLiteral("inbox")), 2);
+        QCOMPARE(summary.newCount, 4);
     }
 
     void aFailedFirstInboxPageFails()
