@@ -76,6 +76,12 @@ std::optional<QUrl> BrindlewickAPI::makeURL(const QString& path, const Query& qu
 {
     if (!baseURL.isValid() || baseURL.isRelative())
         return std::nullopt;
+    // A "." or ".." segment would be merged away on the way out and send the
+    // request to another endpoint; escaping the dots does not stop every
+    // server from doing the same.
+    const QStringList segments = path.split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
+        return std::nullopt;
     QByteArray text = baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (!text.endsWith('/'))
         text.append('/');

@@ -117,6 +117,36 @@ private Q_SLOTS:
         QCOMPARE(m_fake->requestCount(), 0);
     }
 
+    // "." and ".." would be merged away as dot segments and reach another
+    // endpoint: such identifiers are refused before anything is sent.
+    void dotIdentifiersAreRefusedUnsent_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("complete ..") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted("..", true); });
+        QTest::newRow("reopen .") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted(".", false); });
+        QTest::newRow("approve review ..")
+            << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "agent-review")); });
+        QTest::newRow("reject review .")
+            << Operation([](BrindlewickAPI& api) { return api.reject(approval(".", "agent-review")); });
+        QTest::newRow("approve chat ..") << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "chat")); });
+    }
+
+    void dotIdentifiersAreRefusedUnsent()
+    {
+        QFETCH(Operation, operation);
+        const Outcome outcome = run(operation(*m_client));
+        QVERIFY(!outcome.ok);
+        QVERIFY2(!outcome.other.isEmpty(), qPrintable(outcome.describe()));
+        QCOMPARE(m_fake->requestCount(), 0);
+    }
+
+    void identifiersWithDotsInsideStayOneSegment()
+    {
+        m_fake->script("POST", QStringLiteral("chat/v2/approvals/*/approve"), Script{.status = 204});
+        QVERIFY_OK(run(m_client->approve(approval("...", "chat"))));
+        QCOMPARE(m_fake->requests().constFirst().target, QByteArray("/api/chat/v2/approvals/.../approve"));
+    }
+
     void failuresPassThroughUnchanged()
     {
         m_fake->script("PATCH", QStringLiteral("tasks/*/complete"), Script{.status = 409});

@@ -145,6 +145,29 @@ private Q_SLOTS:
         }
     }
 
+    void aDotEventIdAsksForNoPreparation_data()
+    {
+        QTest::addColumn<QString>("eventID");
+        QTest::newRow("..") << QStringLiteral("..");
+        QTest::newRow(".") << QStringLiteral(".");
+    }
+
+    void aDotEventIdAsksForNoPreparation()
+    {
+        QFETCH(QString, eventID);
+        bwfake::Fixture fixture = userOnly();
+        fixture.events = {eventRecord(eventID.toLatin1().constData(), workdayMorning.addingSeconds(3600),
+                                      QJsonValue(QJsonValue::Null))};
+        fake().setFixture(fixture);
+        auto client = m_world->client();
+        const auto result = await(client->fetchMeetings(workdayMorning, client->calendar()));
+        QVERIFY_OK(result.outcome);
+        QCOMPARE(result.value->next->id, eventID);
+        // Only the range was asked for: nothing went to another endpoint.
+        QCOMPARE(fake().requestCount(), 1);
+        QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/range")), 1);
+    }
+
     void preparationFailuresThatPassAreAskedAgain_data()
     {
         QTest::addColumn<int>("status"); // 0: the connection drops (offline)
