@@ -55,6 +55,17 @@ QByteArray encodeQueryPart(const QString& text)
     return QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*,;:@/?"));
 }
 
+// A failure of the transfer itself: the connection, a time-out or abort of
+// ours, the proxy, or a body broken off mid-way. Such a reply did not
+// complete even when its status arrived. Refused redirects keep their status.
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+        return false;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
@@ -102,6 +113,9 @@ BWPreparedRequest BrindlewickAPI::prepare(const QUrl& url, const QString& method
 {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
+    // Bodies travel as they are, so the length the headers announce is the
+    // length that must arrive.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(static_cast<int>(urlSession->requestTimeout.count()));
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -136,10 +150,20 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
 
     if (reply->error() == QNetworkReply::OperationCanceledError && stop.stop_requested())
         throw BWCancelledError();
+    // Whether or not the headers came: a transfer that did not complete is
+    // no answer, and its body is not the service's.
+    if (isTransferFailure(reply->error()))
+        throw BWDataError::offline();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        co_return BWHTTPReply{reply->readAll(), status.toInt()};
-    // No HTTP answer at all: no connection, a time-out of ours, TLS, DNS …
+    if (status.isValid()) {
+        QByteArray body = reply->readAll();
+        // A reset connection can end a reply early without any error.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() != body.size())
+            throw BWDataError::offline();
+        co_return BWHTTPReply{std::move(body), status.toInt()};
+    }
+    // No HTTP answer at all: TLS, a scheme that is not HTTP …
     if (reply->error() != QNetworkReply::NoError)
         throw BWDataError::offline();
     co_return BWHTTPReply{reply->readAll(), 0};

@@ -1,4 +1,5 @@
 #include "SnapshotTestSupport.h"
+#include "support/RawHttpServer.h"
 
 #include "Brindlewick/service/mapping/BWDates.h"
 
@@ -197,6 +198,39 @@ private Q_SLOTS:
         // A dropped connection is tried twice by the network layer itself.
         const int perFetch = status ? 1 : 2;
         QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/*/prep")), requestsOverTwoFetches * perFetch);
+    }
+
+    // A preparation whose reply broke after its headers is no answer: it is
+    // asked for again at the next refresh, not cached as absent.
+    void aPreparationBrokenAfterItsHeadersIsAskedAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("cut short") << int(RawHttpServer::Reply::Kind::cutShort);
+        QTest::newRow("reset") << int(RawHttpServer::Reply::Kind::resetAfterHeaders);
+        QTest::newRow("stalled") << int(RawHttpServer::Reply::Kind::stall);
+        QTest::newRow("trickling") << int(RawHttpServer::Reply::Kind::trickle);
+    }
+
+    void aPreparationBrokenAfterItsHeadersIsAskedAgain()
+    {
+        QFETCH(int, kind);
+        RawHttpServer server;
+        QVERIFY(server.start());
+        const QJsonObject event = eventRecord("e1", workdayMorning.addingSeconds(3600), QJsonValue(QJsonValue::Null));
+        server.route("/api/calendar/events/range",
+                     RawHttpServer::Reply{RawHttpServer::Reply::Kind::complete,
+                                          QJsonDocument(QJsonObject{{"events", QJsonArray{event}}}).toJson()});
+        server.route("/prep", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"prep":)")});
+        auto client = m_world->client(std::nullopt, QUrl(server.apiUrl()));
+        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+
+        QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
+        const int asked = server.requestCount("/prep");
+        QVERIFY(asked >= 1);
+        QVERIFY(!client->cache.cachedPrep(QStringLiteral("e1")).hit);
+        QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
+        QVERIFY(server.requestCount("/prep") > asked);
     }
 
     void approvalsMapTheFirstTwentyPending()
