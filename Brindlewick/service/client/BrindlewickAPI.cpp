@@ -12,6 +12,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
+#include <cstring>
 
 using platform::Instant;
 
@@ -69,6 +70,54 @@ bool isTransferFailure(QNetworkReply::NetworkError error)
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+// Requests that may be sent twice without harm.
+bool isIdempotent(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
+}
+
+// A request body that can be read once only. The network layer resends a
+// request by itself when its connection closes before any reply; it must
+// rewind the body for that, and this one refuses, so the request fails
+// instead of reaching the service a second time unknown to the caller.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest request, const BWPreparedRequest& prepared)
+{
+    if (isIdempotent(prepared.method)) {
+        return prepared.body ? manager.sendCustomRequest(request, prepared.method, *prepared.body)
+                             : manager.sendCustomRequest(request, prepared.method);
+    }
+    // Even without a body: an empty one-shot body keeps the request from
+    // being resent.
+    auto* body = new OneShotBody(prepared.body.value_or(QByteArray()));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->bytesAvailable());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply* reply = manager.sendCustomRequest(request, prepared.method, body);
+    body->setParent(reply);
+    return reply;
+}
 
 } // namespace
 
@@ -131,10 +180,7 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
-    QNetworkAccessManager* manager = urlSession->manager.get();
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        prepared.body ? manager->sendCustomRequest(request, prepared.method, *prepared.body)
-                      : manager->sendCustomRequest(request, prepared.method));
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(send(*urlSession->manager, request, prepared));
 
     QTimer limit;
     limit.setSingleShot(true);
