@@ -1,6 +1,7 @@
 #include "Brindlewick/store/BWJWT.h"
 
-#include <QJsonDocument>
+#include "Brindlewick/store/BWJsonValue.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -8,8 +9,10 @@ namespace BWJWT {
 
 std::optional<Claims> decode(const QString& token)
 {
-    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    // Header, payload and signature, empty ones counted: dropping an empty
+    // payload would read the claims from the signature.
+    const QStringList pieces = token.split(QLatin1Char('.'));
+    if (pieces.size() != 3 || pieces.at(1).isEmpty())
         return std::nullopt;
 
     QString payload = pieces.at(1);
@@ -25,11 +28,10 @@ std::optional<Claims> decode(const QString& token)
     if (!decoded)
         return std::nullopt;
 
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = BWJson::parseValue(*decoded);
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject object = document->toObject();
 
     Claims claims;
     if (const QJsonValue exp = object.value(QStringLiteral("exp")); exp.isDouble())

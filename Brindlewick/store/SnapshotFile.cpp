@@ -1,5 +1,6 @@
 #include "Brindlewick/store/SnapshotFile.h"
 
+#include "Brindlewick/store/BWJsonValue.h"
 #include "Brindlewick/store/ISO8601.h"
 #include "platform/AppPaths.h"
 #include "platform/InfoDictionary.h"
@@ -260,6 +261,10 @@ private:
     {
         if (!value.isDouble())
             return std::nullopt;
+        // Integers as the writer wrote them, exactly: a detour through double
+        // would round the largest ones out of range.
+        if (value.toVariant().typeId() == QMetaType::LongLong)
+            return value.toInteger();
         const double number = value.toDouble();
         if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
             return std::nullopt;
@@ -343,11 +348,10 @@ std::optional<BWInboxSummary> decodeInbox(const QJsonObject& object)
 
 std::optional<BWSnapshot> decodeSnapshot(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = BWJson::parseValue(json);
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject object = document->toObject();
     Reader read(object);
     BWSnapshot snapshot;
     snapshot.fetchedAt = read.instant("fetchedAt");

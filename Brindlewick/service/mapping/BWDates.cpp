@@ -25,7 +25,11 @@ std::optional<platform::Instant> readDate(const std::optional<QString>& text, co
     if (trimmed.size() == 10) {
         if (const std::optional<BWDayParts> day = parseDayParts(trimmed)) {
             const BWWallClock midnight{day->year, day->month, day->day, 0, 0, 0};
-            return calendar ? calendar->instant(midnight) : BWCalendar::system().instant(midnight);
+            const std::optional<platform::Instant> instant
+                = calendar ? calendar->instant(midnight) : BWCalendar::system().instant(midnight);
+            // The snapshot file holds only years 0000 to 9999 in UTC.
+            if (instant && ISO8601::isFormattable(*instant))
+                return instant;
         }
     }
     return std::nullopt;
@@ -47,9 +51,12 @@ std::optional<BWDayParts> parseDayParts(const std::optional<QString>& text)
 {
     if (!text || text->size() < 10)
         return std::nullopt;
-    const QList<QStringView> pieces = QStringView(*text).left(10).split(u'-', Qt::SkipEmptyParts);
-    if (pieces.size() != 3)
+    // Exactly "YYYY-MM-DD": a doubled "-" or a longer year would otherwise
+    // read as another day.
+    const QStringView head = QStringView(*text).left(10);
+    if (head[4] != u'-' || head[7] != u'-')
         return std::nullopt;
+    const QStringView pieces[] = {head.mid(0, 4), head.mid(5, 2), head.mid(8, 2)};
     const std::optional<int> year = BWMappingText::readDecimal(pieces[0]);
     const std::optional<int> month = BWMappingText::readDecimal(pieces[1]);
     const std::optional<int> day = BWMappingText::readDecimal(pieces[2]);

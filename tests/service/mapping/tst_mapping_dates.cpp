@@ -43,6 +43,13 @@ private Q_SLOTS:
         QTest::newRow("short date") << u"2025-3-4"_s << u"none"_s;
         QTest::newRow("date with a space inside a piece") << u"2025-03- 4"_s << u"none"_s;
         QTest::newRow("date with a sign inside a piece") << u"2025-+3-04"_s << u"none"_s;
+        // Only instants the snapshot file can hold: years 0000 to 9999 in UTC.
+        QTest::newRow("no end: past the year 9999 in UTC") << u"9999-12-31T23:30:00-05:00"_s << u"none"_s;
+        QTest::newRow("last second of 9999") << u"9999-12-31T23:59:59Z"_s << u"9999-12-31T23:59:59Z"_s;
+        QTest::newRow("before the year 0000 in UTC") << u"0000-01-01T00:30:00+01:00"_s << u"none"_s;
+        QTest::newRow("first second of 0000") << u"0000-01-01T00:00:00Z"_s << u"0000-01-01T00:00:00Z"_s;
+        QTest::newRow("bare year-0000 date in Berlin") << u"0000-01-01"_s << u"none"_s;
+        QTest::newRow("bare date in 9999") << u"9999-12-31"_s << u"9999-12-30T23:00:00Z"_s;
     }
 
     void parseDate()
@@ -70,7 +77,12 @@ private Q_SLOTS:
         QTest::newRow("nine characters") << u"2025-03-0"_s << u"none"_s;
         QTest::newRow("date") << u"2025-03-04"_s << u"2025/3/4"_s;
         QTest::newRow("timestamp: first ten characters") << u"2025-03-04T23:30:00-08:00"_s << u"2025/3/4"_s;
-        QTest::newRow("empty piece dropped") << u"2025--3-04"_s << u"2025/3/4"_s;
+        QTest::newRow("doubled dash before the month") << u"2026--12-16"_s << u"none"_s;
+        QTest::newRow("doubled dash before the day") << u"2026-12--16"_s << u"none"_s;
+        QTest::newRow("five-digit year") << u"02026-12-16"_s << u"none"_s;
+        QTest::newRow("five-digit year, short month") << u"99999-1-01"_s << u"none"_s;
+        QTest::newRow("one-digit month") << u"2025-3-04T"_s << u"none"_s;
+        QTest::newRow("year 0") << u"0000-01-01"_s << u"0/1/1"_s;
         QTest::newRow("no range test") << u"2025-13-45"_s << u"2025/13/45"_s;
         QTest::newRow("slashes") << u"2025/03/04"_s << u"none"_s;
         QTest::newRow("four pieces") << u"20-25-03-4"_s << u"none"_s;
