@@ -1,7 +1,11 @@
 #include "BrindlewickWidgets/BrindlewickWidgetsBundle.h"
 
 #include "BrindlewickWidgets/BWSnapshotProvider.h"
-#include "BrindlewickWidgets/StandInWidgetView.h"
+#include "BrindlewickWidgets/BriefWidgetView.h"
+#include "BrindlewickWidgets/CaptureWidgetView.h"
+#include "BrindlewickWidgets/InboxWidgetView.h"
+#include "BrindlewickWidgets/TodayWidgetView.h"
+#include "BrindlewickWidgets/UpNextWidgetView.h"
 #include "BrindlewickWidgets/WidgetActions.h"
 #include "BrindlewickWidgets/WidgetConfigurations.h"
 #include "BrindlewickWidgets/WidgetPalette.h"
@@ -40,9 +44,17 @@ std::shared_ptr<platform::WidgetProvider> BrindlewickWidgetsBundle::provider(con
 
 std::shared_ptr<platform::WidgetView> BrindlewickWidgetsBundle::view(const QString& kind) const
 {
-    if (!offers(kind))
-        return nullptr;
-    return std::make_shared<StandInWidgetView>(kind);
+    if (kind == WidgetKinds::today)
+        return std::make_shared<TodayWidgetView>();
+    if (kind == WidgetKinds::upNext)
+        return std::make_shared<UpNextWidgetView>();
+    if (kind == WidgetKinds::capture)
+        return std::make_shared<CaptureWidgetView>();
+    if (kind == WidgetKinds::brief)
+        return std::make_shared<BriefWidgetView>();
+    if (kind == WidgetKinds::inbox)
+        return std::make_shared<InboxWidgetView>();
+    return nullptr;
 }
 
 platform::WidgetEntryPtr BrindlewickWidgetsBundle::entryAt(const QDateTime& date, const QString& snapshotFile) const

@@ -201,6 +201,8 @@ private Q_SLOTS:
         QTest::newRow("inbox dark") << "com.brindlewick.widget.inbox" << "dark" << QSize(170, 170) << QColor(0x1B1E24);
         QTest::newRow("brief light draws on ink") << "com.brindlewick.widget.brief" << "light" << QSize(364, 382) << QColor(0x15171C);
         QTest::newRow("capture dark") << "com.brindlewick.widget.capture" << "dark" << QSize(170, 170) << QColor(0x2A2E36);
+        QTest::newRow("today dark") << "com.brindlewick.widget.today" << "dark" << QSize(364, 382) << QColor(0x1B1E24);
+        QTest::newRow("up next light") << "com.brindlewick.widget.upnext" << "light" << QSize(170, 170) << QColor(0xFBF9F4);
     }
 
     void renderWritesAPNG()
@@ -269,10 +271,9 @@ private Q_SLOTS:
         QTest::mouseClick(today, Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(opener->opened, QList<QUrl>{QUrl(QStringLiteral("brindlewick://tasks"))});
 
-        // The capture widget's second button opens the note mode through its intent.
+        // The capture widget's first button opens the note mode through its intent.
         QSignalSpy finished(&widgetHost, &host::WidgetHost::intentFinished);
-        const double size = (170 - 2 * 15 - 3 * 8) / 4.0;
-        QTest::mouseClick(capture, Qt::LeftButton, {}, QPointF(15 + size + 8 + size / 2, 170 - 15 - size / 2).toPoint());
+        QTest::mouseClick(capture, Qt::LeftButton, {}, QPoint(15 + 14, 170 - 15 - 14));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(opener->opened.last(), QUrl(QStringLiteral("brindlewick://capture/new?mode=note")));
 
