@@ -15,10 +15,7 @@ using platform::Instant;
 
 std::optional<QString> appGroupID()
 {
-    const QVariant value = platform::InfoDictionary::value(QStringLiteral("BWAppGroupID"));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    return platform::InfoDictionary::string(platform::InfoKey::appGroupID);
 }
 
 QString snapshotFileURL()

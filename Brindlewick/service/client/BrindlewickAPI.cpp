@@ -149,7 +149,7 @@ QCoro::Task<BWSession> BrindlewickAPI::renew(QString staleToken, std::stop_token
 QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString path, Query query,
                                                        std::optional<QJsonObject> body, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     std::optional<BWSession> session = store->load();
     if (!session)
         throw BWDataError::signedOut();
@@ -178,7 +178,7 @@ QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString p
 
 QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     if (sessionSync)
         co_await sessionSync();
 

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QByteArray>> BrindlewickAPI::fetchCompletedTasks(std::
 
 QCoro::Task<BWTasksPart> BrindlewickAPI::fetchTasks(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const QString key = dayKey(now, calendar);
     ChildStop completedStop(stop);
     // Both requests are out before either is awaited.
@@ -99,7 +99,7 @@ QCoro::Task<BWTasksPart> BrindlewickAPI::fetchTasks(Instant now, BWCalendar cale
 
 QCoro::Task<BWMeetingPlan> BrindlewickAPI::fetchMeetings(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant start = calendar.startOfDay(now);
     const Instant end = calendar.addingDays(start, 2).value_or(now.addingSeconds(172800));
     const Query query{{QStringLiteral("start"), ISO8601::formatUTC(start)},
@@ -146,7 +146,7 @@ QCoro::Task<BWMeetingPlan> BrindlewickAPI::fetchMeetings(Instant now, BWCalendar
 
 QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QString eventID, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const BWAPICache::Lookup<BWAPICache::Prep> cached = cache.cachedPrep(eventID);
     if (cached.hit)
         co_return cached.value;
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QS
 
 QCoro::Task<BWApprovalsPart> BrindlewickAPI::fetchApprovals(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Query query{{QStringLiteral("limit"), QStringLiteral("100")}, {QStringLiteral("status"), QStringLiteral("pending")}};
     const QString path = QStringLiteral("review/items");
     QByteArray body;
@@ -209,7 +209,7 @@ QCoro::Task<BWApprovalsPart> BrindlewickAPI::fetchApprovals(std::stop_token stop
 
 QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant since = inboxWindowStart(now, calendar);
     const QString path = QStringLiteral("inbox");
     QList<BWAPI::InboxItem> collected;
@@ -236,7 +236,7 @@ QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCal
 QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(Instant now, BWCalendar calendar,
                                                                                 std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant windowStart = overnightWindowStart(now, calendar);
     const BWAPICache::Lookup<BWAPICache::Overnight> cached = cache.cachedOvernight(windowStart, now, overnightTTL);
     if (cached.hit) {
@@ -271,7 +271,7 @@ QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(I
 
 QCoro::Task<std::optional<QString>> BrindlewickAPI::fetchFirstName(Instant now, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const std::optional<BWSession> session = store->load();
     const std::optional<QString> userID = session ? session->userID : std::nullopt;
     const BWAPICache::Lookup<QString> cached = cache.cachedFirstName(userID, now, profileTTL);
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<QString>> BrindlewickAPI::fetchFirstName(Instant now, 
 
 QCoro::Task<BWCapturePreference> BrindlewickAPI::fetchCapturePreference(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const QString path = QStringLiteral("preferences");
     const QByteArray body = co_await performRequest(get, path, {}, std::nullopt, stop);
     QJsonParseError error{};

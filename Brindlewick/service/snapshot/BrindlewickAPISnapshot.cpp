@@ -23,7 +23,7 @@ QCoro::Task<BWAttempt<T>> attempt(QCoro::Task<T> part)
 
 QCoro::Task<BWSnapshot> BrindlewickAPI::fetchSnapshot(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     if (!store->load())
         throw BWDataError::signedOut();
     const Instant now = clock->now();
