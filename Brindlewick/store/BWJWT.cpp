@@ -8,8 +8,10 @@ namespace BWJWT {
 
 std::optional<Claims> decode(const QString& token)
 {
-    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    // Header, payload and signature, empty ones counted: dropping an empty
+    // payload would read the claims from the signature.
+    const QStringList pieces = token.split(QLatin1Char('.'));
+    if (pieces.size() != 3 || pieces.at(1).isEmpty())
         return std::nullopt;
 
     QString payload = pieces.at(1);

@@ -15,6 +15,8 @@ struct Claims {
     bool operator==(const Claims&) const = default;
 };
 
+// Nothing unless the token is exactly header, payload and signature (the
+// signature may be empty) with a payload that is a JSON object.
 std::optional<Claims> decode(const QString& token);
 
 } // namespace BWJWT

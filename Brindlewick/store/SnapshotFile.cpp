@@ -224,6 +224,10 @@ private:
     {
         if (!value.isDouble())
             return std::nullopt;
+        // Integers as the writer wrote them, exactly: a detour through double
+        // would round the largest ones out of range.
+        if (value.toVariant().typeId() == QMetaType::LongLong)
+            return value.toInteger();
         const double number = value.toDouble();
         if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
             return std::nullopt;

@@ -32,13 +32,21 @@ private Q_SLOTS:
         QTest::newRow("array payload") << token("[1,2]") << false << noSub << none;
         QTest::newRow("not json") << token("not json") << false << noSub << none;
         QTest::newRow("no dot") << QStringLiteral("abcdef") << false << noSub << none;
+        QTest::newRow("unsigned, empty signature")
+            << (QStringLiteral("eyJhbGciOiJub25lIn0.") + base64url(R"({"sub":"u"})") + QStringLiteral(".")) << true
+            << "u" << none;
+        // A token is exactly three segments; empty ones count, so no other
+        // segment can stand in for the payload.
         QTest::newRow("two pieces, no signature")
-            << (QStringLiteral("eyJhbGciOiJub25lIn0.") + base64url(R"({"sub":"two"})")) << true << "two" << none;
+            << (QStringLiteral("eyJhbGciOiJub25lIn0.") + base64url(R"({"sub":"two"})")) << false << noSub << none;
+        QTest::newRow("empty payload, claims in the signature")
+            << (QStringLiteral("eyJhbGciOiJub25lIn0..") + base64url(R"({"sub":"intruder"})")) << false << noSub << none;
         QTest::newRow("dots at the ends and doubled")
-            << (QStringLiteral("..h..") + base64url(R"({"sub":"x"})") + QStringLiteral(".")) << true << "x" << none;
-        // An empty header is dropped, so the signature is read as the payload.
-        QTest::newRow("leading dot") << (QStringLiteral(".") + base64url(R"({"sub":"p"})") + QStringLiteral(".c2ln"))
-                                     << false << noSub << none;
+            << (QStringLiteral("..h..") + base64url(R"({"sub":"x"})") + QStringLiteral(".")) << false << noSub << none;
+        QTest::newRow("four segments")
+            << (token(R"({"sub":"x"})") + QStringLiteral(".more")) << false << noSub << none;
+        QTest::newRow("empty header") << (QStringLiteral(".") + base64url(R"({"sub":"p"})") + QStringLiteral(".c2ln"))
+                                      << true << "p" << none;
         QTest::newRow("remainder of one") << QStringLiteral("h.abcde.s") << false << noSub << none;
         QTest::newRow("whitespace in payload")
             << (QStringLiteral("h.") + base64url(R"({"sub":"a"})").insert(4, QLatin1Char(' ')) + QStringLiteral(".s"))

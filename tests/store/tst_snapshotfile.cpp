@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTest>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 using platform::InfoDictionary;
@@ -235,6 +236,29 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
         // No temporary file is left beside it.
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("snapshot.json")});
+    }
+
+    // Whatever the writer puts in the file, the reader takes back: the ends of
+    // the integer range included.
+    void extremeIntegersRoundTripThroughTheFile_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("2^63-1") << std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63-512") << std::numeric_limits<qint64>::max() - 511;
+        QTest::newRow("-2^63") << std::numeric_limits<qint64>::min();
+    }
+
+    void extremeIntegersRoundTripThroughTheFile()
+    {
+        QFETCH(qint64, value);
+        BWSnapshot snapshot = fullSnapshot();
+        snapshot.overdueCount = value;
+        snapshot.tasksToday[0].estimateMinutes = value;
+        snapshot.upcomingMeetings[0].sourceCount = value;
+        snapshot.inbox->newCount = value;
+        snapshot.capturedOvernightCount = value;
+        saveSnapshot(snapshot);
+        QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(snapshot));
     }
 
     void failedWriteLeavesTheOldFile()

@@ -12,6 +12,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
+#include <cstring>
 
 using platform::Instant;
 
@@ -55,9 +56,68 @@ QByteArray encodeQueryPart(const QString& text)
     return QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*,;:@/?"));
 }
 
+// A failure of the transfer itself: the connection, a time-out or abort of
+// ours, the proxy, or a body broken off mid-way. Such a reply did not
+// complete even when its status arrived. Refused redirects keep their status.
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+        return false;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+// Requests that may be sent twice without harm.
+bool isIdempotent(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
+}
+
+// A request body that can be read once only. The network layer resends a
+// request by itself when its connection closes before any reply; it must
+// rewind the body for that, and this one refuses, so the request fails
+// instead of reaching the service a second time unknown to the caller.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest request, const BWPreparedRequest& prepared)
+{
+    if (isIdempotent(prepared.method)) {
+        return prepared.body ? manager.sendCustomRequest(request, prepared.method, *prepared.body)
+                             : manager.sendCustomRequest(request, prepared.method);
+    }
+    // Even without a body: an empty one-shot body keeps the request from
+    // being resent.
+    auto* body = new OneShotBody(prepared.body.value_or(QByteArray()));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->bytesAvailable());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply* reply = manager.sendCustomRequest(request, prepared.method, body);
+    body->setParent(reply);
+    return reply;
+}
 
 } // namespace
 
@@ -75,6 +135,12 @@ BrindlewickAPI::BrindlewickAPI(QUrl base, std::shared_ptr<BWURLSession> session,
 std::optional<QUrl> BrindlewickAPI::makeURL(const QString& path, const Query& query) const
 {
     if (!baseURL.isValid() || baseURL.isRelative())
+        return std::nullopt;
+    // A "." or ".." segment would be merged away on the way out and send the
+    // request to another endpoint; escaping the dots does not stop every
+    // server from doing the same.
+    const QStringList segments = path.split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
         return std::nullopt;
     QByteArray text = baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (!text.endsWith('/'))
@@ -96,6 +162,9 @@ BWPreparedRequest BrindlewickAPI::prepare(const QUrl& url, const QString& method
 {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
+    // Bodies travel as they are, so the length the headers announce is the
+    // length that must arrive.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(static_cast<int>(urlSession->requestTimeout.count()));
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -111,10 +180,7 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
-    QNetworkAccessManager* manager = urlSession->manager.get();
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        prepared.body ? manager->sendCustomRequest(request, prepared.method, *prepared.body)
-                      : manager->sendCustomRequest(request, prepared.method));
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(send(*urlSession->manager, request, prepared));
 
     QTimer limit;
     limit.setSingleShot(true);
@@ -130,10 +196,20 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
 
     if (reply->error() == QNetworkReply::OperationCanceledError && stop.stop_requested())
         throw BWCancelledError();
+    // Whether or not the headers came: a transfer that did not complete is
+    // no answer, and its body is not the service's.
+    if (isTransferFailure(reply->error()))
+        throw BWDataError::offline();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        co_return BWHTTPReply{reply->readAll(), status.toInt()};
-    // No HTTP answer at all: no connection, a time-out of ours, TLS, DNS …
+    if (status.isValid()) {
+        QByteArray body = reply->readAll();
+        // A reset connection can end a reply early without any error.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() != body.size())
+            throw BWDataError::offline();
+        co_return BWHTTPReply{std::move(body), status.toInt()};
+    }
+    // No HTTP answer at all: TLS, a scheme that is not HTTP …
     if (reply->error() != QNetworkReply::NoError)
         throw BWDataError::offline();
     co_return BWHTTPReply{reply->readAll(), 0};

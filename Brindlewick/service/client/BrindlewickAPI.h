@@ -73,7 +73,8 @@ public:
     double prepLookahead = 43200;
 
     // The absolute URL of `path` (relative, identifier segments already
-    // encoded) with the query items sorted by name; nothing when no URL forms.
+    // encoded) with the query items sorted by name; nothing when no URL forms
+    // or when a segment of the path is "." or "..".
     std::optional<QUrl> makeURL(const QString& path, const Query& query = {}) const;
 
     QCoro::Task<BWHTTPReply> sendRequest(BWPreparedRequest prepared, std::optional<QString> token,

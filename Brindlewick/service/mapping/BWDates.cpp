@@ -47,9 +47,12 @@ std::optional<BWDayParts> parseDayParts(const std::optional<QString>& text)
 {
     if (!text || text->size() < 10)
         return std::nullopt;
-    const QList<QStringView> pieces = QStringView(*text).left(10).split(u'-', Qt::SkipEmptyParts);
-    if (pieces.size() != 3)
+    // Exactly "YYYY-MM-DD": a doubled "-" or a longer year would otherwise
+    // read as another day.
+    const QStringView head = QStringView(*text).left(10);
+    if (head[4] != u'-' || head[7] != u'-')
         return std::nullopt;
+    const QStringView pieces[] = {head.mid(0, 4), head.mid(5, 2), head.mid(8, 2)};
     const std::optional<int> year = BWMappingText::readDecimal(pieces[0]);
     const std::optional<int> month = BWMappingText::readDecimal(pieces[1]);
     const std::optional<int> day = BWMappingText::readDecimal(pieces[2]);

@@ -24,8 +24,8 @@ std::optional<platform::Instant> parseDate(const std::optional<QString>& text, c
 // The same, with a bare date read in the time zone the process runs in.
 std::optional<platform::Instant> parseDate(const std::optional<QString>& text);
 
-// The year, month and day of the first ten characters of a text, split at
-// "-" into exactly three decimal numbers; no range test.
+// The year, month and day of the first ten characters of a text, which must
+// be laid out as "YYYY-MM-DD" in ASCII digits; no range test.
 std::optional<BWDayParts> parseDayParts(const std::optional<QString>& text);
 
 // The day of the instant in the calendar as "YYYY-MM-DD".

@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 #include "Brindlewick/service/client/PathEncoding.h"
+#include "support/RawHttpServer.h"
 #include "tools/fake-service/FakeService.h"
 
 #include <QTcpServer>
@@ -224,6 +225,45 @@ private Q_SLOTS:
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         m_fake->releaseAll();
         QVERIFY(outcome.isError(BWDataError::offline()));
+    }
+
+    // A reply whose headers came but whose body never completed is no answer:
+    // not a short body for a read, not a success for a change.
+    void replyBrokenAfterItsHeadersIsOffline_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("operation");
+        const QList<std::pair<const char*, RawHttpServer::Reply::Kind>> kinds{
+            {"cut short", RawHttpServer::Reply::Kind::cutShort},
+            {"reset", RawHttpServer::Reply::Kind::resetAfterHeaders},
+            {"stalled past the idle limit", RawHttpServer::Reply::Kind::stall},
+            {"trickling past the whole-transfer limit", RawHttpServer::Reply::Kind::trickle},
+        };
+        for (const auto& [name, kind] : kinds) {
+            for (const char* operation : {"GET", "PATCH", "POST"})
+                QTest::addRow("%s, %s", name, operation) << int(kind) << QString::fromLatin1(operation);
+        }
+    }
+
+    void replyBrokenAfterItsHeadersIsOffline()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, operation);
+        RawHttpServer server;
+        QVERIFY(server.start());
+        server.route("/api/", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"id":)")});
+        auto client = makeClient(QUrl(server.apiUrl()));
+        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+        Outcome outcome;
+        if (operation == QLatin1String("GET"))
+            outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
+        else if (operation == QLatin1String("PATCH"))
+            outcome = run(client->setTaskCompleted(QStringLiteral("t1"), true));
+        else
+            outcome = run(client->captureText(QStringLiteral("buy milk")));
+        QVERIFY2(outcome.isError(BWDataError::offline()), qPrintable(outcome.describe()));
+        QVERIFY(server.requestCount() >= 1);
     }
 
     void stoppedRequestIsCancelled()

@@ -117,6 +117,69 @@ private Q_SLOTS:
         QCOMPARE(m_fake->requestCount(), 0);
     }
 
+    // "." and ".." would be merged away as dot segments and reach another
+    // endpoint: such identifiers are refused before anything is sent.
+    void dotIdentifiersAreRefusedUnsent_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("complete ..") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted("..", true); });
+        QTest::newRow("reopen .") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted(".", false); });
+        QTest::newRow("approve review ..")
+            << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "agent-review")); });
+        QTest::newRow("reject review .")
+            << Operation([](BrindlewickAPI& api) { return api.reject(approval(".", "agent-review")); });
+        QTest::newRow("approve chat ..") << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "chat")); });
+    }
+
+    void dotIdentifiersAreRefusedUnsent()
+    {
+        QFETCH(Operation, operation);
+        const Outcome outcome = run(operation(*m_client));
+        QVERIFY(!outcome.ok);
+        QVERIFY2(!outcome.other.isEmpty(), qPrintable(outcome.describe()));
+        QCOMPARE(m_fake->requestCount(), 0);
+    }
+
+    void identifiersWithDotsInsideStayOneSegment()
+    {
+        m_fake->script("POST", QStringLiteral("chat/v2/approvals/*/approve"), Script{.status = 204});
+        QVERIFY_OK(run(m_client->approve(approval("...", "chat"))));
+        QCOMPARE(m_fake->requests().constFirst().target, QByteArray("/api/chat/v2/approvals/.../approve"));
+    }
+
+    // The network layer resends a request whose reused connection closed
+    // without a reply; a change must reach the service once at most, and the
+    // caller must learn that it may not have arrived.
+    void aDroppedChangeIsSentOnceAndOffline_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("POST capture") << Operation([](BrindlewickAPI& api) { return api.captureText("buy milk"); })
+                                      << QByteArray("POST") << QStringLiteral("captures");
+        QTest::newRow("PATCH complete") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted("t1", true); })
+                                        << QByteArray("PATCH") << QStringLiteral("tasks/*/complete");
+        QTest::newRow("POST approve") << Operation([](BrindlewickAPI& api) { return api.approve(approval("r1", "agent-review")); })
+                                      << QByteArray("POST") << QStringLiteral("review/items/*/accept");
+    }
+
+    void aDroppedChangeIsSentOnceAndOffline()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, route);
+        // A first request leaves a kept-alive connection that could be reused.
+        QVERIFY_OK(run(m_client->performRequest(QStringLiteral("GET"), QStringLiteral("profile"))));
+        m_fake->script(method, route, Script{.drop = true, .times = 2});
+        const Outcome outcome = run(operation(*m_client));
+        QVERIFY2(outcome.isError(BWDataError::offline()), qPrintable(outcome.describe()));
+        QCOMPARE(m_fake->requestCount(method, route), 1);
+        // The next change is sent normally.
+        m_fake->clearScripts();
+        QVERIFY_OK(run(operation(*m_client)));
+        QCOMPARE(m_fake->requestCount(method, route), 2);
+    }
+
     void failuresPassThroughUnchanged()
     {
         m_fake->script("PATCH", QStringLiteral("tasks/*/complete"), Script{.status = 409});

@@ -70,7 +70,12 @@ private Q_SLOTS:
         QTest::newRow("nine characters") << u"2025-03-0"_s << u"none"_s;
         QTest::newRow("date") << u"2025-03-04"_s << u"2025/3/4"_s;
         QTest::newRow("timestamp: first ten characters") << u"2025-03-04T23:30:00-08:00"_s << u"2025/3/4"_s;
-        QTest::newRow("empty piece dropped") << u"2025--3-04"_s << u"2025/3/4"_s;
+        QTest::newRow("doubled dash before the month") << u"2026--12-16"_s << u"none"_s;
+        QTest::newRow("doubled dash before the day") << u"2026-12--16"_s << u"none"_s;
+        QTest::newRow("five-digit year") << u"02026-12-16"_s << u"none"_s;
+        QTest::newRow("five-digit year, short month") << u"99999-1-01"_s << u"none"_s;
+        QTest::newRow("one-digit month") << u"2025-3-04T"_s << u"none"_s;
+        QTest::newRow("year 0") << u"0000-01-01"_s << u"0/1/1"_s;
         QTest::newRow("no range test") << u"2025-13-45"_s << u"2025/13/45"_s;
         QTest::newRow("slashes") << u"2025/03/04"_s << u"none"_s;
         QTest::newRow("four pieces") << u"20-25-03-4"_s << u"none"_s;

@@ -1,4 +1,5 @@
 #include "SnapshotTestSupport.h"
+#include "support/RawHttpServer.h"
 
 #include "Brindlewick/service/mapping/BWDates.h"
 
@@ -145,6 +146,29 @@ private Q_SLOTS:
         }
     }
 
+    void aDotEventIdAsksForNoPreparation_data()
+    {
+        QTest::addColumn<QString>("eventID");
+        QTest::newRow("..") << QStringLiteral("..");
+        QTest::newRow(".") << QStringLiteral(".");
+    }
+
+    void aDotEventIdAsksForNoPreparation()
+    {
+        QFETCH(QString, eventID);
+        bwfake::Fixture fixture = userOnly();
+        fixture.events = {eventRecord(eventID.toLatin1().constData(), workdayMorning.addingSeconds(3600),
+                                      QJsonValue(QJsonValue::Null))};
+        fake().setFixture(fixture);
+        auto client = m_world->client();
+        const auto result = await(client->fetchMeetings(workdayMorning, client->calendar()));
+        QVERIFY_OK(result.outcome);
+        QCOMPARE(result.value->next->id, eventID);
+        // Only the range was asked for: nothing went to another endpoint.
+        QCOMPARE(fake().requestCount(), 1);
+        QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/range")), 1);
+    }
+
     void preparationFailuresThatPassAreAskedAgain_data()
     {
         QTest::addColumn<int>("status"); // 0: the connection drops (offline)
@@ -174,6 +198,39 @@ private Q_SLOTS:
         // A dropped connection is tried twice by the network layer itself.
         const int perFetch = status ? 1 : 2;
         QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/*/prep")), requestsOverTwoFetches * perFetch);
+    }
+
+    // A preparation whose reply broke after its headers is no answer: it is
+    // asked for again at the next refresh, not cached as absent.
+    void aPreparationBrokenAfterItsHeadersIsAskedAgain_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("cut short") << int(RawHttpServer::Reply::Kind::cutShort);
+        QTest::newRow("reset") << int(RawHttpServer::Reply::Kind::resetAfterHeaders);
+        QTest::newRow("stalled") << int(RawHttpServer::Reply::Kind::stall);
+        QTest::newRow("trickling") << int(RawHttpServer::Reply::Kind::trickle);
+    }
+
+    void aPreparationBrokenAfterItsHeadersIsAskedAgain()
+    {
+        QFETCH(int, kind);
+        RawHttpServer server;
+        QVERIFY(server.start());
+        const QJsonObject event = eventRecord("e1", workdayMorning.addingSeconds(3600), QJsonValue(QJsonValue::Null));
+        server.route("/api/calendar/events/range",
+                     RawHttpServer::Reply{RawHttpServer::Reply::Kind::complete,
+                                          QJsonDocument(QJsonObject{{"events", QJsonArray{event}}}).toJson()});
+        server.route("/prep", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"prep":)")});
+        auto client = m_world->client(std::nullopt, QUrl(server.apiUrl()));
+        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+
+        QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
+        const int asked = server.requestCount("/prep");
+        QVERIFY(asked >= 1);
+        QVERIFY(!client->cache.cachedPrep(QStringLiteral("e1")).hit);
+        QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
+        QVERIFY(server.requestCount("/prep") > asked);
     }
 
     void approvalsMapTheFirstTwentyPending()
@@ -220,14 +277,22 @@ private Q_SLOTS:
 
     void aTimeOutOnTheSecondInboxPageKeepsTheFirst()
     {
-        fake().script("GET", QStringLiteral("inbox"), Script{.body = inboxPage(4, true, QJsonValue("p2")), .times = 1});
+        fake().script("GET", QStringLiteral("inbox"),
+                      Script{.body = inboxPage(4, true, QJsonValue("p2")), .hold = true, .times = 1});
         fake().script("GET", QStringLiteral("inbox"), Script{.hold = true});
         auto client = m_world->client();
+        BWInboxSummary summary;
+        auto pending = capture(client->fetchInboxSummary(workdayMorning, client->calendar()), &summary);
+        // The short limit reaches only the second page: the first was sent
+        // with the normal one, however slow the machine.
+        QVERIFY(fake().waitForRequests(1));
         client->urlSession->requestTimeout = std::chrono::milliseconds(300);
-        const auto result = await(client->fetchInboxSummary(workdayMorning, client->calendar()));
+        QVERIFY(fake().releaseOne());
+        const Outcome outcome = QCoro::waitFor(std::move(pending));
         fake().releaseAll();
-        QVERIFY_OK(result.outcome);
-        QCOMPARE(result.value->newCount, 4);
+        QVERIFY_OK(outcome);
+        QCOMPARE(fake().requestCount("GET", QStringLiteral("inbox")), 2);
+        QCOMPARE(summary.newCount, 4);
     }
 
     void aFailedFirstInboxPageFails()
