@@ -16,8 +16,4 @@ QString formatUTC(platform::Instant instant);
 // date included.
 std::optional<platform::Instant> parseDateTime(QStringView text);
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-qint64 daysFromCivil(qint64 year, int month, int day);
-void civilFromDays(qint64 days, qint64* year, int* month, int* day);
-
 } // namespace ISO8601

@@ -121,13 +121,13 @@ void SnapshotRefresher::attach(Attachment attachment)
     const std::shared_ptr<SessionBridging> bridge = attachment.bridge;
     if (api && bridge) {
         const std::weak_ptr<SessionBridging> weakBridge = bridge;
-        api->sessionSync = [weakBridge] { return syncThroughBridge(weakBridge); };
+        api->setSessionSync([weakBridge] { return syncThroughBridge(weakBridge); });
         // May be called from any thread; the push runs on the main thread.
-        api->onSessionRefreshed = [weakBridge](const BWSession& session, const std::optional<QString>&) {
+        api->setOnSessionRefreshed([weakBridge](const BWSession& session, const std::optional<QString>&) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [weakBridge, session] { pushThroughBridge(weakBridge, session); },
                 Qt::QueuedConnection);
-        };
+        });
     }
     if (bridge) {
         bridge->onSessionChange = [self = QPointer(this)](std::optional<BWSession> session) {
@@ -267,7 +267,7 @@ void SnapshotRefresher::discardStaleRun()
     // session that ended and is never shown. The client may have kept parts
     // of it as the base of its next snapshot; forget those as well.
     if (m_api)
-        m_api->cache.clear();
+        m_api->clearCache();
 }
 
 void SnapshotRefresher::endRun(const std::shared_ptr<RunOutcome>& outcome)
@@ -287,7 +287,7 @@ void SnapshotRefresher::sessionDidChange(std::optional<BWSession> session)
     // and nothing the client cached may reach another user's day.
     ++m_generation;
     if (m_api)
-        m_api->cache.clear();
+        m_api->clearCache();
     if (session) {
         m_signedOut = false;
         m_notBefore = BWDistantPast;

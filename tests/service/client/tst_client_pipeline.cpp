@@ -210,7 +210,7 @@ private Q_SLOTS:
     {
         m_fake->script("GET", QStringLiteral("profile"), Script{.hold = true});
         auto client = makeClient();
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         m_fake->releaseAll();
         QVERIFY(outcome.isError(BWDataError::offline()));
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         m_fake->script("GET", QStringLiteral("profile"), Script{.hold = true});
         auto client = makeClient();
-        client->urlSession->resourceTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(300);
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         m_fake->releaseAll();
         QVERIFY(outcome.isError(BWDataError::offline()));
@@ -253,8 +253,8 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.route("/api/", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"id":)")});
         auto client = makeClient(QUrl(server.apiUrl()));
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
-        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(800);
         Outcome outcome;
         if (operation == QLatin1String("GET"))
             outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(currentSnapshot(), placeholderSnapshot());
         QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(placeholderSnapshot()));
         QCOMPARE(m_widgets->reloads, reloads + 1);
-        QVERIFY(!m_api->cache.last);
+        QVERIFY(!m_api->lastSnapshot());
 
         // A view asking for the day now hears that the user is signed out.
         const auto fetched = inBackground(sharedDataSource()->fetchSnapshot());
@@ -229,13 +229,13 @@ private Q_SLOTS:
         QVERIFY(api);
         QCOMPARE(bridgesMade, 1);
         QCOMPARE(bridgedStore, sharedSessionStore());
-        QCOMPARE(api->store, sharedSessionStore());
-        QCOMPARE(api->baseURL, m_fake->apiUrl());
-        QCOMPARE(api->clock, std::static_pointer_cast<Clock>(m_clock));
-        QCOMPARE(api->cache.last, std::optional(lastDay));
-        QVERIFY(api->allowsTokenRefresh);
-        QVERIFY(api->sessionSync);
-        QVERIFY(api->onSessionRefreshed);
+        QCOMPARE(api->store(), sharedSessionStore());
+        QCOMPARE(api->baseURL(), m_fake->apiUrl());
+        QCOMPARE(api->clock(), std::static_pointer_cast<Clock>(m_clock));
+        QCOMPARE(api->lastSnapshot(), std::optional(lastDay));
+        QVERIFY(api->allowsTokenRefresh());
+        QVERIFY(api->sessionSync());
+        QVERIFY(api->onSessionRefreshed());
         QCOMPARE(bridge->starts, 1);
         auto* dataSource = dynamic_cast<RefreshingDataSource*>(sharedDataSource());
         QVERIFY(dataSource);

@@ -694,15 +694,15 @@ private Q_SLOTS:
         const BWSnapshot theirs = sampleSnapshot(100, 3);
         auto api = std::make_shared<BrindlewickAPI>(QUrl(QStringLiteral("http://127.0.0.1:9/api")), makeURLSession(),
                                                     m_store, theirs, m_clock);
-        api->cache.storeFirstName(QStringLiteral("user-a"), morning, QStringLiteral("Ada"));
-        api->cache.storeOvernight(morning, morning, BWAPICache::Overnight{3, QStringLiteral("gmail")});
+        api->cacheForTesting().storeFirstName(QStringLiteral("user-a"), morning, QStringLiteral("Ada"));
+        api->cacheForTesting().storeOvernight(morning, morning, BWAPICache::Overnight{3, QStringLiteral("gmail")});
         m_refresher->attach(attachment(nullptr, api));
         QCOMPARE(m_refresher->api(), api);
 
         m_refresher->sessionDidChange(signIn ? std::optional(sessionOf(QStringLiteral("user-b"))) : std::nullopt);
-        QVERIFY(!api->cache.last);
-        QVERIFY(!api->cache.cachedFirstName(QStringLiteral("user-a"), morning, 3600).hit);
-        QVERIFY(!api->cache.cachedOvernight(morning, morning, 3600).hit);
+        QVERIFY(!api->lastSnapshot());
+        QVERIFY(!api->cacheForTesting().cachedFirstName(QStringLiteral("user-a"), morning, 3600).hit);
+        QVERIFY(!api->cacheForTesting().cachedOvernight(morning, morning, 3600).hit);
     }
 
     // The client keeps each day it assembles as the base of its next one: a
@@ -716,10 +716,10 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
         m_refresher->sessionDidChange(sessionOf(QStringLiteral("user-b")));
         // What the client does as its assembly of the old user's day ends.
-        api->cache.last = sampleSnapshot(100, 3);
+        api->cacheForTesting().setLast(sampleSnapshot(100, 3));
         m_source->succeed(sampleSnapshot(100, 3));
         QTRY_COMPARE(fetches(), 2);
-        QVERIFY(!api->cache.last);
+        QVERIFY(!api->lastSnapshot());
         m_source->succeed(sampleSnapshot(200, 1));
         QTRY_VERIFY(!m_refresher->isRunning());
     }
@@ -731,11 +731,11 @@ private Q_SLOTS:
         auto bridge = std::make_shared<FakeBridge>();
         m_refresher->attach(attachment(bridge, api));
         QCOMPARE(bridge->starts, 1);
-        QVERIFY(api->sessionSync);
-        QVERIFY(api->onSessionRefreshed);
+        QVERIFY(api->sessionSync());
+        QVERIFY(api->onSessionRefreshed());
 
         // The client's renewal waits for the bridge's synchronisation to end.
-        const auto sync = inBackground(api->sessionSync());
+        const auto sync = inBackground(api->sessionSync()());
         QCOMPARE(bridge->syncRequests, 1);
         settleEvents();
         QVERIFY(!sync->done);
@@ -745,7 +745,7 @@ private Q_SLOTS:
 
         // A renewed session goes to the web app later, not inside the call.
         const BWSession renewed = sessionOf(QStringLiteral("user-a"));
-        api->onSessionRefreshed(renewed, QStringLiteral("spent"));
+        api->onSessionRefreshed()(renewed, QStringLiteral("spent"));
         QVERIFY(bridge->pushed.isEmpty());
         QTRY_COMPARE(bridge->pushed, QList<BWSession>{renewed});
 
@@ -763,9 +763,9 @@ private Q_SLOTS:
         bridge->onSessionChange(sessionOf(QStringLiteral("user-c")));
         QCOMPARE(fetches(), 1);
         bridge.reset();
-        const auto late = inBackground(api->sessionSync());
+        const auto late = inBackground(api->sessionSync()());
         QTRY_VERIFY(late->done);
-        api->onSessionRefreshed(renewed, std::nullopt);
+        api->onSessionRefreshed()(renewed, std::nullopt);
         settleEvents();
     }
 
@@ -774,8 +774,8 @@ private Q_SLOTS:
         auto api = std::make_shared<BrindlewickAPI>(QUrl(QStringLiteral("http://127.0.0.1:9/api")), makeURLSession(),
                                                     m_store, std::nullopt, m_clock);
         m_refresher->attach(attachment(nullptr, api));
-        QVERIFY(!api->sessionSync);
-        QVERIFY(!api->onSessionRefreshed);
+        QVERIFY(!api->sessionSync());
+        QVERIFY(!api->onSessionRefreshed());
         QVERIFY(!m_refresher->session());
     }
 };
