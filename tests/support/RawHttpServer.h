@@ -28,7 +28,7 @@ public:
             stream,            // 200 with `streamLength` bytes, as fast as the peer reads
         };
         Kind kind = Kind::complete;
-        QByteArray body;
+        QByteArray body = {};
         qint64 streamLength = 0;
         bool chunked = false; // stream: chunked transfer encoding instead of a length
     };

@@ -12,6 +12,9 @@ struct BWURLSession {
     std::chrono::milliseconds requestTimeout{60000};
     // No transfer runs longer than this in all.
     std::chrono::milliseconds resourceTimeout{180000};
+    // A reply body larger than this is abandoned while it arrives: far above
+    // any real reply, and small enough for the widget's process.
+    qint64 maximumReplySize = 4 * 1024 * 1024;
 };
 
 // A session with no persistent cookies, cache or credentials, that never

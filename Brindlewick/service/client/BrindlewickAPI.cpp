@@ -191,28 +191,61 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     // Aborts later on the main thread, never inside request_stop().
     std::stop_callback onStop(stop, [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
 
+    // The body is read as it arrives and given up once it is announced or
+    // has grown past the limit, so an oversized reply costs no more than the
+    // limit. The network thread reads ahead only a little of what we took.
+    bool tooLarge = false;
+    QByteArray body;
+    const qint64 limitBytes = m_urlSession->maximumReplySize;
+    raw->setReadBufferSize(256 * 1024);
+    const auto giveUp = [raw, &tooLarge] {
+        tooLarge = true;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto takeData = [raw, limitBytes, &body, &tooLarge, giveUp] {
+        if (tooLarge)
+            return;
+        body.append(raw->readAll());
+        if (body.size() > limitBytes)
+            giveUp();
+    };
+    const auto checkAnnounced = [limitBytes, &tooLarge, giveUp](qint64, qint64 total) {
+        if (!tooLarge && total > limitBytes)
+            giveUp();
+    };
+    const QMetaObject::Connection reading = QObject::connect(raw, &QNetworkReply::readyRead, raw, takeData);
+    const QMetaObject::Connection announced = QObject::connect(raw, &QNetworkReply::downloadProgress, raw, checkAnnounced);
+
     if (!reply->isFinished())
         co_await reply.get();
+    // Both refer to this frame.
+    QObject::disconnect(reading);
+    QObject::disconnect(announced);
 
     if (reply->error() == QNetworkReply::OperationCanceledError && stop.stop_requested())
         throw BWCancelledError();
+    if (tooLarge)
+        throw BWDataError::decoding();
     // Whether or not the headers came: a transfer that did not complete is
     // no answer, and its body is not the service's.
     if (isTransferFailure(reply->error()))
         throw BWDataError::offline();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
-        QByteArray body = reply->readAll();
+        body.append(reply->readAll());
+        if (body.size() > limitBytes)
+            throw BWDataError::decoding();
         // A reset connection can end a reply early without any error.
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() != body.size())
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != body.size())
             throw BWDataError::offline();
         co_return BWHTTPReply{std::move(body), status.toInt()};
     }
     // No HTTP answer at all: TLS, a scheme that is not HTTP …
     if (reply->error() != QNetworkReply::NoError)
         throw BWDataError::offline();
-    co_return BWHTTPReply{reply->readAll(), 0};
+    body.append(reply->readAll());
+    co_return BWHTTPReply{std::move(body), 0};
 }
 
 QCoro::Task<BWSession> BrindlewickAPI::renew(QString staleToken, std::stop_token stop)

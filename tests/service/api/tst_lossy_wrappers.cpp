@@ -209,6 +209,22 @@ private Q_SLOTS:
         QCOMPARE(probe->value ? int(probe->value->elements.size()) : -1, count);
     }
 
+    // A long list of tiny elements keeps only the first maxElements that
+    // decode; elements that fail do not count.
+    void longListsAreBounded()
+    {
+        const qsizetype limit = BWLossyArray<ProbeItem>::maxElements;
+        QByteArray json = "[{\"name\":\"no id\"}";
+        for (qsizetype i = 0; i < limit + 500; ++i)
+            json += ",{\"id\":\"" + QByteArray::number(i) + "\"}";
+        json += "]";
+        const std::optional<ArrayProbe> probe = decodeProbe<ArrayProbe>(json);
+        QVERIFY(probe && probe->value);
+        QCOMPARE(probe->value->elements.size(), limit);
+        QCOMPARE(probe->value->elements.first().id, QStringLiteral("0"));
+        QCOMPARE(probe->value->elements.last().id, QString::number(limit - 1));
+    }
+
     void equalityAndHashing()
     {
         QCOMPARE(BWLossyInt{}, BWLossyInt{});

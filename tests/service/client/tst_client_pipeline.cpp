@@ -266,6 +266,46 @@ private Q_SLOTS:
         QVERIFY(server.requestCount() >= 1);
     }
 
+    // An oversized reply fails as soon as it passes the limit: the client
+    // stops reading, so the server never gets the whole body out.
+    void oversizedReplyIsAbandonedPastTheLimit_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced length") << false;
+        QTest::newRow("chunked, length unknown") << true;
+    }
+
+    void oversizedReplyIsAbandonedPastTheLimit()
+    {
+        QFETCH(bool, chunked);
+        RawHttpServer server;
+        QVERIFY(server.start());
+        const RawHttpServer::Reply endless{
+            .kind = RawHttpServer::Reply::Kind::stream, .streamLength = qint64(1) << 30, .chunked = chunked};
+        server.route("/api/", endless);
+        auto client = makeClient(QUrl(server.apiUrl()));
+        const qint64 limit = client->urlSession()->maximumReplySize;
+        const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
+        QVERIFY2(outcome.isError(BWDataError::decoding()), qPrintable(outcome.describe()));
+        QTRY_VERIFY(server.streamAbandoned());
+        // What left the server: the limit, plus what the sockets on both sides
+        // buffer on loopback.
+        QVERIFY2(server.streamedBytes() < limit + 32 * 1024 * 1024, qPrintable(QString::number(server.streamedBytes())));
+    }
+
+    void replyAtTheLimitIsRead()
+    {
+        RawHttpServer server;
+        QVERIFY(server.start());
+        auto client = makeClient(QUrl(server.apiUrl()));
+        const RawHttpServer::Reply full{.kind = RawHttpServer::Reply::Kind::stream,
+                                        .streamLength = client->urlSession()->maximumReplySize};
+        server.route("/api/", full);
+        const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
+        QVERIFY2(outcome.ok, qPrintable(outcome.describe()));
+        QCOMPARE(outcome.body.size(), full.streamLength);
+    }
+
     void stoppedRequestIsCancelled()
     {
         m_fake->script("GET", QStringLiteral("profile"), Script{.hold = true});

@@ -285,7 +285,7 @@ private Q_SLOTS:
         auto pending = capture(client->fetchInboxSummary(workdayMorning, client->calendar()), &summary);
         // The short limit reaches only the second page: the first was sent
         // with the normal one, however slow the machine.
-        QVERIFY(fake().waitForRequests(1));
+        QTRY_COMPARE(fake().heldCount(), 1);
         client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
         QVERIFY(fake().releaseOne());
         const Outcome outcome = QCoro::waitFor(std::move(pending));
