@@ -1,6 +1,7 @@
 #include "Brindlewick/store/BWJWT.h"
 
-#include <QJsonDocument>
+#include "Brindlewick/store/BWJsonValue.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -27,11 +28,10 @@ std::optional<Claims> decode(const QString& token)
     if (!decoded)
         return std::nullopt;
 
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = BWJson::parseValue(*decoded);
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject object = document->toObject();
 
     Claims claims;
     if (const QJsonValue exp = object.value(QStringLiteral("exp")); exp.isDouble())

@@ -1,5 +1,7 @@
 #include "Brindlewick/store/BWSession.h"
 
+#include "Brindlewick/store/BWJsonValue.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
@@ -75,11 +77,10 @@ QByteArray BWSession::toJson() const
 
 std::optional<BWSession> BWSession::fromJson(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = BWJson::parseValue(json);
+    if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject object = document->toObject();
 
     BWSession session;
     std::optional<QString> accessToken;

@@ -94,7 +94,19 @@ std::optional<platform::Instant> parseDateTime(QStringView text)
     const double seconds = static_cast<double>(BWCivilDate::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60
                                                + second - offsetSeconds)
         + fraction;
-    return platform::Instant::fromSecondsSince1970(seconds);
+    const platform::Instant instant = platform::Instant::fromSecondsSince1970(seconds);
+    // "9999-12-31T23:30:00-05:00" is in the year 10000 in UTC.
+    if (!isFormattable(instant))
+        return std::nullopt;
+    return instant;
+}
+
+bool isFormattable(platform::Instant instant)
+{
+    static const double first = static_cast<double>(BWCivilDate::daysFromCivil(0, 1, 1) * 86400);
+    static const double end = static_cast<double>(BWCivilDate::daysFromCivil(10000, 1, 1) * 86400);
+    const double seconds = instant.secondsSince1970();
+    return seconds >= first && seconds < end;
 }
 
 } // namespace ISO8601

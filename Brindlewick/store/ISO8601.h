@@ -13,7 +13,11 @@ QString formatUTC(platform::Instant instant);
 
 // Reads "YYYY-MM-DDTHH:MM:SS" with an optional fraction of a second and a
 // required zone, "Z" or "±HH:MM". Nothing for anything else, an impossible
-// date included.
+// date included, and nothing for an instant formatUTC cannot write back.
 std::optional<platform::Instant> parseDateTime(QStringView text);
+
+// The instant falls in the years 0000 to 9999 in UTC: the range that
+// formatUTC writes with four year digits and parseDateTime reads back.
+bool isFormattable(platform::Instant instant);
 
 } // namespace ISO8601

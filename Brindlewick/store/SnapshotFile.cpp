@@ -1,5 +1,6 @@
 #include "Brindlewick/store/SnapshotFile.h"
 
+#include "Brindlewick/store/BWJsonValue.h"
 #include "Brindlewick/store/BWSnapshotFields.h"
 #include "Brindlewick/store/ISO8601.h"
 #include "platform/AppPaths.h"
@@ -208,12 +209,11 @@ bool decodeValue(const QJsonValue& value, QList<T>& out)
 
 std::optional<BWSnapshot> decodeSnapshot(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonValue> document = BWJson::parseValue(json);
+    if (!document || !document->isObject())
         return std::nullopt;
     BWSnapshot snapshot;
-    if (!decodeValue(QJsonValue(document.object()), snapshot))
+    if (!decodeValue(*document, snapshot))
         return std::nullopt;
     return snapshot;
 }

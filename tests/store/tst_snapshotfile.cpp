@@ -172,6 +172,8 @@ private Q_SLOTS:
         QTest::newRow("hour 24") << "2026-03-04T24:00:00Z" << bad;
         QTest::newRow("date only") << "2026-03-04" << bad;
         QTest::newRow("empty fraction") << "2026-03-04T15:20:00.Z" << bad;
+        QTest::newRow("year 10000 in UTC") << "9999-12-31T23:30:00-05:00" << bad;
+        QTest::newRow("year -1 in UTC") << "0000-01-01T00:00:00+01:00" << bad;
     }
 
     void iso8601()
@@ -257,6 +259,21 @@ private Q_SLOTS:
         snapshot.upcomingMeetings[0].sourceCount = value;
         snapshot.inbox->newCount = value;
         snapshot.capturedOvernightCount = value;
+        saveSnapshot(snapshot);
+        QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(snapshot));
+    }
+
+    void boundaryDatesRoundTripThroughTheFile()
+    {
+        const std::optional<Instant> first = ISO8601::parseDateTime(u"0000-01-01T00:00:00Z");
+        const std::optional<Instant> last = ISO8601::parseDateTime(u"9999-12-31T23:59:59Z");
+        QVERIFY(first && last);
+        BWSnapshot snapshot = fullSnapshot();
+        snapshot.fetchedAt = *last;
+        snapshot.tasksToday[0].dueAt = *first;
+        snapshot.upcomingMeetings[0].startAt = *first;
+        snapshot.upcomingMeetings[0].endAt = *last;
+        snapshot.inbox->since = *first;
         saveSnapshot(snapshot);
         QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(snapshot));
     }

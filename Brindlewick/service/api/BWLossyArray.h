@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 #include <QList>
 #include <algorithm>

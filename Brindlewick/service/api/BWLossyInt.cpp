@@ -1,6 +1,6 @@
 #include "Brindlewick/service/api/BWLossyInt.h"
 
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWNumberText.h"
 
 bool BWLossyInt::decode(const BWJson::Value& json, BWLossyInt& out)

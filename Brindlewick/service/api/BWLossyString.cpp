@@ -1,6 +1,6 @@
 #include "Brindlewick/service/api/BWLossyString.h"
 
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWNumberText.h"
 
 bool BWLossyString::decode(const BWJson::Value& json, BWLossyString& out)

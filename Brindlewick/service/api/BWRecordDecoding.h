@@ -5,7 +5,7 @@
 // its own; users of the reply records need only BWDecodeReply.h.
 
 #include "Brindlewick/service/api/BWDecodeReply.h"
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWSnakeCase.h"
 #include "Brindlewick/store/BWDataError.h"
 

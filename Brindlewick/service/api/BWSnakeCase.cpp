@@ -1,6 +1,6 @@
 #include "Brindlewick/service/api/BWSnakeCase.h"
 
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #include "Brindlewick/service/mapping/BWTaskMapping.h"
+#include "Brindlewick/store/ISO8601.h"
 
 #include "Brindlewick/service/mapping/BWDates.h"
 #include "Brindlewick/service/mapping/BWMappingText.h"
@@ -52,8 +53,12 @@ std::optional<platform::Instant> taskDueAt(const std::optional<QString>& dueDate
     }
     if (numbers.size() < 2)
         return std::nullopt;
-    return calendar.instant(
+    const std::optional<platform::Instant> dueAt = calendar.instant(
         BWWallClock{day->year, day->month, day->day, numbers[0], numbers[1], numbers.size() >= 3 ? numbers[2] : 0});
+    // The snapshot file holds only years 0000 to 9999 in UTC.
+    if (!dueAt || !ISO8601::isFormattable(*dueAt))
+        return std::nullopt;
+    return dueAt;
 }
 
 BWTask makeTask(const BWAPI::Task& task, const QHash<QString, QString>& projectNames, const BWCalendar& calendar)

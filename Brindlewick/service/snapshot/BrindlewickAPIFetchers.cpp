@@ -6,9 +6,9 @@
 #include "Brindlewick/service/mapping/BWDates.h"
 #include "Brindlewick/service/mapping/BWTaskMapping.h"
 #include "Brindlewick/store/BWDataError.h"
+#include "Brindlewick/store/BWJsonValue.h"
 #include "Brindlewick/store/ISO8601.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 using platform::Instant;
@@ -307,12 +307,11 @@ QCoro::Task<BWCapturePreference> BrindlewickAPI::fetchCapturePreference(std::sto
     const auto keepAlive = shared_from_this(); // held across co_await
     const QString path = QStringLiteral("preferences");
     const QByteArray body = co_await performRequest(get, path, {}, std::nullopt, stop);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    const std::optional<QJsonValue> document = BWJson::parseValue(body);
+    if (!document)
         throw BWDataError::decoding();
     // Any JSON that is not an object reads as an empty one.
-    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+    const QJsonObject object = document->isObject() ? document->toObject() : QJsonObject();
     BWCapturePreference preference;
     preference.startsWithVoice = object.value(QStringLiteral("quick_capture_default_mode")) == QJsonValue(QStringLiteral("audio"));
     preference.autoStartRecording = object.value(QStringLiteral("quick_capture_audio_auto_start")) == QJsonValue(true);

@@ -43,6 +43,13 @@ private Q_SLOTS:
         QTest::newRow("short date") << u"2025-3-4"_s << u"none"_s;
         QTest::newRow("date with a space inside a piece") << u"2025-03- 4"_s << u"none"_s;
         QTest::newRow("date with a sign inside a piece") << u"2025-+3-04"_s << u"none"_s;
+        // Only instants the snapshot file can hold: years 0000 to 9999 in UTC.
+        QTest::newRow("no end: past the year 9999 in UTC") << u"9999-12-31T23:30:00-05:00"_s << u"none"_s;
+        QTest::newRow("last second of 9999") << u"9999-12-31T23:59:59Z"_s << u"9999-12-31T23:59:59Z"_s;
+        QTest::newRow("before the year 0000 in UTC") << u"0000-01-01T00:30:00+01:00"_s << u"none"_s;
+        QTest::newRow("first second of 0000") << u"0000-01-01T00:00:00Z"_s << u"0000-01-01T00:00:00Z"_s;
+        QTest::newRow("bare year-0000 date in Berlin") << u"0000-01-01"_s << u"none"_s;
+        QTest::newRow("bare date in 9999") << u"9999-12-31"_s << u"9999-12-30T23:00:00Z"_s;
     }
 
     void parseDate()

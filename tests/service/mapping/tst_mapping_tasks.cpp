@@ -84,6 +84,13 @@ private Q_SLOTS:
         QTest::newRow("skipped by the spring change") << u"2026-03-29"_s << u"02:30"_s << u"2026-03-29T01:00:00Z"_s;
         QTest::newRow("repeated by the autumn change")
             << u"2026-10-25"_s << u"02:30"_s << u"2026-10-25T00:30:00Z"_s;
+        // Only what the snapshot file can hold: years 0000 to 9999 in UTC.
+        QTest::newRow("first hour of year 0000 in Berlin is in year -1 UTC")
+            << u"0000-01-01"_s << u"00:30"_s << u"none"_s;
+        // Berlin kept local mean time then: 0:53:28 ahead of UTC.
+        QTest::newRow("year 0000 in UTC") << u"0000-01-01"_s << u"01:30"_s << u"0000-01-01T00:36:32Z"_s;
+        QTest::newRow("last hour of 9999") << u"9999-12-31"_s << u"23:30"_s << u"9999-12-31T22:30:00Z"_s;
+        QTest::newRow("five-digit year") << u"99999-1-01"_s << u"10:00"_s << u"none"_s;
     }
 
     void taskDueAt()

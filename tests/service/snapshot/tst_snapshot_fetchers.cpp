@@ -345,6 +345,16 @@ private Q_SLOTS:
         QTest::newRow("auto start as text") << QByteArray(R"({"quick_capture_audio_auto_start":"true"})") << true << false << false;
         QTest::newRow("array") << QByteArray("[1,2]") << true << false << false;
         QTest::newRow("html") << QByteArray("<html></html>") << false << false << false;
+        // Read strictly: valid JSON that is not an object is an empty object,
+        // invalid JSON is no answer.
+        QTest::newRow("null") << QByteArray("null") << true << false << false;
+        QTest::newRow("string") << QByteArray(R"("audio")") << true << false << false;
+        QTest::newRow("raw tab in a string")
+            << QByteArray("{\"quick_capture_default_mode\":\"audio\",\"x\":\"a\tb\"}") << false << false << false;
+        QTest::newRow("number ending in a point")
+            << QByteArray(R"({"quick_capture_default_mode":"audio","x":1.})") << false << false << false;
+        QTest::newRow("bad escape")
+            << QByteArray(R"({"quick_capture_default_mode":"audio","x":"\x41"})") << false << false << false;
     }
 
     void capturePreference()

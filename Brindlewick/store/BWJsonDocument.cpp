@@ -1,4 +1,4 @@
-#include "Brindlewick/service/api/BWJsonDocument.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 #include <array>
 #include <limits>
