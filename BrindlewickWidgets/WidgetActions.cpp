@@ -92,7 +92,7 @@ std::shared_ptr<BrindlewickAPI> makeDataSource()
         return nullptr;
     auto client = std::make_shared<BrindlewickAPI>(apiBaseURL(sharedAppURL()), makeURLSession(), std::move(store),
                                                    std::nullopt);
-    client->allowsTokenRefresh = false;
+    client->setAllowsTokenRefresh(false);
     return client;
 }
 

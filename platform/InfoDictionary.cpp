@@ -34,6 +34,14 @@ QVariant InfoDictionary::value(const QString& key)
     return main().value(key);
 }
 
+std::optional<QString> InfoDictionary::string(const QString& key)
+{
+    const QVariant found = value(key);
+    if (found.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return found.toString();
+}
+
 void InfoDictionary::setMainForTesting(const QVariantMap& values)
 {
     QMutexLocker lock(&overrideMutex());

@@ -21,7 +21,7 @@ public:
     // Observes on `bus`; tests pass a connection to a private bus.
     explicit WakeObserver(QDBusConnection bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
 
-    // Whether the observer is listening (false without a bus).
+    // For tests: whether the observer is listening (false without a bus).
     bool isObserving() const { return m_observing; }
 
 Q_SIGNALS:

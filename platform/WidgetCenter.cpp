@@ -1,5 +1,7 @@
 #include "platform/WidgetCenter.h"
 
+#include "platform/dbus/WidgetHostInterface.h"
+
 #include <QDBusMessage>
 
 namespace platform {
@@ -19,7 +21,11 @@ void WidgetCenter::reloadAllTimelines()
 {
     if (!m_bus.isConnected())
         return;
-    QDBusMessage message = QDBusMessage::createMethodCall(hostService, hostPath, hostInterface, reloadMethod);
+    // A plain message rather than the generated proxy: the proxy would start
+    // the host on demand and track its owner, and neither is wanted here.
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        hostService, hostPath, QString::fromLatin1(WidgetHostInterface::staticInterfaceName()),
+        QStringLiteral("ReloadAllTimelines"));
     message.setAutoStartService(false);
     // No reply is awaited, so a missing or hung host costs nothing.
     m_bus.call(message, QDBus::NoBlock);

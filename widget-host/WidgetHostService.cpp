@@ -1,7 +1,7 @@
 #include "widget-host/WidgetHostService.h"
 
 #include "platform/WidgetCenter.h"
-#include "widget-host/WidgetHostAdaptor.h"
+#include "platform/dbus/WidgetHostAdaptor.h"
 #include "widget-host/WidgetTimelines.h"
 
 namespace host {
@@ -11,7 +11,7 @@ WidgetHostService::WidgetHostService(WidgetTimelines* timelines, QDBusConnection
     , m_timelines(timelines)
     , m_bus(std::move(bus))
 {
-    new WidgetHostAdaptor(this);
+    new ::WidgetHostAdaptor(this);
 }
 
 WidgetHostService::~WidgetHostService()

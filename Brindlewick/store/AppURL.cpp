@@ -1,5 +1,6 @@
 #include "Brindlewick/store/AppURL.h"
 
+#include "Brindlewick/store/BWSettingsKeys.h"
 #include "platform/InfoDictionary.h"
 #include "platform/UserDefaults.h"
 
@@ -41,7 +42,7 @@ QUrl appURLFromOverride(const std::optional<QString>& override)
 
 QUrl sharedAppURL()
 {
-    return appURLFromOverride(platform::UserDefaults::standard().string(QStringLiteral("BWAppURL")));
+    return appURLFromOverride(platform::UserDefaults::standard().string(BWSettingsKey::appURL));
 }
 
 QUrl apiBaseURL(const QUrl& appURL)

@@ -2,20 +2,20 @@
 
 std::optional<BWSession> BWMemorySessionStore::load()
 {
-    QMutexLocker locker(&lock);
-    return session;
+    QMutexLocker locker(&m_lock);
+    return m_session;
 }
 
 void BWMemorySessionStore::save(const BWSession& newSession)
 {
-    QMutexLocker locker(&lock);
-    session = newSession;
+    QMutexLocker locker(&m_lock);
+    m_session = newSession;
 }
 
 #ifndef BW_WIDGET_EXTENSION
 void BWMemorySessionStore::clear()
 {
-    QMutexLocker locker(&lock);
-    session.reset();
+    QMutexLocker locker(&m_lock);
+    m_session.reset();
 }
 #endif

@@ -14,6 +14,6 @@ public:
 #endif
 
 private:
-    QMutex lock;
-    std::optional<BWSession> session;
+    QMutex m_lock;
+    std::optional<BWSession> m_session;
 };

@@ -1,46 +1,54 @@
 #include "Brindlewick/store/BWSnapshot.h"
 
+#include "Brindlewick/store/BWSnapshotFields.h"
+
 #include <QHashFunctions>
 
 namespace {
 
 // Feeds values in field order; an optional feeds its presence, then its value;
-// a list its length, then its elements.
-class Hasher {
-public:
-    explicit Hasher(size_t seed) : m_hash(seed) {}
+// a list its length, then its elements; a record its fields.
+template <typename T>
+size_t hashOne(size_t seed, const T& value);
+template <typename T>
+size_t hashOne(size_t seed, const std::optional<T>& value);
+template <typename T>
+size_t hashOne(size_t seed, const QList<T>& list);
+size_t hashOne(size_t seed, const QUrl& url);
 
-    template <typename T>
-    Hasher& feed(const T& value)
-    {
+template <typename T>
+size_t hashOne(size_t seed, const T& value)
+{
+    if constexpr (requires { BWSnapshotFields<T>::list; }) {
+        forEachSnapshotField<T>([&](const auto& field) { seed = hashOne(seed, fieldOf(value, field)); });
+        return seed;
+    } else {
         using platform::qHash;
         using ::qHash;
-        m_hash = QtPrivate::QHashCombine()(m_hash, qHash(value, 0));
-        return *this;
+        return qHashMulti(seed, qHash(value, 0));
     }
-    template <typename T>
-    Hasher& feed(const std::optional<T>& value)
-    {
-        feed(value.has_value());
-        if (value)
-            feed(*value);
-        return *this;
-    }
-    template <typename T>
-    Hasher& feed(const QList<T>& list)
-    {
-        feed(static_cast<qint64>(list.size()));
-        for (const T& element : list)
-            feed(element);
-        return *this;
-    }
-    Hasher& feed(const QUrl& url) { return feed(url.toString(QUrl::FullyEncoded)); }
+}
 
-    size_t result() const { return m_hash; }
+template <typename T>
+size_t hashOne(size_t seed, const std::optional<T>& value)
+{
+    seed = hashOne(seed, value.has_value());
+    return value ? hashOne(seed, *value) : seed;
+}
 
-private:
-    size_t m_hash;
-};
+template <typename T>
+size_t hashOne(size_t seed, const QList<T>& list)
+{
+    seed = hashOne(seed, static_cast<qint64>(list.size()));
+    for (const T& element : list)
+        seed = hashOne(seed, element);
+    return seed;
+}
+
+size_t hashOne(size_t seed, const QUrl& url)
+{
+    return hashOne(seed, url.toString(QUrl::FullyEncoded));
+}
 
 } // namespace
 
@@ -77,61 +85,25 @@ const BWSnapshot& placeholderSnapshot()
 
 size_t qHash(const BWTask& task, size_t seed)
 {
-    return Hasher(seed)
-        .feed(task.id)
-        .feed(task.title)
-        .feed(task.projectName)
-        .feed(task.dueAt)
-        .feed(task.dueLabel)
-        .feed(task.estimateMinutes)
-        .feed(task.sourceLabel)
-        .feed(task.isCompleted)
-        .result();
+    return hashOne(seed, task);
 }
 
 size_t qHash(const BWMeeting& meeting, size_t seed)
 {
-    return Hasher(seed)
-        .feed(meeting.id)
-        .feed(meeting.title)
-        .feed(meeting.startAt)
-        .feed(meeting.endAt)
-        .feed(meeting.provider)
-        .feed(meeting.joinURL)
-        .feed(meeting.sayFirst)
-        .feed(meeting.sourceCount)
-        .result();
+    return hashOne(seed, meeting);
 }
 
 size_t qHash(const BWApproval& approval, size_t seed)
 {
-    return Hasher(seed)
-        .feed(approval.id)
-        .feed(approval.title)
-        .feed(approval.detail)
-        .feed(approval.kind)
-        .feed(approval.actionLabel)
-        .result();
+    return hashOne(seed, approval);
 }
 
 size_t qHash(const BWInboxSummary& inbox, size_t seed)
 {
-    return Hasher(seed).feed(inbox.newCount).feed(inbox.needsYouCount).feed(inbox.since).result();
+    return hashOne(seed, inbox);
 }
 
 size_t qHash(const BWSnapshot& snapshot, size_t seed)
 {
-    return Hasher(seed)
-        .feed(snapshot.fetchedAt)
-        .feed(snapshot.userFirstName)
-        .feed(snapshot.tasksToday)
-        .feed(snapshot.overdueCount)
-        .feed(snapshot.nextMeeting)
-        .feed(snapshot.upcomingMeetings)
-        .feed(snapshot.approvals)
-        .feed(snapshot.approvalsCount)
-        .feed(snapshot.inbox)
-        .feed(snapshot.capturedOvernightCount)
-        .feed(snapshot.capturedOvernightSource)
-        .result();
+    return hashOne(seed, snapshot);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brindlewick/store/BWDataSource.h"
+#include "Brindlewick/store/BWNotificationNames.h"
 #include "Brindlewick/store/BWSnapshot.h"
 
 #include <QString>
@@ -8,8 +9,7 @@
 
 // The main application's day in memory. Main thread only.
 
-// Posted with the new snapshot as its object after every change of currentSnapshot.
-inline const QString BWSnapshotDidChange = QStringLiteral("BWSnapshotDidChange");
+// Every change of currentSnapshot posts BWSnapshotDidChange.
 
 // The current snapshot; read from the snapshot file on first use, the
 // placeholder when the file gives nothing.

@@ -1,31 +1,10 @@
 #include "Brindlewick/store/ISO8601.h"
 
+#include "Brindlewick/store/BWCivilDate.h"
+
 #include <cmath>
 
 namespace ISO8601 {
-
-qint64 daysFromCivil(qint64 year, int month, int day)
-{
-    year -= month <= 2;
-    const qint64 era = (year >= 0 ? year : year - 399) / 400;
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void civilFromDays(qint64 days, qint64* year, int* month, int* day)
-{
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
-    *day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    *month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    *year = yearOfEra + era * 400 + (*month <= 2);
-}
 
 QString formatUTC(platform::Instant instant)
 {
@@ -39,7 +18,7 @@ QString formatUTC(platform::Instant instant)
     qint64 year = 0;
     int month = 0;
     int day = 0;
-    civilFromDays(days, &year, &month, &day);
+    BWCivilDate::civilFromDays(days, &year, &month, &day);
     return QStringLiteral("%1-%2-%3T%4:%5:%6Z")
         .arg(year, 4, 10, QLatin1Char('0'))
         .arg(month, 2, 10, QLatin1Char('0'))
@@ -67,17 +46,6 @@ bool digits(QStringView text, qsizetype pos, int count, int* out)
     return true;
 }
 
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-}
-
 } // namespace
 
 std::optional<platform::Instant> parseDateTime(QStringView text)
@@ -88,8 +56,7 @@ std::optional<platform::Instant> parseDateTime(QStringView text)
         || !digits(text, 11, 2, &hour) || text[13] != QLatin1Char(':') || !digits(text, 14, 2, &minute)
         || text[16] != QLatin1Char(':') || !digits(text, 17, 2, &second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (!BWCivilDate::isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
     qsizetype pos = 19;
@@ -124,7 +91,7 @@ std::optional<platform::Instant> parseDateTime(QStringView text)
     if (pos != text.size())
         return std::nullopt;
 
-    const double seconds = static_cast<double>(daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60
+    const double seconds = static_cast<double>(BWCivilDate::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60
                                                + second - offsetSeconds)
         + fraction;
     const platform::Instant instant = platform::Instant::fromSecondsSince1970(seconds);
@@ -136,8 +103,8 @@ std::optional<platform::Instant> parseDateTime(QStringView text)
 
 bool isFormattable(platform::Instant instant)
 {
-    static const double first = static_cast<double>(daysFromCivil(0, 1, 1) * 86400);
-    static const double end = static_cast<double>(daysFromCivil(10000, 1, 1) * 86400);
+    static const double first = static_cast<double>(BWCivilDate::daysFromCivil(0, 1, 1) * 86400);
+    static const double end = static_cast<double>(BWCivilDate::daysFromCivil(10000, 1, 1) * 86400);
     const double seconds = instant.secondsSince1970();
     return seconds >= first && seconds < end;
 }

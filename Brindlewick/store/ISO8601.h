@@ -20,8 +20,4 @@ std::optional<platform::Instant> parseDateTime(QStringView text);
 // formatUTC writes with four year digits and parseDateTime reads back.
 bool isFormattable(platform::Instant instant);
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-qint64 daysFromCivil(qint64 year, int month, int day);
-void civilFromDays(qint64 days, qint64* year, int* month, int* day);
-
 } // namespace ISO8601

@@ -7,10 +7,7 @@
 
 std::optional<QString> keychainAccessGroup()
 {
-    const QVariant value = platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup"));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    return platform::InfoDictionary::string(platform::InfoKey::keychainAccessGroup);
 }
 
 std::shared_ptr<BWSessionStore> makeSessionStore(const std::optional<QString>& accessGroup,

@@ -1,6 +1,7 @@
 #include "Brindlewick/store/SnapshotFile.h"
 
 #include "Brindlewick/store/BWJsonValue.h"
+#include "Brindlewick/store/BWSnapshotFields.h"
 #include "Brindlewick/store/ISO8601.h"
 #include "platform/AppPaths.h"
 #include "platform/InfoDictionary.h"
@@ -20,10 +21,7 @@ using platform::Instant;
 
 std::optional<QString> appGroupID()
 {
-    const QVariant value = platform::InfoDictionary::value(QStringLiteral("BWAppGroupID"));
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    return platform::InfoDictionary::string(platform::InfoKey::appGroupID);
 }
 
 QString snapshotFileURL()
@@ -42,65 +40,55 @@ QString snapshotFileURL()
 
 namespace {
 
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& value)
+// The file's form of a value: texts and booleans as they are, integers as
+// JSON integers, instants as ISO-8601 UTC texts, URLs as their full text, lists
+// as arrays and records as objects of their fields (empty optionals left out).
+QJsonValue encodeValue(const QString& text)
 {
-    if (value)
-        object.insert(key, *value);
+    return text;
 }
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<qint64>& value)
+QJsonValue encodeValue(bool flag)
 {
-    if (value)
-        object.insert(key, *value);
+    return flag;
 }
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<Instant>& value)
+QJsonValue encodeValue(qint64 number)
 {
-    if (value)
-        object.insert(key, ISO8601::formatUTC(*value));
+    return number;
 }
+QJsonValue encodeValue(Instant instant)
+{
+    return ISO8601::formatUTC(instant);
+}
+QJsonValue encodeValue(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+template <typename T>
+QJsonValue encodeValue(const QList<T>& list);
 
-QJsonObject encodeTask(const BWTask& task)
+template <typename Record>
+    requires requires { BWSnapshotFields<Record>::list; }
+QJsonValue encodeValue(const Record& record)
 {
-    QJsonObject object{{QStringLiteral("id"), task.id},
-                       {QStringLiteral("title"), task.title},
-                       {QStringLiteral("isCompleted"), task.isCompleted}};
-    insertOptional(object, QStringLiteral("projectName"), task.projectName);
-    insertOptional(object, QStringLiteral("dueAt"), task.dueAt);
-    insertOptional(object, QStringLiteral("dueLabel"), task.dueLabel);
-    insertOptional(object, QStringLiteral("estimateMinutes"), task.estimateMinutes);
-    insertOptional(object, QStringLiteral("sourceLabel"), task.sourceLabel);
+    QJsonObject object;
+    forEachSnapshotField<Record>([&](const auto& field) {
+        const auto& value = fieldOf(record, field);
+        if constexpr (requires { value.has_value(); }) {
+            if (value)
+                object.insert(QLatin1String(field.key), encodeValue(*value));
+        } else {
+            object.insert(QLatin1String(field.key), encodeValue(value));
+        }
+    });
     return object;
 }
 
-QJsonObject encodeMeeting(const BWMeeting& meeting)
-{
-    QJsonObject object{{QStringLiteral("id"), meeting.id},
-                       {QStringLiteral("title"), meeting.title},
-                       {QStringLiteral("startAt"), ISO8601::formatUTC(meeting.startAt)}};
-    insertOptional(object, QStringLiteral("endAt"), meeting.endAt);
-    insertOptional(object, QStringLiteral("provider"), meeting.provider);
-    if (meeting.joinURL)
-        object.insert(QStringLiteral("joinURL"), meeting.joinURL->toString(QUrl::FullyEncoded));
-    insertOptional(object, QStringLiteral("sayFirst"), meeting.sayFirst);
-    insertOptional(object, QStringLiteral("sourceCount"), meeting.sourceCount);
-    return object;
-}
-
-QJsonObject encodeApproval(const BWApproval& approval)
-{
-    QJsonObject object{{QStringLiteral("id"), approval.id},
-                       {QStringLiteral("title"), approval.title},
-                       {QStringLiteral("kind"), approval.kind}};
-    insertOptional(object, QStringLiteral("detail"), approval.detail);
-    insertOptional(object, QStringLiteral("actionLabel"), approval.actionLabel);
-    return object;
-}
-
-template <typename T, typename Encode>
-QJsonArray encodeList(const QList<T>& list, Encode encode)
+template <typename T>
+QJsonValue encodeValue(const QList<T>& list)
 {
     QJsonArray array;
     for (const T& element : list)
-        array.append(encode(element));
+        array.append(encodeValue(element));
     return array;
 }
 
@@ -108,26 +96,7 @@ QJsonArray encodeList(const QList<T>& list, Encode encode)
 
 QByteArray encodeSnapshot(const BWSnapshot& snapshot)
 {
-    QJsonObject object{
-        {QStringLiteral("fetchedAt"), ISO8601::formatUTC(snapshot.fetchedAt)},
-        {QStringLiteral("tasksToday"), encodeList(snapshot.tasksToday, encodeTask)},
-        {QStringLiteral("overdueCount"), snapshot.overdueCount},
-        {QStringLiteral("upcomingMeetings"), encodeList(snapshot.upcomingMeetings, encodeMeeting)},
-        {QStringLiteral("approvals"), encodeList(snapshot.approvals, encodeApproval)},
-        {QStringLiteral("approvalsCount"), snapshot.approvalsCount},
-    };
-    insertOptional(object, QStringLiteral("userFirstName"), snapshot.userFirstName);
-    if (snapshot.nextMeeting)
-        object.insert(QStringLiteral("nextMeeting"), encodeMeeting(*snapshot.nextMeeting));
-    if (snapshot.inbox) {
-        object.insert(QStringLiteral("inbox"),
-                      QJsonObject{{QStringLiteral("newCount"), snapshot.inbox->newCount},
-                                  {QStringLiteral("needsYouCount"), snapshot.inbox->needsYouCount},
-                                  {QStringLiteral("since"), ISO8601::formatUTC(snapshot.inbox->since)}});
-    }
-    insertOptional(object, QStringLiteral("capturedOvernightCount"), snapshot.capturedOvernightCount);
-    insertOptional(object, QStringLiteral("capturedOvernightSource"), snapshot.capturedOvernightSource);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QJsonDocument(encodeValue(snapshot).toObject()).toJson(QJsonDocument::Compact);
 }
 
 SnapshotFileLock::SnapshotFileLock(const QString& snapshotPath)
@@ -177,171 +146,96 @@ void saveSnapshot(const BWSnapshot& snapshot, const SnapshotFileLock& heldLock)
 
 namespace {
 
-// Reads one object's fields by the file's rule: a missing or null optional is
-// absent; a missing or null required key, or any wrong type, spoils the whole.
-class Reader {
-public:
-    explicit Reader(const QJsonObject& object) : m_object(object) {}
-    bool ok() const { return m_ok; }
+// Reads one value by the file's rule: a wrong type spoils the whole.
+bool decodeValue(const QJsonValue& value, QString& out)
+{
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+bool decodeValue(const QJsonValue& value, bool& out)
+{
+    if (!value.isBool())
+        return false;
+    out = value.toBool();
+    return true;
+}
+bool decodeValue(const QJsonValue& value, qint64& out)
+{
+    if (!value.isDouble())
+        return false;
+    // Integers as the writer wrote them, exactly: a detour through double
+    // would round the largest ones out of range.
+    if (value.toVariant().typeId() == QMetaType::LongLong) {
+        out = value.toInteger();
+        return true;
+    }
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+        return false;
+    out = value.toInteger(static_cast<qint64>(number));
+    return true;
+}
+bool decodeValue(const QJsonValue& value, Instant& out)
+{
+    const std::optional<Instant> instant = value.isString() ? ISO8601::parseDateTime(value.toString()) : std::nullopt;
+    if (!instant)
+        return false;
+    out = *instant;
+    return true;
+}
+bool decodeValue(const QJsonValue& value, QUrl& out)
+{
+    if (!value.isString())
+        return false;
+    const QUrl url(value.toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return false;
+    out = url;
+    return true;
+}
+template <typename T>
+bool decodeValue(const QJsonValue& value, QList<T>& out);
 
-    QString string(const char* key) { return required(key, &Reader::asString, QString()); }
-    qint64 integer(const char* key) { return required(key, &Reader::asInteger, qint64(0)); }
-    bool boolean(const char* key) { return required(key, &Reader::asBoolean, false); }
-    Instant instant(const char* key) { return required(key, &Reader::asInstant, Instant()); }
-
-    std::optional<QString> optionalString(const char* key) { return optional(key, &Reader::asString); }
-    std::optional<qint64> optionalInteger(const char* key) { return optional(key, &Reader::asInteger); }
-    std::optional<Instant> optionalInstant(const char* key) { return optional(key, &Reader::asInstant); }
-    std::optional<QUrl> optionalURL(const char* key) { return optional(key, &Reader::asURL); }
-
-    template <typename T, typename Decode>
-    QList<T> list(const char* key, Decode decode)
-    {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        if (!value.isArray())
-            return fail<QList<T>>();
-        QList<T> result;
-        for (const QJsonValue& element : value.toArray()) {
-            std::optional<T> decoded = element.isObject() ? decode(element.toObject()) : std::nullopt;
-            if (!decoded)
-                return fail<QList<T>>();
-            result.append(std::move(*decoded));
+// A record's fields: a missing or null optional is absent; a missing or null
+// required key spoils the whole.
+template <typename Record>
+    requires requires { BWSnapshotFields<Record>::list; }
+bool decodeValue(const QJsonValue& value, Record& out)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject object = value.toObject();
+    return allSnapshotFields<Record>([&](const auto& field) {
+        auto& target = fieldOf(out, field);
+        const QJsonValue slot = object.value(QLatin1String(field.key));
+        const bool absent = slot.isUndefined() || slot.isNull();
+        if constexpr (requires { target.has_value(); }) {
+            if (absent)
+                return true;
+            target.emplace();
+            return decodeValue(slot, *target);
+        } else {
+            return !absent && decodeValue(slot, target);
         }
-        return result;
-    }
-
-    template <typename T, typename Decode>
-    std::optional<T> optionalObject(const char* key, Decode decode)
-    {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        std::optional<T> decoded = value.isObject() ? decode(value.toObject()) : std::nullopt;
-        if (!decoded)
-            return fail<std::optional<T>>();
-        return decoded;
-    }
-
-private:
-    template <typename T>
-    T fail()
-    {
-        m_ok = false;
-        return T();
-    }
-
-    template <typename T>
-    T required(const char* key, std::optional<T> (*read)(const QJsonValue&), T fallback)
-    {
-        std::optional<T> value = read(m_object.value(QLatin1String(key)));
-        if (!value) {
-            m_ok = false;
-            return fallback;
-        }
-        return *value;
-    }
-
-    template <typename T>
-    std::optional<T> optional(const char* key, std::optional<T> (*read)(const QJsonValue&))
-    {
-        const QJsonValue value = m_object.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        std::optional<T> result = read(value);
-        if (!result)
-            m_ok = false;
-        return result;
-    }
-
-    static std::optional<QString> asString(const QJsonValue& value)
-    {
-        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-    }
-    static std::optional<qint64> asInteger(const QJsonValue& value)
-    {
-        if (!value.isDouble())
-            return std::nullopt;
-        // Integers as the writer wrote them, exactly: a detour through double
-        // would round the largest ones out of range.
-        if (value.toVariant().typeId() == QMetaType::LongLong)
-            return value.toInteger();
-        const double number = value.toDouble();
-        if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-            return std::nullopt;
-        return value.toInteger(static_cast<qint64>(number));
-    }
-    static std::optional<bool> asBoolean(const QJsonValue& value)
-    {
-        return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
-    }
-    static std::optional<Instant> asInstant(const QJsonValue& value)
-    {
-        return value.isString() ? ISO8601::parseDateTime(value.toString()) : std::nullopt;
-    }
-    static std::optional<QUrl> asURL(const QJsonValue& value)
-    {
-        if (!value.isString())
-            return std::nullopt;
-        const QUrl url(value.toString(), QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            return std::nullopt;
-        return url;
-    }
-
-    const QJsonObject& m_object;
-    bool m_ok = true;
-};
-
-std::optional<BWTask> decodeTask(const QJsonObject& object)
-{
-    Reader read(object);
-    BWTask task;
-    task.id = read.string("id");
-    task.title = read.string("title");
-    task.projectName = read.optionalString("projectName");
-    task.dueAt = read.optionalInstant("dueAt");
-    task.dueLabel = read.optionalString("dueLabel");
-    task.estimateMinutes = read.optionalInteger("estimateMinutes");
-    task.sourceLabel = read.optionalString("sourceLabel");
-    task.isCompleted = read.boolean("isCompleted");
-    return read.ok() ? std::optional(task) : std::nullopt;
+    });
 }
 
-std::optional<BWMeeting> decodeMeeting(const QJsonObject& object)
+template <typename T>
+bool decodeValue(const QJsonValue& value, QList<T>& out)
 {
-    Reader read(object);
-    BWMeeting meeting;
-    meeting.id = read.string("id");
-    meeting.title = read.string("title");
-    meeting.startAt = read.instant("startAt");
-    meeting.endAt = read.optionalInstant("endAt");
-    meeting.provider = read.optionalString("provider");
-    meeting.joinURL = read.optionalURL("joinURL");
-    meeting.sayFirst = read.optionalString("sayFirst");
-    meeting.sourceCount = read.optionalInteger("sourceCount");
-    return read.ok() ? std::optional(meeting) : std::nullopt;
-}
-
-std::optional<BWApproval> decodeApproval(const QJsonObject& object)
-{
-    Reader read(object);
-    BWApproval approval;
-    approval.id = read.string("id");
-    approval.title = read.string("title");
-    approval.detail = read.optionalString("detail");
-    approval.kind = read.string("kind");
-    approval.actionLabel = read.optionalString("actionLabel");
-    return read.ok() ? std::optional(approval) : std::nullopt;
-}
-
-std::optional<BWInboxSummary> decodeInbox(const QJsonObject& object)
-{
-    Reader read(object);
-    BWInboxSummary inbox;
-    inbox.newCount = read.integer("newCount");
-    inbox.needsYouCount = read.integer("needsYouCount");
-    inbox.since = read.instant("since");
-    return read.ok() ? std::optional(inbox) : std::nullopt;
+    if (!value.isArray())
+        return false;
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        T decoded{};
+        if (!decodeValue(element, decoded))
+            return false;
+        out.append(std::move(decoded));
+    }
+    return true;
 }
 
 } // namespace
@@ -351,21 +245,10 @@ std::optional<BWSnapshot> decodeSnapshot(const QByteArray& json)
     const std::optional<QJsonValue> document = BWJson::parseValue(json);
     if (!document || !document->isObject())
         return std::nullopt;
-    const QJsonObject object = document->toObject();
-    Reader read(object);
     BWSnapshot snapshot;
-    snapshot.fetchedAt = read.instant("fetchedAt");
-    snapshot.userFirstName = read.optionalString("userFirstName");
-    snapshot.tasksToday = read.list<BWTask>("tasksToday", decodeTask);
-    snapshot.overdueCount = read.integer("overdueCount");
-    snapshot.nextMeeting = read.optionalObject<BWMeeting>("nextMeeting", decodeMeeting);
-    snapshot.upcomingMeetings = read.list<BWMeeting>("upcomingMeetings", decodeMeeting);
-    snapshot.approvals = read.list<BWApproval>("approvals", decodeApproval);
-    snapshot.approvalsCount = read.integer("approvalsCount");
-    snapshot.inbox = read.optionalObject<BWInboxSummary>("inbox", decodeInbox);
-    snapshot.capturedOvernightCount = read.optionalInteger("capturedOvernightCount");
-    snapshot.capturedOvernightSource = read.optionalString("capturedOvernightSource");
-    return read.ok() ? std::optional(snapshot) : std::nullopt;
+    if (!decodeValue(*document, snapshot))
+        return std::nullopt;
+    return snapshot;
 }
 
 std::optional<BWSnapshot> readSnapshot(const QString& path)

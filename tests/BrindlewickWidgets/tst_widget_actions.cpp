@@ -300,8 +300,8 @@ private Q_SLOTS:
     {
         const std::shared_ptr<BrindlewickAPI> client = makeDataSource();
         QVERIFY(client);
-        QVERIFY(!client->allowsTokenRefresh);
-        QCOMPARE(client->baseURL, m_fake->apiUrl());
+        QVERIFY(!client->allowsTokenRefresh());
+        QCOMPARE(client->baseURL(), m_fake->apiUrl());
 
         const QVariantMap withGroup = platform::InfoDictionary::main();
         QVariantMap info = withGroup;

@@ -3,6 +3,8 @@
 
 #include "Brindlewick/store/BWJWT.h"
 #include "FakeHttp.h"
+#include "support/FixtureTime.h"
+#include "support/TestTokens.h"
 #include "tools/fake-service/FakeService.h"
 
 #include <QJsonArray>
@@ -18,8 +20,7 @@ using platform::Instant;
 
 namespace {
 
-// 2026-12-16T09:00:00Z, 10:00 in Berlin.
-constexpr double morning = 1797411600;
+constexpr double morning = workdayMorningSeconds;
 
 Fixture fixtureFrom(const char* json)
 {
@@ -152,8 +153,7 @@ private Q_SLOTS:
         FakeHttp http(*fake);
 
         const MintedSession session = fake->mintSession(QStringLiteral("u1"));
-        const QString foreign = QString::fromLatin1(
-            "eyJhbGciOiJub25lIn0." + QByteArray(R"({"sub":"u1","exp":4102444800})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".");
+        const QString foreign = unsignedToken(R"({"sub":"u1","exp":4102444800})", QString());
         const QList<std::pair<const char*, QString>> refused{
             {"no token", QString()},
             {"expired", fake->mintExpiredAccessToken(QStringLiteral("u1"))},

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Brindlewick/glance/GlanceScheduler.h"
-#include "Brindlewick/service/support/SharedOutcome.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWDataSource.h"
 

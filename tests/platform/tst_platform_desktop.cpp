@@ -1,7 +1,9 @@
-#include "PrivateBus.h"
+#include "support/EventSettling.h"
+#include "support/PrivateBus.h"
 #include "platform/ActivationObserver.h"
 #include "platform/WakeObserver.h"
 #include "platform/WidgetCenter.h"
+#include "platform/dbus/WidgetHostAdaptor.h"
 
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -13,11 +15,12 @@ using namespace platform;
 
 namespace {
 
-// What the widget host offers on the bus: counts the reloads it is asked for.
+// The widget host's side of its interface, through the generated adaptor:
+// counts the reloads it is asked for.
 class FakeWidgetHost : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.brindlewick.WidgetHost")
 public:
+    FakeWidgetHost() { new WidgetHostAdaptor(this); }
     int reloads = 0;
 public Q_SLOTS:
     void ReloadAllTimelines() { ++reloads; }
@@ -54,10 +57,13 @@ private Q_SLOTS:
         QVERIFY(login.send(prepareForSleep(true)));
         QVERIFY(login.send(prepareForSleep(false)));
         QTRY_COMPARE(wakes.size(), 1);
-        // The "going to sleep" announcement must not count, however long we wait.
+        // The "going to sleep" announcement must not count: the wake sent
+        // after it arrives after it, and is the only one counted.
         QVERIFY(login.send(prepareForSleep(true)));
-        QTest::qWait(200);
-        QCOMPARE(wakes.size(), 1);
+        QVERIFY(login.send(prepareForSleep(false)));
+        QTRY_COMPARE(wakes.size(), 2);
+        settlePostedEvents();
+        QCOMPARE(wakes.size(), 2);
     }
 
     void wakeIgnoresSignalsFromOtherClients()
@@ -75,7 +81,7 @@ private Q_SLOTS:
         // delivered first and dropped.
         QVERIFY(login.send(prepareForSleep(false)));
         QTRY_COMPARE(wakes.size(), 1);
-        QTest::qWait(100);
+        settlePostedEvents();
         QCOMPARE(wakes.size(), 1);
     }
 
@@ -93,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(bus.isRunning());
         QDBusConnection hostConnection = bus.connect();
         FakeWidgetHost host;
-        QVERIFY(hostConnection.registerObject(WidgetCenter::hostPath, &host, QDBusConnection::ExportAllSlots));
+        QVERIFY(hostConnection.registerObject(WidgetCenter::hostPath, &host, QDBusConnection::ExportAdaptors));
         QVERIFY(hostConnection.registerService(WidgetCenter::hostService));
 
         WidgetCenter center(bus.connect());

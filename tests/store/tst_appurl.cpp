@@ -1,4 +1,5 @@
 #include "Brindlewick/store/AppURL.h"
+#include "Brindlewick/store/BWSettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -47,11 +48,11 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         auto& defaults = platform::UserDefaults::standard();
         if (override.isValid())
-            defaults.setValue(QStringLiteral("BWAppURL"), override);
+            defaults.setValue(BWSettingsKey::appURL, override);
         else
-            defaults.remove(QStringLiteral("BWAppURL"));
+            defaults.remove(BWSettingsKey::appURL);
         const QUrl url = sharedAppURL();
-        defaults.remove(QStringLiteral("BWAppURL"));
+        defaults.remove(BWSettingsKey::appURL);
         QCOMPARE(url.toString(), expected.isEmpty() ? builtInAppURL().toString() : expected);
     }
 
@@ -75,12 +76,12 @@ private Q_SLOTS:
     void overrideIsReadOnEveryCall()
     {
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setValue(QStringLiteral("BWAppURL"), QStringLiteral("https://one.example.com"));
+        defaults.setValue(BWSettingsKey::appURL, QStringLiteral("https://one.example.com"));
         const QUrl base = apiBaseURL(sharedAppURL());
-        defaults.setValue(QStringLiteral("BWAppURL"), QStringLiteral("https://two.example.com"));
+        defaults.setValue(BWSettingsKey::appURL, QStringLiteral("https://two.example.com"));
         QCOMPARE(sharedAppURL().host(), QStringLiteral("two.example.com"));
         QCOMPARE(base.host(), QStringLiteral("one.example.com"));
-        defaults.remove(QStringLiteral("BWAppURL"));
+        defaults.remove(BWSettingsKey::appURL);
     }
 };
 

@@ -1,17 +1,14 @@
 #include "Brindlewick/store/BWJWT.h"
+#include "support/TestTokens.h"
 
 #include <QTest>
 
 using platform::Instant;
 
 namespace {
-QString base64url(const QByteArray& json)
-{
-    return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 QString token(const QByteArray& payloadJson)
 {
-    return QStringLiteral("eyJhbGciOiJub25lIn0.") + base64url(payloadJson) + QStringLiteral(".c2ln");
+    return unsignedToken(payloadJson, QStringLiteral("c2ln"));
 }
 } // namespace
 

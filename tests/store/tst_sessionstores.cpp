@@ -267,7 +267,7 @@ private Q_SLOTS:
         QFETCH(bool, mirrored);
         QVariantMap info;
         if (group.isValid())
-            info.insert(QStringLiteral("BWKeychainAccessGroup"), group);
+            info.insert(platform::InfoKey::keychainAccessGroup, group);
         InfoDictionary::setMainForTesting(info);
         auto keychain = std::make_shared<FailingStore>();
         keychain->failSaves = false;

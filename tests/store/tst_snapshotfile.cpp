@@ -213,7 +213,7 @@ private Q_SLOTS:
         QFETCH(bool, inContainer);
         QVariantMap info;
         if (group.isValid())
-            info.insert(QStringLiteral("BWAppGroupID"), group);
+            info.insert(platform::InfoKey::appGroupID, group);
         InfoDictionary::setMainForTesting(info);
 
         const QString folder = inContainer ? m_sandbox.dataHome() + QLatin1Char('/') + group.toString()

@@ -2,7 +2,8 @@
 // program's render command.
 #include "Brindlewick/store/SnapshotFile.h"
 #include "platform/WidgetCenter.h"
-#include "platform/PrivateBus.h"
+#include "support/PrivateBus.h"
+#include "platform/dbus/WidgetHostInterface.h"
 #include "support/TestSandbox.h"
 #include "widget-host/Placements.h"
 #include "widget-host/TimeZoneObserver.h"
@@ -112,7 +113,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             calls.append(application.asyncCall(QDBusMessage::createMethodCall(
                 platform::WidgetCenter::hostService, platform::WidgetCenter::hostPath,
-                platform::WidgetCenter::hostInterface, platform::WidgetCenter::reloadMethod)));
+                QString::fromLatin1(WidgetHostInterface::staticInterfaceName()), QStringLiteral("ReloadAllTimelines"))));
         }
         // The service answers from this thread's event loop.
         QTRY_VERIFY(std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& call) { return call.isFinished(); }));

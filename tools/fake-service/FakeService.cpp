@@ -241,49 +241,49 @@ void FakeService::Impl::stopForeignServer()
     foreignServer.reset();
 }
 
-FakeService::FakeService(Fixture fixture) : d(std::make_unique<Impl>(std::move(fixture))) {}
+FakeService::FakeService(Fixture fixture) : m_impl(std::make_unique<Impl>(std::move(fixture))) {}
 
 FakeService::~FakeService()
 {
     stop();
-    std::lock_guard lock(d->serverMutex);
-    d->stopForeignServer();
+    std::lock_guard lock(m_impl->serverMutex);
+    m_impl->stopForeignServer();
 }
 
 bool FakeService::start(quint16 port)
 {
-    std::lock_guard lock(d->serverMutex);
-    if (d->server)
+    std::lock_guard lock(m_impl->serverMutex);
+    if (m_impl->server)
         return false;
-    if (!d->foreignServer && !d->startForeignServer())
+    if (!m_impl->foreignServer && !m_impl->startForeignServer())
         return false;
-    return d->startServer(port);
+    return m_impl->startServer(port);
 }
 
 void FakeService::stop()
 {
-    std::lock_guard lock(d->serverMutex);
-    if (!d->server)
+    std::lock_guard lock(m_impl->serverMutex);
+    if (!m_impl->server)
         return;
-    d->scripts.stop();
-    d->server->stop();
+    m_impl->scripts.stop();
+    m_impl->server->stop();
     // Idle keep-alive connections would otherwise hold the workers for
     // their whole time-out.
-    d->connections.shutdownAll();
-    d->serverThread.join();
-    d->server.reset();
+    m_impl->connections.shutdownAll();
+    m_impl->serverThread.join();
+    m_impl->server.reset();
 }
 
 bool FakeService::isRunning() const
 {
-    std::lock_guard lock(d->serverMutex);
-    return d->server != nullptr;
+    std::lock_guard lock(m_impl->serverMutex);
+    return m_impl->server != nullptr;
 }
 
 quint16 FakeService::port() const
 {
-    std::lock_guard lock(d->serverMutex);
-    return d->port;
+    std::lock_guard lock(m_impl->serverMutex);
+    return m_impl->port;
 }
 
 QUrl FakeService::baseUrl() const
@@ -293,20 +293,20 @@ QUrl FakeService::baseUrl() const
 
 void FakeService::setForeignPort(quint16 port)
 {
-    std::lock_guard lock(d->serverMutex);
-    d->wantedForeignPort = port;
+    std::lock_guard lock(m_impl->serverMutex);
+    m_impl->wantedForeignPort = port;
 }
 
 QUrl FakeService::foreignBaseUrl() const
 {
-    std::lock_guard lock(d->configMutex);
-    return d->webApp.foreignOrigin;
+    std::lock_guard lock(m_impl->configMutex);
+    return m_impl->webApp.foreignOrigin;
 }
 
 void FakeService::setAutoSignIn(bool on)
 {
-    std::lock_guard lock(d->configMutex);
-    d->webApp.autoSignIn = on;
+    std::lock_guard lock(m_impl->configMutex);
+    m_impl->webApp.autoSignIn = on;
 }
 
 QUrl FakeService::apiUrl() const
@@ -316,102 +316,102 @@ QUrl FakeService::apiUrl() const
 
 void FakeService::setFixture(Fixture fixture)
 {
-    d->state.replace(std::move(fixture));
+    m_impl->state.replace(std::move(fixture));
 }
 
 Fixture FakeService::fixture() const
 {
-    return d->state.copy();
+    return m_impl->state.copy();
 }
 
 void FakeService::setClock(std::shared_ptr<const platform::Clock> clock)
 {
-    d->clock.setClock(std::move(clock));
+    m_impl->clock.setClock(std::move(clock));
 }
 
 void FakeService::setNow(platform::Instant now)
 {
-    d->clock.setNow(now);
+    m_impl->clock.setNow(now);
 }
 
 platform::Instant FakeService::now() const
 {
-    return d->clock.now();
+    return m_impl->clock.now();
 }
 
 void FakeService::setAccessTokenLifetime(double seconds)
 {
-    d->tokens.setAccessTokenLifetime(seconds);
+    m_impl->tokens.setAccessTokenLifetime(seconds);
 }
 
 MintedSession FakeService::mintSession(const QString& userID)
 {
-    return d->tokens.mintSession(userID);
+    return m_impl->tokens.mintSession(userID);
 }
 
 QString FakeService::mintExpiredAccessToken(const QString& userID)
 {
-    return d->tokens.mintExpiredAccessToken(userID);
+    return m_impl->tokens.mintExpiredAccessToken(userID);
 }
 
 void FakeService::invalidateAllTokens()
 {
-    d->tokens.invalidateAll();
+    m_impl->tokens.invalidateAll();
 }
 
 void FakeService::script(const QByteArray& method, const QString& route, Script script)
 {
-    d->scripts.add(RoutePattern(method, route), std::move(script));
+    m_impl->scripts.add(RoutePattern(method, route), std::move(script));
 }
 
 void FakeService::clearScripts()
 {
-    d->scripts.clear();
+    m_impl->scripts.clear();
 }
 
 void FakeService::setDefaultDelay(std::chrono::milliseconds delay)
 {
-    d->scripts.setDefaultDelay(delay);
+    m_impl->scripts.setDefaultDelay(delay);
 }
 
 int FakeService::heldCount() const
 {
-    return d->scripts.heldCount();
+    return m_impl->scripts.heldCount();
 }
 
 bool FakeService::releaseOne()
 {
-    return d->scripts.releaseOne();
+    return m_impl->scripts.releaseOne();
 }
 
 void FakeService::releaseAll()
 {
-    d->scripts.releaseAll();
+    m_impl->scripts.releaseAll();
 }
 
 int FakeService::requestCount() const
 {
-    return d->log.count();
+    return m_impl->log.count();
 }
 
 int FakeService::requestCount(const QByteArray& method, const QString& route) const
 {
-    return d->log.count(RoutePattern(method, route));
+    return m_impl->log.count(RoutePattern(method, route));
 }
 
 QList<RecordedRequest> FakeService::requests() const
 {
-    return d->log.all();
+    return m_impl->log.all();
 }
 
 QList<RecordedRequest> FakeService::requests(const QByteArray& method, const QString& route) const
 {
-    return d->log.matching(RoutePattern(method, route));
+    return m_impl->log.matching(RoutePattern(method, route));
 }
 
 void FakeService::clearRequests()
 {
-    d->log.clear();
+    m_impl->log.clear();
 }
 
 bool FakeService::waitForRequests(int count, int timeoutMs) const
@@ -419,7 +419,7 @@ bool FakeService::waitForRequests(int count, int timeoutMs) const
     std::function<void()> processEvents;
     if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
         processEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
-    return d->log.waitForCount(count, timeoutMs, processEvents);
+    return m_impl->log.waitForCount(count, timeoutMs, processEvents);
 }
 
 } // namespace bwfake

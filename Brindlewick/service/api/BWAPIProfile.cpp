@@ -1,18 +1,5 @@
 #include "Brindlewick/service/api/BWAPIProfile.h"
 
-#include "Brindlewick/service/api/BWRecordDecoding.h"
-
-namespace BWAPI::Decoding {
-
-template<>
-struct Fields<Profile> {
-    static constexpr auto list = std::tuple{
-        BWAPI_FIELD(Profile, fullName),
-        BWAPI_FIELD(Profile, displayName),
-        BWAPI_FIELD(Profile, timezone),
-    };
-};
-
-} // namespace BWAPI::Decoding
+#include "Brindlewick/service/api/BWAPIProfileFields.h"
 
 template BWAPI::Profile BWAPI::decodeReply<BWAPI::Profile>(const QByteArray&);

@@ -1,23 +1,5 @@
 #include "Brindlewick/service/api/BWAPIRefreshResponse.h"
 
-#include "Brindlewick/service/api/BWRecordDecoding.h"
-
-namespace BWAPI::Decoding {
-
-template<>
-struct Fields<RefreshResponse::User> {
-    static constexpr auto list = std::tuple{BWAPI_FIELD(RefreshResponse::User, id)};
-};
-
-template<>
-struct Fields<RefreshResponse> {
-    static constexpr auto list = std::tuple{
-        BWAPI_FIELD(RefreshResponse, accessToken),
-        BWAPI_FIELD(RefreshResponse, refreshToken),
-        BWAPI_FIELD(RefreshResponse, user),
-    };
-};
-
-} // namespace BWAPI::Decoding
+#include "Brindlewick/service/api/BWAPIRefreshResponseFields.h"
 
 template BWAPI::RefreshResponse BWAPI::decodeReply<BWAPI::RefreshResponse>(const QByteArray&);

@@ -30,9 +30,11 @@ public:
         std::optional<T> value;
     };
 
-    explicit BWAPICache(std::optional<BWSnapshot> seed = std::nullopt) : last(std::move(seed)) {}
+    explicit BWAPICache(std::optional<BWSnapshot> seed = std::nullopt) : m_last(std::move(seed)) {}
 
-    std::optional<BWSnapshot> last;
+    // The last snapshot assembled, the base of the next one.
+    const std::optional<BWSnapshot>& last() const { return m_last; }
+    void setLast(std::optional<BWSnapshot> snapshot) { m_last = std::move(snapshot); }
 
     Lookup<Prep> cachedPrep(const QString& eventID) const;
     void storePrep(const QString& eventID, std::optional<Prep> prep);
@@ -59,7 +61,8 @@ private:
         std::optional<QString> value;
     };
 
-    QHash<QString, std::optional<Prep>> preps;
-    std::optional<OvernightEntry> overnightValue;
-    std::optional<NameEntry> name;
+    std::optional<BWSnapshot> m_last;
+    QHash<QString, std::optional<Prep>> m_preps;
+    std::optional<OvernightEntry> m_overnight;
+    std::optional<NameEntry> m_name;
 };

@@ -2,11 +2,11 @@
 
 QCoro::Task<BWSession> BWTokenRefresher::refresh(Operation operation, std::stop_token stop)
 {
-    // Nothing may suspend between looking at inFlight and setting it.
-    std::shared_ptr<SharedOutcome<BWSession>> outcome = inFlight;
+    // Nothing may suspend between looking at m_inFlight and setting it.
+    std::shared_ptr<SharedOutcome<BWSession>> outcome = m_inFlight;
     if (!outcome) {
         outcome = SharedOutcome<BWSession>::create();
-        inFlight = outcome;
+        m_inFlight = outcome;
         run(shared_from_this(), std::move(operation), outcome);
     }
     co_return co_await outcome->wait(stop);
@@ -24,8 +24,8 @@ QCoro::Task<> BWTokenRefresher::run(std::shared_ptr<BWTokenRefresher> self, Oper
     }
     // The renewal clears its own slot before anyone hears the outcome, so a
     // finished renewal is never handed to a later caller.
-    if (self->inFlight == outcome)
-        self->inFlight.reset();
+    if (self->m_inFlight == outcome)
+        self->m_inFlight.reset();
     if (error)
         outcome->fail(error);
     else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/service/support/SharedOutcome.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWSession.h"
 
 #include <QSet>
@@ -20,15 +20,16 @@ public:
     // requested stops waiting (BWCancelledError) but does not stop it.
     QCoro::Task<BWSession> refresh(Operation operation, std::stop_token stop = {});
 
-    bool isDead(const QString& refreshToken) const { return dead.contains(refreshToken); }
-    void markDead(const QString& refreshToken) { dead.insert(refreshToken); }
+    bool isDead(const QString& refreshToken) const { return m_dead.contains(refreshToken); }
+    void markDead(const QString& refreshToken) { m_dead.insert(refreshToken); }
 
-    bool hasRenewalInFlight() const { return inFlight != nullptr; }
+    // For tests.
+    bool hasRenewalInFlight() const { return m_inFlight != nullptr; }
 
 private:
     static QCoro::Task<> run(std::shared_ptr<BWTokenRefresher> self, Operation operation,
                              std::shared_ptr<SharedOutcome<BWSession>> outcome);
 
-    std::shared_ptr<SharedOutcome<BWSession>> inFlight;
-    QSet<QString> dead;
+    std::shared_ptr<SharedOutcome<BWSession>> m_inFlight;
+    QSet<QString> m_dead;
 };

@@ -123,18 +123,18 @@ QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest request, con
 
 BrindlewickAPI::BrindlewickAPI(QUrl base, std::shared_ptr<BWURLSession> session, std::shared_ptr<BWSessionStore> sessionStore,
                                std::optional<BWSnapshot> seed, std::shared_ptr<platform::Clock> clockSource)
-    : baseURL(std::move(base))
-    , urlSession(std::move(session))
-    , store(std::move(sessionStore))
-    , clock(std::move(clockSource))
-    , refresher(std::make_shared<BWTokenRefresher>())
-    , cache(std::move(seed))
+    : m_baseURL(std::move(base))
+    , m_urlSession(std::move(session))
+    , m_store(std::move(sessionStore))
+    , m_clock(std::move(clockSource))
+    , m_refresher(std::make_shared<BWTokenRefresher>())
+    , m_cache(std::move(seed))
 {
 }
 
 std::optional<QUrl> BrindlewickAPI::makeURL(const QString& path, const Query& query) const
 {
-    if (!baseURL.isValid() || baseURL.isRelative())
+    if (!m_baseURL.isValid() || m_baseURL.isRelative())
         return std::nullopt;
     // A "." or ".." segment would be merged away on the way out and send the
     // request to another endpoint; escaping the dots does not stop every
@@ -142,7 +142,7 @@ std::optional<QUrl> BrindlewickAPI::makeURL(const QString& path, const Query& qu
     const QStringList segments = path.split(QLatin1Char('/'));
     if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
         return std::nullopt;
-    QByteArray text = baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QByteArray text = m_baseURL.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (!text.endsWith('/'))
         text.append('/');
     text.append(path.toUtf8());
@@ -165,7 +165,7 @@ BWPreparedRequest BrindlewickAPI::prepare(const QUrl& url, const QString& method
     // Bodies travel as they are, so the length the headers announce is the
     // length that must arrive.
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(static_cast<int>(urlSession->requestTimeout.count()));
+    request.setTransferTimeout(static_cast<int>(m_urlSession->requestTimeout.count()));
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return BWPreparedRequest{request, method.toLatin1(), std::move(body)};
@@ -180,12 +180,12 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(send(*urlSession->manager, request, prepared));
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(send(*m_urlSession->manager, request, prepared));
 
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    limit.start(urlSession->resourceTimeout);
+    limit.start(m_urlSession->resourceTimeout);
 
     QNetworkReply* raw = reply.get();
     // Aborts later on the main thread, never inside request_stop().
@@ -196,7 +196,7 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     // limit. The network thread reads ahead only a little of what we took.
     bool tooLarge = false;
     QByteArray body;
-    const qint64 limitBytes = urlSession->maximumReplySize;
+    const qint64 limitBytes = m_urlSession->maximumReplySize;
     raw->setReadBufferSize(256 * 1024);
     const auto giveUp = [raw, &tooLarge] {
         tooLarge = true;
@@ -252,17 +252,17 @@ QCoro::Task<BWSession> BrindlewickAPI::renew(QString staleToken, std::stop_token
 {
     std::shared_ptr<BrindlewickAPI> self = shared_from_this();
     BWTokenRefresher::Operation operation = [self, staleToken] { return self->performRefresh(staleToken); };
-    co_return co_await refresher->refresh(std::move(operation), stop);
+    co_return co_await m_refresher->refresh(std::move(operation), stop);
 }
 
 QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString path, Query query,
                                                        std::optional<QJsonObject> body, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    std::optional<BWSession> session = store->load();
+    const auto keepAlive = shared_from_this(); // held across co_await
+    std::optional<BWSession> session = m_store->load();
     if (!session)
         throw BWDataError::signedOut();
-    if (expiresSoon(*session, clock->now()))
+    if (expiresSoon(*session, m_clock->now()))
         session = co_await renew(session->accessToken, stop);
 
     const std::optional<QUrl> url = makeURL(path, query);
@@ -287,21 +287,21 @@ QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString p
 
 QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    if (sessionSync)
-        co_await sessionSync();
+    const auto keepAlive = shared_from_this(); // held across co_await
+    if (m_sessionSync)
+        co_await m_sessionSync();
 
-    const std::optional<BWSession> stored = store->load();
+    const std::optional<BWSession> stored = m_store->load();
     if (!stored)
         throw BWDataError::signedOut();
     // Someone (the web app, another renewal) already brought a newer session.
-    if (stored->accessToken != staleToken && !expiresSoon(*stored, clock->now()))
+    if (stored->accessToken != staleToken && !expiresSoon(*stored, m_clock->now()))
         co_return *stored;
 
-    if (!allowsTokenRefresh || !stored->refreshToken || stored->refreshToken->isEmpty())
+    if (!m_allowsTokenRefresh || !stored->refreshToken || stored->refreshToken->isEmpty())
         throw BWDataError::signedOut();
     const QString refreshToken = *stored->refreshToken;
-    if (refresher->isDead(refreshToken))
+    if (m_refresher->isDead(refreshToken))
         throw BWDataError::signedOut();
 
     const std::optional<QUrl> url = makeURL(QStringLiteral("auth/refresh"));
@@ -312,7 +312,7 @@ QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
     const BWHTTPReply reply = co_await sendRequest(request, std::nullopt);
 
     if (reply.status == 400 || reply.status == 401 || reply.status == 403) {
-        refresher->markDead(refreshToken);
+        m_refresher->markDead(refreshToken);
         throw BWDataError::signedOut();
     }
     if (reply.status < 200 || reply.status > 299)
@@ -328,7 +328,7 @@ QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
     renewed.refreshToken = response.refreshToken ? response.refreshToken : stored->refreshToken;
     renewed.expiresAt = claims ? claims->expiresAt : std::nullopt;
     renewed.userID = claims && claims->subject ? claims->subject : stored->userID;
-    renewed.updatedAt = clock->now();
+    renewed.updatedAt = m_clock->now();
     renewed.origin = BWSession::Origin::native;
 
     // Never carry one user's session over to another.
@@ -341,11 +341,11 @@ QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
     }
 
     try {
-        store->save(renewed);
+        m_store->save(renewed);
     } catch (...) {
         // The renewed session still serves this process.
     }
-    if (onSessionRefreshed)
-        onSessionRefreshed(renewed, refreshToken);
+    if (m_onSessionRefreshed)
+        m_onSessionRefreshed(renewed, refreshToken);
     co_return renewed;
 }

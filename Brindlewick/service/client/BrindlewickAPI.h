@@ -41,6 +41,12 @@ struct BWHTTPReply {
 // when it is about to expire or is refused, and turns failures into
 // BWDataError (or BWCancelledError when the caller stopped it).
 // Lives on the main thread; hold it in a shared_ptr.
+//
+// The members live by aspect: the request pipeline and token renewal in
+// client/BrindlewickAPI.cpp, the task, approval and capture operations in
+// client/BrindlewickAPIMutations.cpp, the six part fetchers in
+// snapshot/BrindlewickAPIFetchers.cpp and the assembly of the day in
+// snapshot/BrindlewickAPISnapshot.cpp (the last two in the application only).
 class BrindlewickAPI : public std::enable_shared_from_this<BrindlewickAPI>
 #ifndef BW_WIDGET_EXTENSION
     , public BWDataSource
@@ -54,23 +60,42 @@ public:
                    std::optional<BWSnapshot> seed, std::shared_ptr<platform::Clock> clock = platform::Clock::system());
     virtual ~BrindlewickAPI() = default;
 
-    const QUrl baseURL;
-    const std::shared_ptr<BWURLSession> urlSession;
-    const std::shared_ptr<BWSessionStore> store;
-    const std::shared_ptr<platform::Clock> clock;
-    const std::shared_ptr<BWTokenRefresher> refresher;
-    BWAPICache cache;
+    using SessionSync = std::function<QCoro::Task<>()>;
+    using SessionRefreshed = std::function<void(const BWSession&, const std::optional<QString>&)>;
+
+    // How long the overnight captures and the first name stay cached, and
+    // how soon a meeting must start for its preparation to be fetched (s).
+    static constexpr double overnightTTL = 900;
+    static constexpr double profileTTL = 21600;
+    static constexpr double prepLookahead = 43200;
+
+    const QUrl& baseURL() const { return m_baseURL; }
+    const std::shared_ptr<BWURLSession>& urlSession() const { return m_urlSession; }
+    const std::shared_ptr<BWSessionStore>& store() const { return m_store; }
+    const std::shared_ptr<platform::Clock>& clock() const { return m_clock; }
 
     // Awaited at the start of every token renewal: lets the web app's session
     // reach the store first.
-    std::function<QCoro::Task<>()> sessionSync;
+    void setSessionSync(SessionSync sync) { m_sessionSync = std::move(sync); }
+    const SessionSync& sessionSync() const { return m_sessionSync; }
     // Told of every renewed session and the refresh token that was spent.
     // Must not wait for anything.
-    std::function<void(const BWSession&, const std::optional<QString>&)> onSessionRefreshed;
-    bool allowsTokenRefresh = true;
-    double overnightTTL = 900;
-    double profileTTL = 21600;
-    double prepLookahead = 43200;
+    void setOnSessionRefreshed(SessionRefreshed hook) { m_onSessionRefreshed = std::move(hook); }
+    const SessionRefreshed& onSessionRefreshed() const { return m_onSessionRefreshed; }
+    // Whether an expired or refused token may be renewed with the service;
+    // without, the client answers signedOut.
+    void setAllowsTokenRefresh(bool allows) { m_allowsTokenRefresh = allows; }
+    bool allowsTokenRefresh() const { return m_allowsTokenRefresh; }
+
+    // Forgets every cached value and the last snapshot, for example when the
+    // user changes.
+    void clearCache() { m_cache.clear(); }
+    // The last snapshot assembled (or the seed), the base of the next one.
+    const std::optional<BWSnapshot>& lastSnapshot() const { return m_cache.last(); }
+
+    // For tests: the cache and the token refresher themselves.
+    BWAPICache& cacheForTesting() { return m_cache; }
+    BWTokenRefresher& refresherForTesting() { return *m_refresher; }
 
     // The absolute URL of `path` (relative, identifier segments already
     // encoded) with the query items sorted by name; nothing when no URL forms
@@ -103,7 +128,7 @@ public:
     QCoro::Task<> captureText(QString text, std::stop_token stop = {}) override;
 
     // The user's calendar: Gregorian, in the clock's time zone.
-    BWCalendar calendar() const { return BWCalendar::fromClock(*clock); }
+    BWCalendar calendar() const { return BWCalendar::fromClock(*m_clock); }
 
     // The six parts of a snapshot and their helpers. Each works with the one
     // `now` of the assembly that calls it.
@@ -123,6 +148,16 @@ public:
 #endif
 
 private:
+    const QUrl m_baseURL;
+    const std::shared_ptr<BWURLSession> m_urlSession;
+    const std::shared_ptr<BWSessionStore> m_store;
+    const std::shared_ptr<platform::Clock> m_clock;
+    const std::shared_ptr<BWTokenRefresher> m_refresher;
+    BWAPICache m_cache;
+    SessionSync m_sessionSync;
+    SessionRefreshed m_onSessionRefreshed;
+    bool m_allowsTokenRefresh = true;
+
     BWPreparedRequest prepare(const QUrl& url, const QString& method, std::optional<QByteArray> body) const;
     QCoro::Task<BWSession> renew(QString staleToken, std::stop_token stop);
 };

@@ -1,6 +1,7 @@
 #include "Brindlewick/service/mapping/BWApprovalMapping.h"
 
-#include "Brindlewick/service/mapping/BWSummaries.h"
+#include "Brindlewick/service/mapping/BWCleanText.h"
+#include "Brindlewick/service/mapping/BWDayLabel.h"
 
 #include <QHash>
 #include <initializer_list>

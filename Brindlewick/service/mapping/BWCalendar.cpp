@@ -1,6 +1,6 @@
 #include "Brindlewick/service/mapping/BWCalendar.h"
 
-#include "Brindlewick/store/ISO8601.h"
+#include "Brindlewick/store/BWCivilDate.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -36,17 +36,6 @@ double fractionOf(platform::Instant instant)
     if (!std::isfinite(seconds) || std::fabs(seconds) > widestSeconds)
         return 0;
     return seconds - std::floor(seconds);
-}
-
-bool isLeapYear(qint64 year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(qint64 year, int month)
-{
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
 } // namespace
@@ -115,7 +104,7 @@ BWWallClock BWCalendar::wallClock(platform::Instant instant) const
     const qint64 secondOfDay = local - days * secondsPerDay;
 
     BWWallClock result;
-    ISO8601::civilFromDays(days, &result.year, &result.month, &result.day);
+    BWCivilDate::civilFromDays(days, &result.year, &result.month, &result.day);
     result.hour = static_cast<int>(secondOfDay / 3600);
     result.minute = static_cast<int>(secondOfDay / 60 % 60);
     result.second = static_cast<int>(secondOfDay % 60);
@@ -124,12 +113,12 @@ BWWallClock BWCalendar::wallClock(platform::Instant instant) const
 
 std::optional<platform::Instant> BWCalendar::instant(const BWWallClock& wallClock) const
 {
-    if (wallClock.year < -widestYear || wallClock.year > widestYear || wallClock.month < 1 || wallClock.month > 12
-        || wallClock.day < 1 || wallClock.day > daysInMonth(wallClock.year, wallClock.month) || wallClock.hour < 0
+    if (wallClock.year < -widestYear || wallClock.year > widestYear
+        || !BWCivilDate::isValidDate(wallClock.year, wallClock.month, wallClock.day) || wallClock.hour < 0
         || wallClock.hour > 23 || wallClock.minute < 0 || wallClock.minute > 59 || wallClock.second < 0
         || wallClock.second > 59)
         return std::nullopt;
-    const qint64 local = ISO8601::daysFromCivil(wallClock.year, wallClock.month, wallClock.day) * secondsPerDay
+    const qint64 local = BWCivilDate::daysFromCivil(wallClock.year, wallClock.month, wallClock.day) * secondsPerDay
         + wallClock.hour * 3600 + wallClock.minute * 60 + wallClock.second;
     const std::optional<qint64> utc = resolve(local);
     if (!utc)

@@ -1,5 +1,6 @@
+#include "Brindlewick/service/mapping/BWCleanText.h"
+
 #include "Brindlewick/service/mapping/BWMappingText.h"
-#include "Brindlewick/service/mapping/BWSummaries.h"
 
 #include <QList>
 #include <QPair>

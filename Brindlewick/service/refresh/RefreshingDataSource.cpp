@@ -18,7 +18,7 @@ QCoro::Task<> changeThenRefresh(QCoro::Task<> change, QPointer<SnapshotRefresher
             refresher.data(),
             [refresher] {
                 if (refresher)
-                    refresher->refresh(QStringLiteral("mutation"), true);
+                    refresher->refreshNow(RefreshReason::mutation);
             },
             Qt::QueuedConnection);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/service/support/SharedOutcome.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWSession.h"
 
 #include <qcoro/qcorotask.h>

@@ -25,9 +25,6 @@ constexpr double failureHold = 60;
 // Becoming active refreshes only when the last attempt is older than this.
 constexpr double activeThreshold = 60;
 
-const QString reasonLaunch = QStringLiteral("launch");
-const QString reasonSession = QStringLiteral("session");
-
 // Lets the web app's session reach the store before the client renews a token.
 QCoro::Task<> syncThroughBridge(std::weak_ptr<SessionBridging> weakBridge)
 {
@@ -124,13 +121,13 @@ void SnapshotRefresher::attach(Attachment attachment)
     const std::shared_ptr<SessionBridging> bridge = attachment.bridge;
     if (api && bridge) {
         const std::weak_ptr<SessionBridging> weakBridge = bridge;
-        api->sessionSync = [weakBridge] { return syncThroughBridge(weakBridge); };
+        api->setSessionSync([weakBridge] { return syncThroughBridge(weakBridge); });
         // May be called from any thread; the push runs on the main thread.
-        api->onSessionRefreshed = [weakBridge](const BWSession& session, const std::optional<QString>&) {
+        api->setOnSessionRefreshed([weakBridge](const BWSession& session, const std::optional<QString>&) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [weakBridge, session] { pushThroughBridge(weakBridge, session); },
                 Qt::QueuedConnection);
-        };
+        });
     }
     if (bridge) {
         bridge->onSessionChange = [self = QPointer(this)](std::optional<BWSession> session) {
@@ -151,7 +148,7 @@ void SnapshotRefresher::attach(Attachment attachment)
     m_timer->setInterval(m_timing.interval);
     // A coarse timer lets the system bundle its wake-ups with others'.
     m_timer->setTimerType(Qt::CoarseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] { refresh(QStringLiteral("timer"), false); });
+    connect(m_timer, &QTimer::timeout, this, [this] { refreshIfDue(RefreshReason::timer); });
     m_timer->start();
 
     platform::WakeObserver* wake = attachment.wakeObserver;
@@ -165,19 +162,19 @@ void SnapshotRefresher::attach(Attachment attachment)
                                &SnapshotRefresher::didBecomeActive));
 
     if (attachment.store && attachment.store->load())
-        refresh(reasonLaunch, false);
+        refreshIfDue(RefreshReason::launch);
 }
 
-void SnapshotRefresher::refresh(const QString& reason, bool force)
+void SnapshotRefresher::refresh(const QString& reason, Force force)
 {
     // From here to setting m_inFlight nothing suspends: two runs never overlap.
     if (m_inFlight) {
-        if (force)
+        if (force == Force::yes)
             m_rerunRequested = true;
         return;
     }
-    if (!force) {
-        if (m_signedOut && reason != reasonLaunch && reason != reasonSession)
+    if (force == Force::no) {
+        if (m_signedOut && reason != RefreshReason::launch && reason != RefreshReason::session)
             return;
         if (m_clock->now() < m_notBefore)
             return;
@@ -270,7 +267,7 @@ void SnapshotRefresher::discardStaleRun()
     // session that ended and is never shown. The client may have kept parts
     // of it as the base of its next snapshot; forget those as well.
     if (m_api)
-        m_api->cache.clear();
+        m_api->clearCache();
 }
 
 void SnapshotRefresher::endRun(const std::shared_ptr<RunOutcome>& outcome)
@@ -280,7 +277,7 @@ void SnapshotRefresher::endRun(const std::shared_ptr<RunOutcome>& outcome)
         m_inFlight.reset();
     if (m_rerunRequested) {
         m_rerunRequested = false;
-        refresh(QStringLiteral("rerun"), true);
+        refreshNow(RefreshReason::rerun);
     }
 }
 
@@ -290,11 +287,11 @@ void SnapshotRefresher::sessionDidChange(std::optional<BWSession> session)
     // and nothing the client cached may reach another user's day.
     ++m_generation;
     if (m_api)
-        m_api->cache.clear();
+        m_api->clearCache();
     if (session) {
         m_signedOut = false;
         m_notBefore = BWDistantPast;
-        refresh(reasonSession, true);
+        refreshNow(RefreshReason::session);
         return;
     }
     m_signedOut = true;
@@ -307,7 +304,7 @@ QCoro::Task<BWSnapshot> SnapshotRefresher::snapshot(std::stop_token stop)
     if (const std::shared_ptr<RunOutcome> running = m_inFlight)
         co_await running->wait(stop);
     if (self) {
-        self->refresh(QStringLiteral("request"), true);
+        self->refreshNow(RefreshReason::request);
         if (const std::shared_ptr<RunOutcome> running = self->m_inFlight)
             co_await running->wait(stop);
     }
@@ -326,11 +323,11 @@ void SnapshotRefresher::publish(const BWSnapshot& snapshot)
 void SnapshotRefresher::didWake()
 {
     m_notBefore = BWDistantPast;
-    QTimer::singleShot(m_timing.wakeDelay, this, [this] { refresh(QStringLiteral("wake"), false); });
+    QTimer::singleShot(m_timing.wakeDelay, this, [this] { refreshIfDue(RefreshReason::wake); });
 }
 
 void SnapshotRefresher::didBecomeActive()
 {
     if (m_clock->now().secondsSince(m_lastAttempt) > activeThreshold)
-        refresh(QStringLiteral("active"), false);
+        refreshIfDue(RefreshReason::active);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Brindlewick/service/refresh/SessionBridging.h"
-#include "Brindlewick/service/support/SharedOutcome.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWSession.h"
 #include "Brindlewick/store/BWSnapshot.h"
 #include "platform/Clock.h"
@@ -28,6 +28,21 @@ class WakeObserver;
 class WidgetCenter;
 } // namespace platform
 
+// Why a refresh was asked for; each is the word the log shows.
+namespace RefreshReason {
+// Unforced (SnapshotRefresher::refreshIfDue).
+inline const QString launch = QStringLiteral("launch");
+inline const QString timer = QStringLiteral("timer");
+inline const QString wake = QStringLiteral("wake");
+inline const QString active = QStringLiteral("active");
+// Forced (SnapshotRefresher::refreshNow).
+inline const QString session = QStringLiteral("session");
+inline const QString request = QStringLiteral("request");
+inline const QString mutation = QStringLiteral("mutation");
+inline const QString capture = QStringLiteral("capture");
+inline const QString rerun = QStringLiteral("rerun");
+} // namespace RefreshReason
+
 // The refresh schedule's real-time intervals; tests shorten them.
 struct SnapshotRefreshTiming {
     std::chrono::milliseconds interval{std::chrono::minutes(5)};
@@ -42,9 +57,8 @@ struct SnapshotRefreshTiming {
 // published (current snapshot, file, "BWSnapshotDidChange", widgets), and
 // unforced refreshes are held back after failures.
 //
-// Every reason is a word in the log: "launch", "timer", "wake" and "active"
-// are unforced; "session", "request", "mutation", "capture" and "rerun" are
-// forced. Lives on the main thread; nothing here blocks it.
+// Every reason is a word in the log (RefreshReason). Lives on the main
+// thread; nothing here blocks it.
 class SnapshotRefresher : public QObject {
     Q_OBJECT
 public:
@@ -92,9 +106,12 @@ public:
     void attach(Attachment attachment);
     bool isAttached() const { return m_client != nullptr; }
 
-    // Starts a run, queues the one rerun (forced, during a run) or drops the
-    // request.
-    void refresh(const QString& reason, bool force);
+    // A forced refresh: starts a run, or queues the one rerun during a run.
+    void refreshNow(const QString& reason) { refresh(reason, Force::yes); }
+    // An unforced refresh: starts a run unless one is running, the user is
+    // signed out (except at launch or for a new session) or the back-off
+    // (notBefore) has not passed; otherwise the request is dropped.
+    void refreshIfDue(const QString& reason) { refresh(reason, Force::no); }
 
     // The bridge's report: a session of a user the store did not hold, or
     // none after the web app signed out.
@@ -107,10 +124,13 @@ public:
 
     // The REST client, for the quick-capture panel; none before attach.
     std::shared_ptr<BrindlewickAPI> api() const { return m_api; }
+    // The web-session bridge; none before attach or without one.
     std::shared_ptr<SessionBridging> session() const { return m_bridge; }
-    // The repeating refresh timer; none before attach.
-    QTimer* timer() const { return m_timer; }
 
+    // For tests: the schedule's state. The repeating refresh timer (none
+    // before attach), the run in flight, the queued rerun, the last attempt,
+    // the back-off and the signed-out gate.
+    QTimer* timer() const { return m_timer; }
     bool isRunning() const { return m_inFlight != nullptr; }
     bool rerunRequested() const { return m_rerunRequested; }
     platform::Instant lastAttempt() const { return m_lastAttempt; }
@@ -120,7 +140,9 @@ public:
 
 private:
     using RunOutcome = SharedOutcome<Done>;
+    enum class Force { no, yes };
 
+    void refresh(const QString& reason, Force force);
     static QCoro::Task<> run(QPointer<SnapshotRefresher> self, QString reason, std::shared_ptr<RunOutcome> outcome);
     void didFetch(const QString& reason, const BWSnapshot& snapshot);
     void didFail(const QString& reason, const std::exception_ptr& error);

@@ -2,7 +2,10 @@
 
 #include "Brindlewick/service/mapping/BWCalendar.h"
 #include "Brindlewick/service/mapping/BWMeetingMapping.h"
-#include "Brindlewick/service/mapping/BWSummaries.h"
+#include "Brindlewick/service/mapping/BWCaptureMapping.h"
+#include "Brindlewick/service/mapping/BWInboxMapping.h"
+#include "Brindlewick/service/mapping/BWPrepMapping.h"
+#include "Brindlewick/service/mapping/BWProfileMapping.h"
 #include "Brindlewick/store/BWSnapshot.h"
 
 #include <QList>

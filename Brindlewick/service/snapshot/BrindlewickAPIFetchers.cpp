@@ -38,6 +38,36 @@ QList<T> elementsOf(const std::optional<BWLossyArray<T>>& list)
 
 const QString get = QStringLiteral("GET");
 
+// How much the parts ask for, and how far they page.
+constexpr int completedTasksLimit = 50;
+constexpr int reviewItemsLimit = 100;
+constexpr qsizetype approvalsKept = 20;
+constexpr int inboxPageSize = 100;
+constexpr int inboxPagesAtMost = 3;
+constexpr int capturePageSize = 100;
+constexpr int capturePagesAtMost = 5;
+// The statuses by which the service says a feature is not there for this
+// user: no calendar on the plan, no review feature.
+constexpr int noCalendarStatus = 402;
+constexpr int noReviewsStatus = 404;
+
+// The body of a GET, or nothing when the service answers `emptyStatus`: for
+// this endpoint a status that means "nothing here", which is an answer and
+// not a failure. Every other failure is thrown.
+QCoro::Task<std::optional<QByteArray>> getUnlessEmpty(std::shared_ptr<BrindlewickAPI> api, QString path,
+                                                      BrindlewickAPI::Query query, int emptyStatus,
+                                                      std::stop_token stop)
+{
+    std::optional<QByteArray> body;
+    try {
+        body = co_await api->performRequest(get, path, query, std::nullopt, stop);
+    } catch (const BWDataError& error) {
+        if (!(error == BWDataError::server(emptyStatus)))
+            throw;
+    }
+    co_return body;
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> BrindlewickAPI::fetchDashboard(QString dayKey, std::stop_token stop)
@@ -49,7 +79,7 @@ QCoro::Task<QByteArray> BrindlewickAPI::fetchDashboard(QString dayKey, std::stop
 
 QCoro::Task<std::optional<QByteArray>> BrindlewickAPI::fetchCompletedTasks(std::stop_token stop)
 {
-    const Query query{{QStringLiteral("limit"), QStringLiteral("50")}};
+    const Query query{{QStringLiteral("limit"), QString::number(completedTasksLimit)}};
     const QString path = QStringLiteral("tasks/completed");
     std::optional<QByteArray> body;
     try {
@@ -62,7 +92,7 @@ QCoro::Task<std::optional<QByteArray>> BrindlewickAPI::fetchCompletedTasks(std::
 
 QCoro::Task<BWTasksPart> BrindlewickAPI::fetchTasks(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const QString key = dayKey(now, calendar);
     ChildStop completedStop(stop);
     // Both requests are out before either is awaited.
@@ -99,28 +129,20 @@ QCoro::Task<BWTasksPart> BrindlewickAPI::fetchTasks(Instant now, BWCalendar cale
 
 QCoro::Task<BWMeetingPlan> BrindlewickAPI::fetchMeetings(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant start = calendar.startOfDay(now);
     const Instant end = calendar.addingDays(start, 2).value_or(now.addingSeconds(172800));
     const Query query{{QStringLiteral("start"), ISO8601::formatUTC(start)},
                       {QStringLiteral("end"), ISO8601::formatUTC(end)}};
     const QString path = QStringLiteral("calendar/events/range");
 
-    QByteArray body;
-    bool noCalendar = false;
-    try {
-        body = co_await performRequest(get, path, query, std::nullopt, stop);
-    } catch (const BWDataError& error) {
-        // No calendar on the user's plan: no meetings, and that is an answer.
-        if (!(error == BWDataError::server(402)))
-            throw;
-        noCalendar = true;
-    }
-    if (noCalendar) {
+    // No calendar on the user's plan: no meetings, and that is an answer.
+    const std::optional<QByteArray> body = co_await getUnlessEmpty(keepAlive, path, query, noCalendarStatus, stop);
+    if (!body) {
         BWMeetingPlan none;
         co_return none;
     }
-    const BWAPI::CalendarEvents reply = BWAPI::decodeReply<BWAPI::CalendarEvents>(body);
+    const BWAPI::CalendarEvents reply = BWAPI::decodeReply<BWAPI::CalendarEvents>(*body);
     const QList<BWAPI::CalendarEvent> events = elementsOf(reply.events);
     BWMeetingPlan plan = mapMeetings(events, now, calendar);
     if (!plan.next)
@@ -146,8 +168,8 @@ QCoro::Task<BWMeetingPlan> BrindlewickAPI::fetchMeetings(Instant now, BWCalendar
 
 QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QString eventID, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    const BWAPICache::Lookup<BWAPICache::Prep> cached = cache.cachedPrep(eventID);
+    const auto keepAlive = shared_from_this(); // held across co_await
+    const BWAPICache::Lookup<BWAPICache::Prep> cached = m_cache.cachedPrep(eventID);
     if (cached.hit)
         co_return cached.value;
 
@@ -163,7 +185,7 @@ QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QS
         failure = std::current_exception();
     }
     if (!failure) {
-        cache.storePrep(eventID, prep);
+        m_cache.storePrep(eventID, prep);
         co_return prep;
     }
     // Only an answer of the service settles the question. A failure that may
@@ -172,36 +194,29 @@ QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QS
     const std::optional<BWDataError> error = BWDataError::from(failure);
     const bool settled = error && (error->kind() == BWDataError::Kind::server || error->kind() == BWDataError::Kind::decoding);
     if (settled)
-        cache.storePrep(eventID, std::nullopt);
+        m_cache.storePrep(eventID, std::nullopt);
     co_return std::nullopt;
 }
 
 QCoro::Task<BWApprovalsPart> BrindlewickAPI::fetchApprovals(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    const Query query{{QStringLiteral("limit"), QStringLiteral("100")}, {QStringLiteral("status"), QStringLiteral("pending")}};
+    const auto keepAlive = shared_from_this(); // held across co_await
+    const Query query{{QStringLiteral("limit"), QString::number(reviewItemsLimit)},
+                      {QStringLiteral("status"), QStringLiteral("pending")}};
     const QString path = QStringLiteral("review/items");
-    QByteArray body;
-    bool noReviews = false;
-    try {
-        body = co_await performRequest(get, path, query, std::nullopt, stop);
-    } catch (const BWDataError& error) {
-        // No review feature for this user: nothing waits.
-        if (!(error == BWDataError::server(404)))
-            throw;
-        noReviews = true;
-    }
-    if (noReviews) {
+    // No review feature for this user: nothing waits.
+    const std::optional<QByteArray> body = co_await getUnlessEmpty(keepAlive, path, query, noReviewsStatus, stop);
+    if (!body) {
         BWApprovalsPart none;
         co_return none;
     }
-    const BWAPI::ReviewItems reply = BWAPI::decodeReply<BWAPI::ReviewItems>(body);
+    const BWAPI::ReviewItems reply = BWAPI::decodeReply<BWAPI::ReviewItems>(*body);
     BWApprovalsPart part;
     for (const BWAPI::ReviewItem& item : elementsOf(reply.items)) {
         if (item.reviewStatus && *item.reviewStatus != QLatin1String("pending"))
             continue;
         ++part.pendingCount;
-        if (part.approvals.size() < 20)
+        if (part.approvals.size() < approvalsKept)
             part.approvals.append(mapApproval(item));
     }
     co_return part;
@@ -209,11 +224,12 @@ QCoro::Task<BWApprovalsPart> BrindlewickAPI::fetchApprovals(std::stop_token stop
 
 QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCalendar calendar, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant since = inboxWindowStart(now, calendar);
     const QString path = QStringLiteral("inbox");
     QList<BWAPI::InboxItem> collected;
-    Query query{{QStringLiteral("limit"), QStringLiteral("100")}, {QStringLiteral("status"), QStringLiteral("active")}};
+    Query query{{QStringLiteral("limit"), QString::number(inboxPageSize)},
+                {QStringLiteral("status"), QStringLiteral("active")}};
     for (int pages = 0;; ++pages) {
         std::optional<BWAPI::InboxList> page;
         try {
@@ -226,7 +242,7 @@ QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCal
             break;
         }
         collected.append(elementsOf(page->items));
-        if (inboxPagesDone(page->items, page->hasMore, page->nextCursor, since) || pages == 2)
+        if (inboxPagesDone(page->items, page->hasMore, page->nextCursor, since) || pages + 1 == inboxPagesAtMost)
             break;
         query.insert(QStringLiteral("cursor"), page->nextCursor.value_or(QString()));
     }
@@ -236,9 +252,9 @@ QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCal
 QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(Instant now, BWCalendar calendar,
                                                                                 std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const Instant windowStart = overnightWindowStart(now, calendar);
-    const BWAPICache::Lookup<BWAPICache::Overnight> cached = cache.cachedOvernight(windowStart, now, overnightTTL);
+    const BWAPICache::Lookup<BWAPICache::Overnight> cached = m_cache.cachedOvernight(windowStart, now, overnightTTL);
     if (cached.hit) {
         std::optional<BWOvernight> value;
         if (cached.value)
@@ -248,9 +264,9 @@ QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(I
 
     const QString path = QStringLiteral("captures");
     QList<BWAPI::Capture> collected;
-    for (int pages = 0; pages < 5;) {
-        const Query query{{QStringLiteral("limit"), QStringLiteral("100")},
-                          {QStringLiteral("offset"), QString::number(pages * 100)},
+    for (int pages = 0; pages < capturePagesAtMost;) {
+        const Query query{{QStringLiteral("limit"), QString::number(capturePageSize)},
+                          {QStringLiteral("offset"), QString::number(pages * capturePageSize)},
                           {QStringLiteral("sort_by"), QStringLiteral("created_at")},
                           {QStringLiteral("sort_direction"), QStringLiteral("desc")},
                           {QStringLiteral("view"), QStringLiteral("summary")}};
@@ -265,16 +281,16 @@ QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(I
     std::optional<BWAPICache::Overnight> stored;
     if (value)
         stored = BWAPICache::Overnight{value->count, value->source};
-    cache.storeOvernight(windowStart, now, stored);
+    m_cache.storeOvernight(windowStart, now, stored);
     co_return value;
 }
 
 QCoro::Task<std::optional<QString>> BrindlewickAPI::fetchFirstName(Instant now, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    const std::optional<BWSession> session = store->load();
+    const auto keepAlive = shared_from_this(); // held across co_await
+    const std::optional<BWSession> session = m_store->load();
     const std::optional<QString> userID = session ? session->userID : std::nullopt;
-    const BWAPICache::Lookup<QString> cached = cache.cachedFirstName(userID, now, profileTTL);
+    const BWAPICache::Lookup<QString> cached = m_cache.cachedFirstName(userID, now, profileTTL);
     if (cached.hit)
         co_return cached.value;
 
@@ -282,13 +298,13 @@ QCoro::Task<std::optional<QString>> BrindlewickAPI::fetchFirstName(Instant now, 
     const QByteArray body = co_await performRequest(get, path, {}, std::nullopt, stop);
     const BWAPI::Profile profile = BWAPI::decodeReply<BWAPI::Profile>(body);
     const std::optional<QString> name = profileFirstName(profile.fullName, profile.displayName);
-    cache.storeFirstName(userID, now, name);
+    m_cache.storeFirstName(userID, now, name);
     co_return name;
 }
 
 QCoro::Task<BWCapturePreference> BrindlewickAPI::fetchCapturePreference(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
+    const auto keepAlive = shared_from_this(); // held across co_await
     const QString path = QStringLiteral("preferences");
     const QByteArray body = co_await performRequest(get, path, {}, std::nullopt, stop);
     const std::optional<QJsonValue> document = BWJson::parseValue(body);

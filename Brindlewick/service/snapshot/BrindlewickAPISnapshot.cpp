@@ -23,12 +23,12 @@ QCoro::Task<BWAttempt<T>> attempt(QCoro::Task<T> part)
 
 QCoro::Task<BWSnapshot> BrindlewickAPI::fetchSnapshot(std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    if (!store->load())
+    const auto keepAlive = shared_from_this(); // held across co_await
+    if (!m_store->load())
         throw BWDataError::signedOut();
-    const Instant now = clock->now();
+    const Instant now = m_clock->now();
     const BWCalendar days = calendar();
-    const std::optional<BWSnapshot> base = cache.last;
+    const std::optional<BWSnapshot> base = m_cache.last();
 
     // All six are on their way before the first is awaited.
     QCoro::Task<BWAttempt<BWTasksPart>> tasksPart = attempt(fetchTasks(now, days, stop));
@@ -91,6 +91,6 @@ QCoro::Task<BWSnapshot> BrindlewickAPI::fetchSnapshot(std::stop_token stop)
     if (name.value && *name.value)
         snapshot.userFirstName = *name.value;
 
-    cache.last = snapshot;
+    m_cache.setLast(snapshot);
     co_return snapshot;
 }

@@ -210,7 +210,7 @@ private Q_SLOTS:
     {
         m_fake->script("GET", QStringLiteral("profile"), Script{.hold = true});
         auto client = makeClient();
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         m_fake->releaseAll();
         QVERIFY(outcome.isError(BWDataError::offline()));
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         m_fake->script("GET", QStringLiteral("profile"), Script{.hold = true});
         auto client = makeClient();
-        client->urlSession->resourceTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(300);
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         m_fake->releaseAll();
         QVERIFY(outcome.isError(BWDataError::offline()));
@@ -253,8 +253,8 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.route("/api/", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"id":)")});
         auto client = makeClient(QUrl(server.apiUrl()));
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
-        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(800);
         Outcome outcome;
         if (operation == QLatin1String("GET"))
             outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
@@ -284,7 +284,7 @@ private Q_SLOTS:
             .kind = RawHttpServer::Reply::Kind::stream, .streamLength = qint64(1) << 30, .chunked = chunked};
         server.route("/api/", endless);
         auto client = makeClient(QUrl(server.apiUrl()));
-        const qint64 limit = client->urlSession->maximumReplySize;
+        const qint64 limit = client->urlSession()->maximumReplySize;
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         QVERIFY2(outcome.isError(BWDataError::decoding()), qPrintable(outcome.describe()));
         QTRY_VERIFY(server.streamAbandoned());
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(server.start());
         auto client = makeClient(QUrl(server.apiUrl()));
         const RawHttpServer::Reply full{.kind = RawHttpServer::Reply::Kind::stream,
-                                        .streamLength = client->urlSession->maximumReplySize};
+                                        .streamLength = client->urlSession()->maximumReplySize};
         server.route("/api/", full);
         const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
         QVERIFY2(outcome.ok, qPrintable(outcome.describe()));

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 50);
         for (const auto& request : sent)
             QCOMPARE(request.header("Authorization"), renewed);
-        QVERIFY(!client->refresher->hasRenewalInFlight());
+        QVERIFY(!client->refresherForTesting().hasRenewalInFlight());
     }
 
     void cancelledStarterStillSharesTheRenewal()
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(m_fake->requestCount("POST", refreshRoute), 1);
         // The renewal was not stopped: its session was saved.
         QCOMPARE_NE(m_store->session->accessToken, m_minted.accessToken);
-        QVERIFY(!client->refresher->hasRenewalInFlight());
+        QVERIFY(!client->refresherForTesting().hasRenewalInFlight());
     }
 
     void newerStoredSessionIsUsedWithoutRequest_data()
@@ -121,7 +121,7 @@ private Q_SLOTS:
         auto client = makeClient();
         // While the request is out, the web app brings a newer session.
         const bwfake::MintedSession newer = m_fake->mintSession(QStringLiteral("user-1"));
-        client->sessionSync = [this, newer, secondsLeft]() -> QCoro::Task<> {
+        client->setSessionSync([this, newer, secondsLeft]() -> QCoro::Task<> {
             BWSession session = *m_store->session;
             session.accessToken = newer.accessToken;
             session.refreshToken = newer.refreshToken;
@@ -130,7 +130,7 @@ private Q_SLOTS:
                 : std::nullopt;
             m_store->session = session;
             co_return;
-        };
+        });
         QVERIFY_OK(run(profile(client)));
         QCOMPARE(m_fake->requestCount("POST", refreshRoute), posts);
         if (posts == 0)
@@ -159,7 +159,7 @@ private Q_SLOTS:
         const Outcome second = run(profile(client));
         QVERIFY(second.isError(dead ? BWDataError::signedOut() : BWDataError::server(status)));
         QCOMPARE(m_fake->requestCount("POST", refreshRoute), dead ? 1 : 2);
-        QCOMPARE(client->refresher->isDead(m_minted.refreshToken), dead);
+        QCOMPARE(client->refresherForTesting().isDead(m_minted.refreshToken), dead);
         QCOMPARE(m_fake->requestCount("GET", profileRoute), 0);
     }
 
@@ -180,11 +180,11 @@ private Q_SLOTS:
         auto client = makeClient();
         std::optional<QString> spent;
         int hookCalls = 0;
-        client->onSessionRefreshed = [&](const BWSession& session, const std::optional<QString>& refreshToken) {
+        client->setOnSessionRefreshed([&](const BWSession& session, const std::optional<QString>& refreshToken) {
             ++hookCalls;
             spent = refreshToken;
             QCOMPARE(session.accessToken, token);
-        };
+        });
         QVERIFY_OK(run(client->performRefresh(m_minted.accessToken)));
         const BWSession& saved = *m_store->session;
         QCOMPARE(saved.accessToken, token);
@@ -218,7 +218,7 @@ private Q_SLOTS:
         scriptRefreshReply(reply);
         auto client = makeClient();
         int hookCalls = 0;
-        client->onSessionRefreshed = [&](const BWSession&, const std::optional<QString>&) { ++hookCalls; };
+        client->setOnSessionRefreshed([&](const BWSession&, const std::optional<QString>&) { ++hookCalls; });
         const BWSession before = *m_store->session;
         QVERIFY(QCoro::waitFor(capture(client->performRefresh(before.accessToken))).ok == accepted);
         QCOMPARE(hookCalls, accepted ? 1 : 0);
@@ -226,7 +226,7 @@ private Q_SLOTS:
             QCOMPARE(m_store->session->userID, std::optional<QString>(QStringLiteral("user-1")));
         } else {
             QCOMPARE(*m_store->session, before);
-            QVERIFY(!client->refresher->isDead(before.refreshToken.value()));
+            QVERIFY(!client->refresherForTesting().isDead(before.refreshToken.value()));
         }
     }
 
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void refreshSwitchedOffNeverAsks()
     {
         auto client = makeClient();
-        client->allowsTokenRefresh = false;
+        client->setAllowsTokenRefresh(false);
         QVERIFY(run(profile(client)).isError(BWDataError::signedOut()));
         QCOMPARE(m_fake->requestCount("POST", refreshRoute), 0);
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         m_store->failSaves = true;
         auto client = makeClient();
         int hookCalls = 0;
-        client->onSessionRefreshed = [&](const BWSession&, const std::optional<QString>&) { ++hookCalls; };
+        client->setOnSessionRefreshed([&](const BWSession&, const std::optional<QString>&) { ++hookCalls; });
         const Outcome outcome = run(client->performRefresh(m_minted.accessToken));
         QVERIFY2(outcome.ok, qPrintable(outcome.describe()));
         QCOMPARE(hookCalls, 1);
@@ -289,13 +289,13 @@ private Q_SLOTS:
     {
         auto client = makeClient();
         QStringList order;
-        client->sessionSync = [&]() -> QCoro::Task<> {
+        client->setSessionSync([&]() -> QCoro::Task<> {
             order.append(QStringLiteral("sync"));
             QTimer timer;
             timer.start(10);
             co_await timer; // a real suspension, as the web page's script takes
             order.append(QStringLiteral("synced"));
-        };
+        });
         QVERIFY_OK(run(client->performRefresh(m_minted.accessToken)));
         QCOMPARE(order, (QStringList{QStringLiteral("sync"), QStringLiteral("synced")}));
         QCOMPARE(m_fake->requestCount("POST", refreshRoute), 1);

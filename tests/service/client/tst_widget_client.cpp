@@ -28,7 +28,7 @@ private Q_SLOTS:
         store->save(session);
         auto client = std::make_shared<BrindlewickAPI>(fake.apiUrl(), makeURLSession(), store, std::nullopt,
                                                        std::make_shared<FixedClock>(fake.now()));
-        client->allowsTokenRefresh = false;
+        client->setAllowsTokenRefresh(false);
 
         fake.script("PATCH", QStringLiteral("tasks/*/complete"), bwfake::Script{.status = 204, .body = QByteArray(), .times = 1});
         QVERIFY_OK(run(client->setTaskCompleted(QStringLiteral("t1"), true)));

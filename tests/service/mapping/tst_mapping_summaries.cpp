@@ -1,6 +1,11 @@
 #include "MappingTestSupport.h"
 
-#include "Brindlewick/service/mapping/BWSummaries.h"
+#include "Brindlewick/service/mapping/BWCaptureMapping.h"
+#include "Brindlewick/service/mapping/BWCleanText.h"
+#include "Brindlewick/service/mapping/BWDayLabel.h"
+#include "Brindlewick/service/mapping/BWInboxMapping.h"
+#include "Brindlewick/service/mapping/BWPrepMapping.h"
+#include "Brindlewick/service/mapping/BWProfileMapping.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Brindlewick/service/refresh/SessionBridging.h"
-#include "Brindlewick/service/support/SharedOutcome.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWDataSource.h"
 #include "platform/WidgetCenter.h"
+#include "support/Outcome.h"
 
 #include <QList>
 #include <QMutex>
@@ -17,68 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// How an awaited operation ended, kept for the test to look at later.
-template <typename T>
-struct Settled {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-
-    template <typename E>
-    bool failedWith(const E& expected) const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const E& actual) {
-            return actual == expected;
-        } catch (...) {
-        }
-        return false;
-    }
-};
-
-template <>
-struct Settled<void> {
-    bool done = false;
-    std::exception_ptr error;
-    bool ok() const { return done && !error; }
-    std::optional<BWDataError> dataError() const
-    {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const BWDataError& dataError) {
-            return dataError;
-        } catch (...) {
-        }
-        return std::nullopt;
-    }
-};
-
-// Starts `task` and records how it ends in `*out`, without waiting for it.
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::shared_ptr<Settled<T>> out)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            out->value = co_await std::move(task);
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
-template <typename T>
-std::shared_ptr<Settled<T>> inBackground(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<Settled<T>>();
-    settle(std::move(task), out);
-    return out;
-}
 
 // A data source whose every fetch waits until the test answers it, oldest
 // first. Counts fetches and notices two at once. Changes answer at once with

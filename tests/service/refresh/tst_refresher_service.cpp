@@ -3,6 +3,7 @@
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
+#include "Brindlewick/store/BWSettingsKeys.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SharedSessionStore.h"
 #include "Brindlewick/store/SnapshotFile.h"
@@ -11,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
+#include "support/FixtureTime.h"
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 
@@ -26,7 +28,7 @@ using bwfake::Script;
 namespace {
 
 // 2026-12-16 10:00 in Berlin.
-const Instant morning = Instant::fromSecondsSince1970(1797411600);
+const Instant morning = workdayMorning;
 
 BWSession signIn(FakeService& fake, const QString& userID)
 {
@@ -133,7 +135,7 @@ private Q_SLOTS:
         const QString id = currentSnapshot().tasksToday.at(0).id;
         const auto result = inBackground(sharedDataSource()->setTaskCompleted(id, true));
         QTRY_VERIFY(result->done);
-        QVERIFY(!result->error);
+        QVERIFY_OK(result->outcome);
         QTRY_VERIFY(startsWith(m_log->texts(), QStringLiteral("Snapshot (mutation): tasks 3 (done 1)")));
         const QList<BWTask> tasks = currentSnapshot().tasksToday;
         QVERIFY(std::any_of(tasks.begin(), tasks.end(), [&](const BWTask& task) { return task.id == id && task.isCompleted; }));
@@ -158,7 +160,7 @@ private Q_SLOTS:
         });
         m_fake->clearRequests();
         m_fake->script("GET", QStringLiteral("tasks/dashboard"), Script{.hold = true, .times = 1});
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         QTRY_COMPARE(m_fake->heldCount(), 1);
 
         // What the bridge does when the web app now holds the second user.
@@ -192,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(currentSnapshot(), placeholderSnapshot());
         QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(placeholderSnapshot()));
         QCOMPARE(m_widgets->reloads, reloads + 1);
-        QVERIFY(!m_api->cache.last);
+        QVERIFY(!m_api->lastSnapshot());
 
         // A view asking for the day now hears that the user is signed out.
         const auto fetched = inBackground(sharedDataSource()->fetchSnapshot());
@@ -206,9 +208,9 @@ private Q_SLOTS:
     void applicationAttachBuildsTheClient()
     {
         QVariantMap info = InfoDictionary::builtIn();
-        info.remove(QStringLiteral("BWKeychainAccessGroup")); // memory store: no secret service needed
+        info.remove(InfoKey::keychainAccessGroup); // memory store: no secret service needed
         InfoDictionary::setMainForTesting(info);
-        UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), m_fake->baseUrl().toString());
+        UserDefaults::standard().setValue(BWSettingsKey::appURL, m_fake->baseUrl().toString());
         BWSnapshot lastDay = placeholderSnapshot();
         lastDay.fetchedAt = morning.addingSeconds(-3600);
         lastDay.userFirstName = QStringLiteral("Ada");
@@ -227,13 +229,13 @@ private Q_SLOTS:
         QVERIFY(api);
         QCOMPARE(bridgesMade, 1);
         QCOMPARE(bridgedStore, sharedSessionStore());
-        QCOMPARE(api->store, sharedSessionStore());
-        QCOMPARE(api->baseURL, m_fake->apiUrl());
-        QCOMPARE(api->clock, std::static_pointer_cast<Clock>(m_clock));
-        QCOMPARE(api->cache.last, std::optional(lastDay));
-        QVERIFY(api->allowsTokenRefresh);
-        QVERIFY(api->sessionSync);
-        QVERIFY(api->onSessionRefreshed);
+        QCOMPARE(api->store(), sharedSessionStore());
+        QCOMPARE(api->baseURL(), m_fake->apiUrl());
+        QCOMPARE(api->clock(), std::static_pointer_cast<Clock>(m_clock));
+        QCOMPARE(api->lastSnapshot(), std::optional(lastDay));
+        QVERIFY(api->allowsTokenRefresh());
+        QVERIFY(api->sessionSync());
+        QVERIFY(api->onSessionRefreshed());
         QCOMPARE(bridge->starts, 1);
         auto* dataSource = dynamic_cast<RefreshingDataSource*>(sharedDataSource());
         QVERIFY(dataSource);

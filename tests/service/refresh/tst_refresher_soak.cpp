@@ -7,6 +7,7 @@
 #include "platform/ActivationObserver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WakeObserver.h"
+#include "support/FixtureTime.h"
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 
@@ -25,8 +26,7 @@ using bwfake::Script;
 
 namespace {
 
-// 2026-12-16 10:00 in Berlin, the morning the shipped fixture describes.
-const Instant morning = Instant::fromSecondsSince1970(1797411600);
+const Instant morning = workdayMorning;
 const QString today = QStringLiteral("2026-12-16");
 
 // Passes everything to the real client and watches the fetches: when each
@@ -220,7 +220,11 @@ private Q_SLOTS:
                     ++forcedRequests;
                 }
                 ++requests;
-                refresher.refresh(reasons.at(pick(int(reasons.size()))), force);
+                const QString reason = reasons.at(pick(int(reasons.size())));
+                if (force)
+                    refresher.refreshNow(reason);
+                else
+                    refresher.refreshIfDue(reason);
             } else if (action < 86) {
                 misbehave(routes.at(pick(int(routes.size()))));
             } else if (action < 87) {
@@ -305,7 +309,7 @@ private Q_SLOTS:
         urlSession->manager->clearConnectionCache();
         const auto finalDay = inBackground(refresher.snapshot());
         QTRY_VERIFY_WITH_TIMEOUT(finalDay->done, 20000);
-        QVERIFY(!finalDay->error);
+        QVERIFY_OK(finalDay->outcome);
         const double seconds = elapsed.elapsed() / 1000.0;
 
         const QStringList lines = log.texts();

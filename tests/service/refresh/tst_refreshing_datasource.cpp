@@ -5,6 +5,8 @@
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "platform/ActivationObserver.h"
 #include "platform/WakeObserver.h"
+#include "support/EventSettling.h"
+#include "support/FixtureTime.h"
 #include "support/TestSandbox.h"
 
 #include <QTest>
@@ -13,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-const Instant morning = Instant::fromSecondsSince1970(1797411600);
+const Instant morning = workdayMorning;
 
 using Change = std::function<QCoro::Task<>(BWDataSource&)>;
 
@@ -64,7 +66,7 @@ private Q_SLOTS:
         tearDownRefresher();
         while (m_source->waiting() > 0)
             m_source->fail(std::make_exception_ptr(BWCancelledError()));
-        QTest::qWait(30);
+        settlePostedEvents();
     }
 
     void everyChangeIsFollowedByAForcedRefresh_data()
@@ -97,7 +99,7 @@ private Q_SLOTS:
         QFETCH(bool, offline);
         attach();
         // Held back after an offline failure: only a forced refresh can run now.
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         m_source->fail(BWDataError::offline());
         QTRY_VERIFY(!m_refresher->isRunning());
         QVERIFY(m_refresher->notBefore() > m_clock->now());
@@ -110,7 +112,7 @@ private Q_SLOTS:
         if (offline)
             QCOMPARE(result->dataError(), std::optional(BWDataError::offline()));
         else
-            QVERIFY(!result->error);
+            QVERIFY_OK(result->outcome);
 
         QTRY_COMPARE(m_source->fetches, 2);
         const BWSnapshot day = sampleSnapshot(100);
@@ -137,7 +139,7 @@ private Q_SLOTS:
         const BWSnapshot second = sampleSnapshot(200, 1);
         m_source->succeed(second);
         QTRY_VERIFY(!m_refresher->isRunning());
-        QTest::qWait(50);
+        settlePostedEvents();
         QCOMPARE(m_source->fetches, 2);
         QCOMPARE(m_log->texts(), (QStringList{line(QStringLiteral("launch"), first), line(QStringLiteral("rerun"), second)}));
     }
@@ -182,7 +184,7 @@ private Q_SLOTS:
         QTRY_VERIFY(changed->done);
         QCOMPARE(changed->dataError(), std::optional(BWDataError::server(404)));
         QCOMPARE(m_source->changes, QStringList{QStringLiteral("complete t1 true")});
-        QTest::qWait(50);
+        settlePostedEvents();
         QCOMPARE(m_source->fetches, 1);
     }
 };

@@ -8,6 +8,8 @@
 #include "platform/ActivationObserver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WakeObserver.h"
+#include "support/EventSettling.h"
+#include "support/FixtureTime.h"
 #include "support/TestSandbox.h"
 
 #include <QTest>
@@ -19,7 +21,7 @@ using namespace platform;
 
 namespace {
 
-const Instant morning = Instant::fromSecondsSince1970(1797411600);
+const Instant morning = workdayMorning;
 
 BWSession sessionOf(const QString& userID)
 {
@@ -38,7 +40,7 @@ QString line(const QString& reason, const BWSnapshot& snapshot)
 // Lets queued continuations run, so that anything that was going to start has.
 void settleEvents()
 {
-    QTest::qWait(30);
+    settlePostedEvents();
 }
 
 } // namespace
@@ -72,7 +74,7 @@ class TestSnapshotRefresher : public RefresherTestBase {
     void runFailing(const BWDataError& error)
     {
         const int before = fetches();
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         QCOMPARE(fetches(), before + 1);
         m_source->fail(error);
         QTRY_VERIFY(!m_refresher->isRunning());
@@ -81,7 +83,7 @@ class TestSnapshotRefresher : public RefresherTestBase {
     void runSucceeding(const BWSnapshot& snapshot, const QString& reason = QStringLiteral("request"))
     {
         const int before = fetches();
-        m_refresher->refresh(reason, true);
+        m_refresher->refreshNow(reason);
         QCOMPARE(fetches(), before + 1);
         m_source->succeed(snapshot);
         QTRY_VERIFY(!m_refresher->isRunning());
@@ -122,10 +124,13 @@ private Q_SLOTS:
         attach();
         const BWSnapshot first = sampleSnapshot(1000, 2);
         const BWSnapshot second = sampleSnapshot(2000, 3);
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         for (const QString& request : during) {
             const QStringList parts = request.split(u':');
-            m_refresher->refresh(parts.at(0), parts.at(1) == u"1");
+            if (parts.at(1) == u"1")
+                m_refresher->refreshNow(parts.at(0));
+            else
+                m_refresher->refreshIfDue(parts.at(0));
         }
         QCOMPARE(fetches(), 1);
         m_source->succeed(first);
@@ -181,12 +186,12 @@ private Q_SLOTS:
         const Instant notBefore = m_refresher->notBefore();
         m_log->clear();
         m_clock->setNow(notBefore.addingSeconds(-0.001));
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         QCOMPARE(fetches(), int(steps.size()));
         QCOMPARE(m_log->lines().size(), 0);
         // At the very end of the hold it passes; its success ends the back-off.
         m_clock->setNow(notBefore);
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         QCOMPARE(fetches(), int(steps.size()) + 1);
         const BWSnapshot day = sampleSnapshot(5000);
         m_source->succeed(day);
@@ -238,7 +243,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, text);
         attach();
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         if (kind == 0)
             m_source->fail(BWDataError::decoding());
         else if (kind == 1)
@@ -287,7 +292,10 @@ private Q_SLOTS:
         QCOMPARE(m_refresher->notBefore(), BWDistantPast);
 
         m_clock->advance(3600);
-        m_refresher->refresh(reason, force);
+        if (force)
+            m_refresher->refreshNow(reason);
+        else
+            m_refresher->refreshIfDue(reason);
         QCOMPARE(fetches(), runs ? 2 : 1);
         if (!runs)
             return;
@@ -429,7 +437,7 @@ private Q_SLOTS:
     void snapshotWaitsForTheRunInFlightThenItsOwn()
     {
         attach();
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         const auto result = inBackground(m_refresher->snapshot());
         settleEvents();
         QVERIFY(!result->done);
@@ -442,7 +450,7 @@ private Q_SLOTS:
         const BWSnapshot second = sampleSnapshot(200, 4);
         m_source->succeed(second);
         QTRY_VERIFY(result->done);
-        QVERIFY(!result->error);
+        QVERIFY_OK(result->outcome);
         QCOMPARE(*result->value, second);
         QCOMPARE(m_log->texts(),
                  (QStringList{line(QStringLiteral("timer"), first), line(QStringLiteral("request"), second)}));
@@ -471,7 +479,7 @@ private Q_SLOTS:
         if (failure == 2) {
             QVERIFY(result->failedWith(BWDataError::signedOut()));
         } else {
-            QVERIFY(!result->error);
+            QVERIFY_OK(result->outcome);
             QCOMPARE(*result->value, previous);
         }
         QCOMPARE(currentSnapshot(), previous);
@@ -485,8 +493,7 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
         stop.request_stop();
         QTRY_VERIFY(result->done);
-        QVERIFY(result->error);
-        QVERIFY_THROWS_EXCEPTION(BWCancelledError, std::rethrow_exception(result->error));
+        QVERIFY(result->outcome.cancelled);
         // The run itself goes on and is published.
         QVERIFY(m_refresher->isRunning());
         const BWSnapshot day = sampleSnapshot(100);
@@ -568,7 +575,7 @@ private Q_SLOTS:
         // Still one launch, through the first client.
         m_source->succeed(sampleSnapshot(100));
         QTRY_VERIFY(!m_refresher->isRunning());
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         QCOMPARE(fetches(), 2);
         QCOMPARE(otherSource->fetches, 0);
     }
@@ -577,15 +584,15 @@ private Q_SLOTS:
     {
         const BWSnapshot published = sampleSnapshot(100);
         publishSnapshot(published);
-        m_refresher->refresh(QStringLiteral("request"), true);
+        m_refresher->refreshNow(RefreshReason::request);
         QVERIFY(!m_refresher->isRunning());
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         QVERIFY(!m_refresher->isRunning());
         QCOMPARE(m_refresher->lastAttempt(), morning);
 
         const auto result = inBackground(m_refresher->snapshot());
         QTRY_VERIFY(result->done);
-        QVERIFY(!result->error);
+        QVERIFY_OK(result->outcome);
         QCOMPARE(*result->value, published);
         QVERIFY(!m_refresher->api());
         QVERIFY(!m_refresher->timer());
@@ -605,7 +612,7 @@ private Q_SLOTS:
         m_source->succeed(sampleSnapshot(50));
         QTRY_VERIFY(!m_refresher->isRunning());
 
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         QCOMPARE(fetches(), 2);
         const int reloads = m_widgets->reloads;
         QObject context;
@@ -632,7 +639,7 @@ private Q_SLOTS:
         QVERIFY(m_refresher->signedOut());
         QCOMPARE(fetches(), 2);
         // Gated as signed out: the timer does nothing until a session arrives.
-        m_refresher->refresh(QStringLiteral("timer"), false);
+        m_refresher->refreshIfDue(RefreshReason::timer);
         QCOMPARE(fetches(), 2);
     }
 
@@ -687,15 +694,15 @@ private Q_SLOTS:
         const BWSnapshot theirs = sampleSnapshot(100, 3);
         auto api = std::make_shared<BrindlewickAPI>(QUrl(QStringLiteral("http://127.0.0.1:9/api")), makeURLSession(),
                                                     m_store, theirs, m_clock);
-        api->cache.storeFirstName(QStringLiteral("user-a"), morning, QStringLiteral("Ada"));
-        api->cache.storeOvernight(morning, morning, BWAPICache::Overnight{3, QStringLiteral("gmail")});
+        api->cacheForTesting().storeFirstName(QStringLiteral("user-a"), morning, QStringLiteral("Ada"));
+        api->cacheForTesting().storeOvernight(morning, morning, BWAPICache::Overnight{3, QStringLiteral("gmail")});
         m_refresher->attach(attachment(nullptr, api));
         QCOMPARE(m_refresher->api(), api);
 
         m_refresher->sessionDidChange(signIn ? std::optional(sessionOf(QStringLiteral("user-b"))) : std::nullopt);
-        QVERIFY(!api->cache.last);
-        QVERIFY(!api->cache.cachedFirstName(QStringLiteral("user-a"), morning, 3600).hit);
-        QVERIFY(!api->cache.cachedOvernight(morning, morning, 3600).hit);
+        QVERIFY(!api->lastSnapshot());
+        QVERIFY(!api->cacheForTesting().cachedFirstName(QStringLiteral("user-a"), morning, 3600).hit);
+        QVERIFY(!api->cacheForTesting().cachedOvernight(morning, morning, 3600).hit);
     }
 
     // The client keeps each day it assembles as the base of its next one: a
@@ -709,10 +716,10 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
         m_refresher->sessionDidChange(sessionOf(QStringLiteral("user-b")));
         // What the client does as its assembly of the old user's day ends.
-        api->cache.last = sampleSnapshot(100, 3);
+        api->cacheForTesting().setLast(sampleSnapshot(100, 3));
         m_source->succeed(sampleSnapshot(100, 3));
         QTRY_COMPARE(fetches(), 2);
-        QVERIFY(!api->cache.last);
+        QVERIFY(!api->lastSnapshot());
         m_source->succeed(sampleSnapshot(200, 1));
         QTRY_VERIFY(!m_refresher->isRunning());
     }
@@ -724,21 +731,21 @@ private Q_SLOTS:
         auto bridge = std::make_shared<FakeBridge>();
         m_refresher->attach(attachment(bridge, api));
         QCOMPARE(bridge->starts, 1);
-        QVERIFY(api->sessionSync);
-        QVERIFY(api->onSessionRefreshed);
+        QVERIFY(api->sessionSync());
+        QVERIFY(api->onSessionRefreshed());
 
         // The client's renewal waits for the bridge's synchronisation to end.
-        const auto sync = inBackground(api->sessionSync());
+        const auto sync = inBackground(api->sessionSync()());
         QCOMPARE(bridge->syncRequests, 1);
         settleEvents();
         QVERIFY(!sync->done);
         bridge->synchronisation->fulfil(Done{});
         QTRY_VERIFY(sync->done);
-        QVERIFY(!sync->error);
+        QVERIFY_OK(sync->outcome);
 
         // A renewed session goes to the web app later, not inside the call.
         const BWSession renewed = sessionOf(QStringLiteral("user-a"));
-        api->onSessionRefreshed(renewed, QStringLiteral("spent"));
+        api->onSessionRefreshed()(renewed, QStringLiteral("spent"));
         QVERIFY(bridge->pushed.isEmpty());
         QTRY_COMPARE(bridge->pushed, QList<BWSession>{renewed});
 
@@ -756,9 +763,9 @@ private Q_SLOTS:
         bridge->onSessionChange(sessionOf(QStringLiteral("user-c")));
         QCOMPARE(fetches(), 1);
         bridge.reset();
-        const auto late = inBackground(api->sessionSync());
+        const auto late = inBackground(api->sessionSync()());
         QTRY_VERIFY(late->done);
-        api->onSessionRefreshed(renewed, std::nullopt);
+        api->onSessionRefreshed()(renewed, std::nullopt);
         settleEvents();
     }
 
@@ -767,8 +774,8 @@ private Q_SLOTS:
         auto api = std::make_shared<BrindlewickAPI>(QUrl(QStringLiteral("http://127.0.0.1:9/api")), makeURLSession(),
                                                     m_store, std::nullopt, m_clock);
         m_refresher->attach(attachment(nullptr, api));
-        QVERIFY(!api->sessionSync);
-        QVERIFY(!api->onSessionRefreshed);
+        QVERIFY(!api->sessionSync());
+        QVERIFY(!api->onSessionRefreshed());
         QVERIFY(!m_refresher->session());
     }
 };

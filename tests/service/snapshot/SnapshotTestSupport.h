@@ -1,13 +1,12 @@
 #pragma once
 
 #include "../client/ClientTestSupport.h"
+#include "support/FixtureTime.h"
 #include "support/MintedSession.h"
 #include "tools/fake-service/FakeService.h"
 
 #include <QTimeZone>
 
-// 2026-12-16 10:00 in Berlin.
-inline const platform::Instant workdayMorning = platform::Instant::fromSecondsSince1970(1797411600);
 
 inline QJsonObject taskRecord(const char* id, const char* due, const char* status = "todo")
 {

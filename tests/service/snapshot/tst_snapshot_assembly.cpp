@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot.inbox->newCount, 1);
         QCOMPARE(snapshot.capturedOvernightCount, std::optional<qint64>(1));
         QCOMPARE(snapshot.userFirstName, std::optional<QString>(QStringLiteral("Ada")));
-        QCOMPARE(client->cache.last, std::optional(snapshot));
+        QCOMPARE(client->lastSnapshot(), std::optional(snapshot));
     }
 
     void noSessionIsSignedOutUnsent()
@@ -103,7 +103,7 @@ private Q_SLOTS:
         auto client = m_world->client(staleDay());
         BWSnapshot snapshot;
         QVERIFY(fetch(client, &snapshot).isError(BWDataError::signedOut()));
-        QCOMPARE(client->cache.last, std::optional(staleDay()));
+        QCOMPARE(client->lastSnapshot(), std::optional(staleDay()));
     }
 
     void everyPartOfflineIsOffline()
@@ -115,7 +115,7 @@ private Q_SLOTS:
         auto client = m_world->client(staleDay(), QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)));
         BWSnapshot snapshot;
         QVERIFY(fetch(client, &snapshot).isError(BWDataError::offline()));
-        QCOMPARE(client->cache.last, std::optional(staleDay()));
+        QCOMPARE(client->lastSnapshot(), std::optional(staleDay()));
     }
 
     void failedMeetingsKeepTheBaseMeetings()
@@ -191,7 +191,7 @@ private Q_SLOTS:
         auto client = m_world->client(staleDay());
         BWSnapshot first;
         QVERIFY_OK(fetch(client, &first));
-        client->cache.last = staleDay();
+        client->cacheForTesting().setLast(staleDay());
 
         m_world->fake.script("GET", QStringLiteral("*"), Script{.hold = true});
         m_world->fake.script("GET", QStringLiteral("*/*"), Script{.hold = true});
@@ -204,7 +204,7 @@ private Q_SLOTS:
         const Outcome outcome = QCoro::waitFor(std::move(task));
         m_world->fake.releaseAll();
         QVERIFY(outcome.cancelled);
-        QCOMPARE(client->cache.last, std::optional(staleDay()));
+        QCOMPARE(client->lastSnapshot(), std::optional(staleDay()));
     }
 };
 

@@ -222,13 +222,13 @@ private Q_SLOTS:
                                           QJsonDocument(QJsonObject{{"events", QJsonArray{event}}}).toJson()});
         server.route("/prep", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"prep":)")});
         auto client = m_world->client(std::nullopt, QUrl(server.apiUrl()));
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
-        client->urlSession->resourceTimeout = std::chrono::milliseconds(800);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(800);
 
         QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
         const int asked = server.requestCount("/prep");
         QVERIFY(asked >= 1);
-        QVERIFY(!client->cache.cachedPrep(QStringLiteral("e1")).hit);
+        QVERIFY(!client->cacheForTesting().cachedPrep(QStringLiteral("e1")).hit);
         QVERIFY_OK(await(client->fetchMeetings(workdayMorning, client->calendar())).outcome);
         QVERIFY(server.requestCount("/prep") > asked);
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // The short limit reaches only the second page: the first was sent
         // with the normal one, however slow the machine.
         QTRY_COMPARE(fake().heldCount(), 1);
-        client->urlSession->requestTimeout = std::chrono::milliseconds(300);
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
         QVERIFY(fake().releaseOne());
         const Outcome outcome = QCoro::waitFor(std::move(pending));
         fake().releaseAll();
@@ -331,7 +331,7 @@ private Q_SLOTS:
         fake().script("GET", QStringLiteral("captures"), Script{.status = 500, .times = 1});
         auto client = m_world->client();
         QVERIFY(await(client->fetchOvernightCaptures(workdayMorning, client->calendar())).outcome.isError(BWDataError::server(500)));
-        QVERIFY(!client->cache.cachedOvernight(overnightWindowStart(workdayMorning, client->calendar()), workdayMorning, 900).hit);
+        QVERIFY(!client->cacheForTesting().cachedOvernight(overnightWindowStart(workdayMorning, client->calendar()), workdayMorning, 900).hit);
     }
 
     void capturePreference_data()

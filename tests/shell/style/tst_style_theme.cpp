@@ -1,5 +1,5 @@
 #include "FakePortal.h"
-#include "platform/PrivateBus.h"
+#include "support/PrivateBus.h"
 
 #include "Brindlewick/shell/style/palette/GlanceTheme.h"
 #include "Brindlewick/shell/style/theme/ApplicationPalette.h"

@@ -1,0 +1,45 @@
+# Helpers for the tests: one Qt Test executable per unit, registered with CTest.
+
+# Adds a Qt Test executable as one CTest test, linked with the shared test
+# support (tests/support). Usage:
+#   bw_add_test(NAME source.cpp... LIBS lib... [LABELS l...] [ENVIRONMENT VAR=value...])
+function(bw_add_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# Runs a test made by bw_add_test once more, as <name>_<variant>, under other
+# environment variables (a foreign time zone, another locale). Usage:
+#   bw_add_test_variant(NAME VARIANT ENVIRONMENT VAR=value...)
+function(bw_add_test_variant name variant)
+  cmake_parse_arguments(V "" "" "ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name}_${variant} COMMAND ${name})
+  set_tests_properties(${name}_${variant} PROPERTIES TIMEOUT 300 ENVIRONMENT "${V_ENVIRONMENT}")
+  get_test_property(${name} LABELS labels)
+  if(labels)
+    set_tests_properties(${name}_${variant} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# Adds a Qt Test executable as one CTest test that runs on an X server of its
+# own with a window manager (scripts/lib/with-x11.sh: Xvfb and openbox), for
+# tests where focus, stacking or placement matter. Usage as bw_add_test.
+function(bw_add_x11_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-x11.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "x11;${T_LABELS}")
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
