@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 // A scheduler whose time moves only when the test says so.
 class ManualScheduler : public GlanceScheduler {
@@ -84,6 +85,16 @@ public:
     void fail(const QString& call, const BWDataError& error = BWDataError::server(500))
     {
         take(call)->fail(std::make_exception_ptr(error));
+    }
+
+    // Refuses every call still waiting, so that no caller stays suspended.
+    void failAll()
+    {
+        const auto error = std::make_exception_ptr(BWDataError::offline());
+        for (const auto& outcome : std::exchange(m_snapshots, {}))
+            outcome->fail(error);
+        for (const auto& [call, outcome] : std::exchange(m_changes, {}))
+            outcome->fail(error);
     }
 
     QCoro::Task<BWSnapshot> fetchSnapshot(std::stop_token stop = {}) override

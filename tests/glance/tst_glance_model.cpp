@@ -113,7 +113,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_model.reset();
-        // Let answered calls finish before their data source goes.
+        // Let every call finish before its data source goes.
+        m_source->failAll();
         QCoreApplication::processEvents();
     }
 
