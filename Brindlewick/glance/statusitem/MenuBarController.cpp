@@ -43,11 +43,12 @@ QImage iconImage(int size, bool darkPanel)
 
 } // namespace
 
-MenuBarController::MenuBarController(GlanceShell shell, QObject* parent)
+MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()> shortcutHint, QObject* parent)
     : MenuBarController(
           [&] {
               Options options;
               options.popover = TrayPopoverController::defaultOptions(shell);
+              options.popover.context.shortcutHint = std::move(shortcutHint);
               return options;
           }(),
           parent)

@@ -52,8 +52,10 @@ public:
     };
 
     // The process's controller: the shell's ways out, the standard defaults,
-    // the session bus.
-    explicit MenuBarController(GlanceShell shell, QObject* parent = nullptr);
+    // the session bus. `shortcutHint` describes the quick-capture shortcut
+    // for the capture field (empty text when none is set).
+    explicit MenuBarController(GlanceShell shell, std::function<QString()> shortcutHint = {},
+                               QObject* parent = nullptr);
     MenuBarController(Options options, QObject* parent);
     ~MenuBarController() override;
 
