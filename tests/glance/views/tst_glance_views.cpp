@@ -67,6 +67,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Answer what is still waiting, so no call is left suspended.
+        if (m_source->isWaiting(QStringLiteral("fetch")))
+            m_source->failFetch(BWDataError::server(500));
         m_model.reset();
         QCoreApplication::processEvents();
     }
@@ -233,6 +236,7 @@ private Q_SLOTS:
         QVERIFY(m_source->isWaiting(QStringLiteral("complete t0 true")));
         // The rebuilt row shows the pending change at once.
         QTRY_VERIFY(view.todaySection()->rows()[0]->title()->isStrikeOut());
+        m_source->succeed(QStringLiteral("complete t0 true"));
     }
 
     void checkBoxesWaitForADataSource()
