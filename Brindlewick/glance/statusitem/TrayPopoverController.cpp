@@ -1,0 +1,177 @@
+#include "Brindlewick/glance/statusitem/TrayPopoverController.h"
+
+#include "Brindlewick/glance/statusitem/PopoverPlacement.h"
+#include "Brindlewick/glance/views/AgentCard.h"
+#include "Brindlewick/glance/views/TodayGlanceView.h"
+#include "Brindlewick/shell/style/buttons/GlancePillButton.h"
+#include "Brindlewick/shell/style/palette/GlanceTheme.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
+#include "Brindlewick/store/CurrentSnapshot.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+GlancePopover::GlancePopover(TodayGlanceView* view) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_view(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    box->addWidget(view);
+    // Ctrl+Z while the popover is open undoes an approval in its undo window.
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (AgentCard* card = m_view->agentCard(); card && card->undoButton())
+            card->undoButton()->click();
+    });
+}
+
+void GlancePopover::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GlancePopover::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Q_EMIT closed();
+}
+
+TrayPopoverController::Options TrayPopoverController::defaultOptions(GlanceShell shell)
+{
+    Options options;
+    options.shell = std::move(shell);
+    options.dataSource = [] { return sharedDataSource(); };
+    options.clock = platform::Clock::system();
+    options.theme = [] { return glanceThemeCurrent(); };
+    return options;
+}
+
+TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    if (!m_options.shell.openURL)
+        m_options.shell.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!m_options.theme)
+        m_options.theme = [] { return glanceThemeCurrent(); };
+    if (!m_options.uptime)
+        m_options.uptime = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+    if (!m_options.clock)
+        m_options.clock = platform::Clock::system();
+
+    m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
+    m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
+    connect(m_popover, &GlancePopover::closed, this, &TrayPopoverController::didClose);
+
+    // Every way out closes the popover first; a controller already gone
+    // skips that step.
+    const QPointer<TrayPopoverController> self(this);
+    const GlanceShell shell = m_options.shell;
+    const auto closeFirst = [self] {
+        if (self)
+            self->close();
+    };
+    TodayGlanceModel::Actions actions;
+    actions.openSettings = [closeFirst, shell] {
+        closeFirst();
+        shell.showSettings();
+    };
+    actions.openMain = [closeFirst, shell](const QString& path) {
+        closeFirst();
+        shell.showMain(path);
+    };
+    actions.openURL = [closeFirst, shell](const QUrl& url) {
+        closeFirst();
+        shell.openURL(url);
+    };
+    actions.toggleQuickCapture = [closeFirst, shell] {
+        closeFirst();
+        shell.toggleCapture();
+    };
+    actions.close = closeFirst;
+    m_model->setActions(actions);
+
+    m_clock.setInterval(clockInterval);
+    connect(&m_clock, &QTimer::timeout, this, [this] { m_model->tick(); });
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.observe(BWSnapshotDidChange, this, [this](const QVariant&) { m_model->apply(currentSnapshot()); });
+    center.observe(ThemeController::didChangeNotification, this, [this](const QVariant&) { applyAppearance(); });
+    connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,
+            &TrayPopoverController::applyAppearance, Qt::QueuedConnection);
+    applyAppearance();
+}
+
+TrayPopoverController::~TrayPopoverController()
+{
+    disconnect(m_popover, nullptr, this, nullptr);
+    delete m_popover;
+}
+
+TodayGlanceView* TrayPopoverController::view() const
+{
+    return m_popover->view();
+}
+
+bool TrayPopoverController::isShown() const
+{
+    return m_popover->isVisible();
+}
+
+void TrayPopoverController::applyAppearance()
+{
+    // The view repaints only when the theme really changed.
+    view()->setTheme(m_options.theme());
+}
+
+void TrayPopoverController::show(std::optional<QPoint> anchor)
+{
+    m_model->apply(currentSnapshot());
+    m_model->refreshIfStale();
+    applyAppearance();
+
+    const QPoint at = anchor.value_or(QCursor::pos());
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_popover->adjustSize();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_popover->size());
+    m_popover->setGeometry(popoverGeometry(m_popover->sizeHint(), at, available));
+    m_popover->show();
+    m_popover->raise();
+    m_popover->activateWindow();
+    // The window itself takes the keys (Escape, Ctrl+Z), not the first field.
+    m_popover->setFocus(Qt::PopupFocusReason);
+
+    m_clock.start();
+    Q_EMIT shown();
+}
+
+void TrayPopoverController::close()
+{
+    if (m_popover->isVisible())
+        m_popover->close();
+}
+
+void TrayPopoverController::didClose()
+{
+    m_lastCloseTime = m_options.uptime();
+    m_clock.stop();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Brindlewick/glance/TodayGlanceModel.h"
+#include "Brindlewick/glance/statusitem/GlanceShell.h"
+#include "Brindlewick/glance/views/GlanceContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TodayGlanceView;
+
+// The frameless popup window that holds the glance: it closes on a click
+// outside (Qt::Popup), on Escape, and on Ctrl+Z undoes an approval in its
+// undo window.
+class GlancePopover : public QWidget {
+    Q_OBJECT
+public:
+    explicit GlancePopover(TodayGlanceView* view);
+    TodayGlanceView* view() const { return m_view; }
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TodayGlanceView* m_view;
+};
+
+// Owns the glance: its model fed with the current snapshot and theme, the
+// popover placed at the click, the glance clock while it is open, and the
+// model's ways out, each of which closes the popover first.
+class TrayPopoverController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds clockInterval{15000};
+
+    struct Options {
+        GlanceShell shell;
+        TodayGlanceModel::DataSourceProvider dataSource;
+        std::shared_ptr<platform::Clock> clock;
+        // The glance theme now ("system" decided); the style kit's by default.
+        std::function<GlanceTheme()> theme;
+        GlanceContext context;
+        // Seconds of monotonic time, for the reopen guard.
+        std::function<double()> uptime;
+    };
+
+    // The process's options: the current snapshot's data source, the system
+    // clock, the theme controller.
+    static Options defaultOptions(GlanceShell shell);
+
+    explicit TrayPopoverController(Options options, QObject* parent = nullptr);
+    ~TrayPopoverController() override;
+
+    TodayGlanceModel& model() { return *m_model; }
+    GlancePopover* popover() const { return m_popover; }
+    TodayGlanceView* view() const;
+    bool isShown() const;
+    // Monotonic seconds at the last close; 0 before the first.
+    double lastCloseTime() const { return m_lastCloseTime; }
+    // Monotonic seconds now, on the clock of lastCloseTime.
+    double uptime() const { return m_options.uptime(); }
+    bool isClockRunning() const { return m_clock.isActive(); }
+
+    // Opens at `anchor` (global), on the screen that holds it; without one,
+    // at the pointer.
+    void show(std::optional<QPoint> anchor);
+    void close();
+    void applyAppearance();
+
+Q_SIGNALS:
+    void shown();
+
+private:
+    void didClose();
+
+    Options m_options;
+    std::unique_ptr<TodayGlanceModel> m_model;
+    GlancePopover* m_popover;
+    QTimer m_clock;
+    double m_lastCloseTime = 0;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Brindlewick/shell/style/palette/GlancePalette.h"
+
+#include <QWidget>
+#include <functional>
+
+class GlanceIconButton;
+class GlanceText;
+class QLabel;
+class QLineEdit;
+class SendingIndicator;
+class TodayGlanceModel;
+
+// The one-line capture at the foot of the glance: a capsule with a plus, the
+// text field ("Capture anything"), a state element (the quick-capture
+// shortcut's description, the spinning indicator, or "Saved") and the voice
+// button; the failure message below it. Return sends through the model; the
+// field keeps no state but its focus, so it lives across model changes and
+// only refreshes.
+class CaptureField : public QWidget {
+    Q_OBJECT
+public:
+    // The readable description of the quick-capture shortcut, or empty when
+    // none is set.
+    using ShortcutHint = std::function<QString()>;
+
+    static constexpr int rowHeight = 40;
+    // The widget reaches this far beyond the capsule on the left, top and right.
+    static constexpr int ringMargin = 3;
+
+    CaptureField(TodayGlanceModel& model, const GlancePalette& palette, ShortcutHint hint, QWidget* parent = nullptr);
+
+    void setGlancePalette(const GlancePalette& palette);
+    // Brings every element in line with the model.
+    void refresh();
+
+    QLineEdit* lineEdit() const { return m_edit; }
+    bool showsHint() const;
+    bool showsSaved() const;
+    SendingIndicator* indicator() const { return m_indicator; }
+    GlanceIconButton* voiceButton() const { return m_voice; }
+    GlanceText* errorLine() const { return m_error; }
+    bool showsFocusRing() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restyle();
+
+    TodayGlanceModel& m_model;
+    GlancePalette m_palette;
+    ShortcutHint m_hint;
+    QWidget* m_row;
+    QLineEdit* m_edit;
+    QLabel* m_hintLabel;
+    QWidget* m_plus;
+    QWidget* m_saved;
+    QWidget* m_savedMark;
+    GlanceText* m_savedText;
+    SendingIndicator* m_indicator = nullptr;
+    GlanceIconButton* m_voice;
+    GlanceText* m_error;
+};

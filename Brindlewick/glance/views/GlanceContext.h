@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Brindlewick/service/mapping/BWCalendar.h"
+#include "Brindlewick/shell/style/palette/GlancePalette.h"
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+
+// What every glance view needs besides the model: the palette of the
+// current theme, the user's calendar and locale for dates and times, and the
+// quick-capture shortcut's description for the capture field's hint.
+struct GlanceContext {
+    GlancePalette palette;
+    BWCalendar calendar = BWCalendar::system();
+    QLocale locale;
+    std::function<QString()> shortcutHint;
+};

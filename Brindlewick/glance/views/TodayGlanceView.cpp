@@ -1,0 +1,238 @@
+#include "Brindlewick/glance/views/TodayGlanceView.h"
+
+#include "Brindlewick/glance/TodayGlance.h"
+#include "Brindlewick/glance/TodayGlanceModel.h"
+#include "Brindlewick/glance/views/AgentCard.h"
+#include "Brindlewick/glance/views/CaptureField.h"
+#include "Brindlewick/glance/views/GlanceText.h"
+#include "Brindlewick/glance/views/MeetingCard.h"
+#include "Brindlewick/glance/views/PopoverStackLayout.h"
+#include "Brindlewick/glance/views/TodaySection.h"
+#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/shell/style/buttons/GlanceIconButton.h"
+#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ring = GlanceRingedButton::ringMargin;
+constexpr int settingsDiameter = 30;
+
+// A scroll area that reports its content's natural height for a width, so
+// the stack layout can size the popover to the content.
+class ContentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QWidget* content = widget();
+        if (!content)
+            return 0;
+        const int height = content->heightForWidth(width);
+        return height >= 0 ? height : content->sizeHint().height();
+    }
+    QSize sizeHint() const override { return {TodayGlanceView::glanceWidth, heightForWidth(TodayGlanceView::glanceWidth)}; }
+};
+
+class ContentColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalHeightForWidth(width) : 0;
+    }
+};
+
+} // namespace
+
+GlanceHeader::GlanceHeader(TodayGlanceModel& model, const GlanceContext& context, QWidget* column)
+    : QWidget(column)
+{
+    const GlancePalette& palette = context.palette;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(3);
+    stack->addWidget(new GlanceEyebrow(TodayGlance::dateHeader(model.now(), context.calendar, context.locale),
+                                       palette.secondaryText(), 11, this));
+    auto* greeting = new GlanceText(model.greeting(), glanceSerifFont(24), palette.primaryText(), 1, this);
+    greeting->setObjectName(QStringLiteral("greeting"));
+    greeting->setAccessibleName(model.greeting());
+    stack->addWidget(greeting);
+    row->addLayout(stack, 1);
+    // The button is placed by hand (it reaches into the padding); keep its room.
+    row->addSpacing(settingsDiameter - 6);
+
+    m_settings = new GlanceIconButton(QStringLiteral("gearshape"), 15, settingsDiameter, Qt::transparent,
+                                      palette.hoverFill(), palette.secondaryText(), palette, column);
+    m_settings->setSymbolWeight(QFont::Light);
+    m_settings->setFocusPolicy(Qt::StrongFocus);
+    m_settings->setAccessibleName(tr("Settings"));
+    m_settings->setToolTip(tr("Settings"));
+    connect(m_settings, &QAbstractButton::clicked, this, [&model] { model.actions().openSettings(); });
+}
+
+GlanceHeader::~GlanceHeader()
+{
+    delete m_settings;
+}
+
+void GlanceHeader::placeSettings()
+{
+    const QRect frame = geometry();
+    const QSize size = m_settings->sizeHint();
+    m_settings->setGeometry(frame.right() + 1 - settingsDiameter + 6 - ring, frame.top() - 4 - ring, size.width(),
+                            size.height());
+    m_settings->raise();
+}
+
+void GlanceHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSettings();
+}
+
+void GlanceHeader::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeSettings();
+}
+
+TodayGlanceView::TodayGlanceView(TodayGlanceModel& model, GlanceContext context, QWidget* parent)
+    : QWidget(parent), m_model(model), m_context(std::move(context))
+{
+    setFixedWidth(glanceWidth);
+    m_stack = new PopoverStackLayout(maxHeight, this);
+
+    m_scroll = new ContentScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px 2px 2px 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px;"
+                       " min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(scrollBarWidth));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+
+    m_footer = new QWidget(this);
+    auto* footerBox = new QVBoxLayout(m_footer);
+    // The capture field brings 3 px for its focus ring on three sides.
+    footerBox->setContentsMargins(20 - ring, 4 - ring, 20 - ring, 20);
+    m_capture = new CaptureField(model, m_context.palette, m_context.shortcutHint, m_footer);
+    footerBox->addWidget(m_capture);
+    m_stack->addWidget(m_footer);
+
+    connect(&m_model, &TodayGlanceModel::changed, this, &TodayGlanceView::rebuild);
+    rebuild();
+}
+
+void TodayGlanceView::setTheme(GlanceTheme theme)
+{
+    if (theme == m_context.palette.theme)
+        return;
+    m_context.palette = GlancePalette{theme};
+    m_capture->setGlancePalette(m_context.palette);
+    rebuild();
+    update();
+}
+
+QList<QWidget*> TodayGlanceView::sections() const
+{
+    QList<QWidget*> shown;
+    for (QWidget* section : {static_cast<QWidget*>(m_header), m_loading, static_cast<QWidget*>(m_signedOut),
+                             static_cast<QWidget*>(m_meeting), static_cast<QWidget*>(m_agent),
+                             static_cast<QWidget*>(m_today)})
+        if (section)
+            shown.append(section);
+    return shown;
+}
+
+void TodayGlanceView::rebuild()
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    // A new column each time: the cards keep no state, and the old one goes
+    // after this event, so a click handler that led here finishes first.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_header = nullptr;
+    m_loading = nullptr;
+    m_signedOut = nullptr;
+    m_meeting = nullptr;
+    m_agent = nullptr;
+    m_today = nullptr;
+
+    const bool loading = m_model.isLoading();
+    const bool signedOut = !loading && m_model.showsSignedOut();
+    m_footer->setVisible(!loading && !signedOut);
+    m_capture->refresh();
+    m_column = new ContentColumn;
+    m_column->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_column);
+    column->setSpacing(14);
+    column->setContentsMargins(20, 20, 20, loading || signedOut ? 20 : 10);
+
+    m_header = new GlanceHeader(m_model, m_context, m_column);
+    column->addWidget(m_header);
+    if (loading) {
+        auto* line = new GlanceText(tr("Getting your day…"), glanceSansFont(14), m_context.palette.secondaryText(), 1,
+                                    m_column);
+        line->setObjectName(QStringLiteral("loading"));
+        line->setMinimumHeight(60);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        line->setFixedHeight(60);
+        m_loading = line;
+        column->addWidget(line);
+    } else if (signedOut) {
+        m_signedOut = new SignedOutCard(m_model, m_context, m_column);
+        column->addWidget(m_signedOut);
+    } else {
+        if (const auto meeting = TodayGlance::nextMeeting(m_model.snapshot(), m_model.now(), meetingWindow)) {
+            m_meeting = new MeetingCard(m_model, *meeting, m_context, m_column);
+            column->addWidget(m_meeting);
+        }
+        if (const auto approval = m_model.pendingApproval()) {
+            m_agent = new AgentCard(m_model, *approval, m_context, m_column);
+            column->addWidget(m_agent);
+        }
+        m_today = new TodaySection(m_model, m_context, m_column);
+        column->addWidget(m_today);
+    }
+    column->addStretch(1);
+
+    // A long day scrolls: the thin scroll bar takes its room from the right
+    // padding, so the cards keep their width.
+    const int footerHeight = m_footer->isHidden() ? 0 : m_footer->sizeHint().height();
+    const bool scrolls = m_column->heightForWidth(glanceWidth) > maxHeight - footerHeight;
+    if (scrolls)
+        column->setContentsMargins(20, 20, 20 - scrollBarWidth, loading || signedOut ? 20 : 10);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_column);
+    // The scroll area fills its widget's background; the glance paints its own.
+    m_column->setAutoFillBackground(false);
+    m_stack->invalidate();
+    m_scroll->updateGeometry();
+    m_footer->updateGeometry();
+    adjustSize();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    Q_EMIT rebuilt();
+}
+
+void TodayGlanceView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), m_context.palette.background());
+}

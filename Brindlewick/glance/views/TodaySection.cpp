@@ -1,0 +1,205 @@
+#include "Brindlewick/glance/views/TodaySection.h"
+
+#include "Brindlewick/glance/TodayGlance.h"
+#include "Brindlewick/glance/TodayGlanceModel.h"
+#include "Brindlewick/glance/views/GlancePill.h"
+#include "Brindlewick/glance/views/GlanceText.h"
+#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/shell/style/buttons/GlanceRingButton.h"
+#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
+#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ring = GlanceRingedButton::ringMargin;
+
+class Hairline : public QWidget {
+public:
+    Hairline(QColor colour, QWidget* parent) : QWidget(parent), m_colour(std::move(colour))
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+ProgressLine::ProgressLine(double fraction, const GlancePalette& palette, QWidget* parent)
+    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_palette(palette)
+{
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+qreal ProgressLine::fillWidth(double fraction, qreal width)
+{
+    return width * std::clamp(fraction, 0.0, 1.0);
+}
+
+void ProgressLine::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = barHeight / 2.0;
+    painter.setBrush(m_palette.hairline());
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    const qreal fill = fillWidth(m_fraction, width());
+    if (fill > 0) {
+        painter.setBrush(m_palette.accent());
+        painter.drawRoundedRect(QRectF(0, 0, fill, barHeight), radius, radius);
+    }
+}
+
+TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled, std::function<void()> toggle,
+                 QWidget* parent)
+    : QWidget(parent)
+{
+    const GlancePalette& palette = context.palette;
+    setFixedHeight(rowHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    // Explicit gaps: the check box brings its ring margin.
+    row->setSpacing(0);
+
+    m_check = new GlanceRingButton(GlanceShape::circle(), palette, QSizeF(checkSide, checkSide), this);
+    m_check->setFocusPolicy(Qt::StrongFocus);
+    const bool done = task.isCompleted;
+    m_check->setLabelPainter([palette, done](QPainter& painter, const QRectF& box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!done) {
+            painter.setPen(QPen(palette.outlineStroke(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.accent());
+        painter.drawEllipse(box);
+        const QRectF mark(box.center() - QPointF(5, 5), QSizeF(10, 10));
+        GlanceIcons::paint(painter, mark, QStringLiteral("checkmark"), palette.onAccent(), QFont::Bold);
+    });
+    m_check->setEnabled(enabled);
+    m_check->setCheckable(false);
+    m_check->setAccessibleName(task.title);
+    m_check->setAccessibleDescription(done ? tr("Marks the task not done") : tr("Marks the task done"));
+    connect(m_check, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
+    row->addWidget(m_check);
+    row->addSpacing(12 - ring);
+
+    m_title = new GlanceText(task.title, glanceSansFont(14), done ? palette.secondaryText() : palette.primaryText(), 1,
+                             this);
+    m_title->setStrikeOut(done);
+    row->addWidget(m_title, 1);
+
+    if (const auto meta = TodayGlance::taskMeta(task, context.calendar, context.locale)) {
+        QFont font = glanceMonoFont(11);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+        m_meta = new GlanceText(*meta, font, palette.secondaryText(), 1, this);
+        m_meta->setKeepsIdealWidth(true);
+        // 12, the spacer's 8 at least, 12.
+        row->addSpacing(12 + 8 + 12);
+        row->addWidget(m_meta);
+    }
+}
+
+TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent) : QWidget(parent)
+{
+    const GlancePalette& palette = context.palette;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const QList<BWTask> tasks = model.tasks();
+    const qint64 total = tasks.size();
+    const qint64 done = model.doneCount();
+    const qint64 overdue = model.snapshot().overdueCount;
+
+    auto* header = new QWidget(this);
+    header->setMinimumHeight(20);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 2);
+    headerRow->setSpacing(12);
+    auto* label = new GlanceEyebrow(TodayGlance::progressLabel(done, total), palette.secondaryText(), 11, header);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setMinimumWidth(label->sizeHint().width());
+    headerRow->addWidget(label);
+    if (total >= 1) {
+        m_progress = new ProgressLine(double(done) / double(total), palette, header);
+        m_progress->setAccessibleName(tr("%1 of %2 done").arg(done).arg(total));
+        headerRow->addWidget(m_progress, 1);
+    } else {
+        headerRow->addStretch(1);
+    }
+    if (overdue >= 1) {
+        m_overdue = new GlanceTextButton(tr("%1 overdue ›").arg(overdue), palette.secondaryText(), palette,
+                                         glanceSansFont(12), header);
+        m_overdue->setFocusPolicy(Qt::StrongFocus);
+        m_overdue->setAccessibleName(tr("%1 overdue tasks").arg(overdue));
+        connect(m_overdue, &QAbstractButton::clicked, this,
+                [&model] { model.actions().openMain(QStringLiteral("/tasks")); });
+        headerRow->addWidget(m_overdue);
+        // The text button's own padding (6) and its ring margin sit inside the edge.
+    }
+    column->addWidget(header);
+
+    const QList<BWTask> visible = model.visibleTasks();
+    if (visible.isEmpty()) {
+        auto* empty = new GlanceText(tr("Nothing due today."), glanceSansFont(14), palette.secondaryText(), 1, this);
+        empty->setObjectName(QStringLiteral("empty"));
+        auto* frame = new QWidget(this);
+        frame->setFixedHeight(40);
+        auto* box = new QVBoxLayout(frame);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(empty, 0, Qt::AlignVCenter);
+        column->addWidget(frame);
+    }
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (i > 0)
+            column->addWidget(new Hairline(palette.hairline(), this));
+        const BWTask task = visible[i];
+        auto* row = new TaskRow(task, context, model.hasDataSource(), [&model, task] { model.toggleTask(task); }, this);
+        m_rows.append(row);
+        column->addWidget(row);
+    }
+
+    if (const auto& error = model.taskError()) {
+        auto* line = new GlanceText(*error, glanceSansFont(12), palette.danger(), 0, this);
+        line->setObjectName(QStringLiteral("error"));
+        column->addSpacing(4);
+        column->addWidget(line);
+    }
+}
+
+SignedOutCard::SignedOutCard(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent)
+    : CardSurface(parent)
+{
+    const GlancePalette& palette = context.palette;
+    setSurface(palette.card(), palette.hairline());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding - ring);
+    column->setSpacing(14 - ring);
+    column->addWidget(new GlanceText(tr("Sign in to see your day."), glanceSansFont(15), palette.primaryText(), 0, this));
+    m_signIn = glancePill(GlancePillButton::Kind::primary, palette, tr("Open Brindlewick"), this);
+    connect(m_signIn, &QAbstractButton::clicked, this, [&model] { model.actions().openMain(QStringLiteral("/login")); });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_signIn);
+    row->addStretch(1);
+    column->addLayout(row);
+}

@@ -1,0 +1,337 @@
+#include "GlanceViewFixture.h"
+#include "Brindlewick/glance/TodayGlance.h"
+#include "Brindlewick/glance/statusitem/DBusMenu.h"
+#include "Brindlewick/glance/statusitem/MenuBarController.h"
+#include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
+#include "Brindlewick/shell/style/fonts/Typefaces.h"
+#include "Brindlewick/store/CurrentSnapshot.h"
+#include "platform/UserDefaults.h"
+#include "platform/WakeObserver.h"
+#include "support/TestSandbox.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace GlanceViewFixture;
+
+// A stand-in for the desktop's status-notifier watcher on the private bus.
+class FakeWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+public:
+    FakeWatcher() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher")))
+    {
+        m_bus.registerObject(StatusNotifierItem::watcherPath, this, QDBusConnection::ExportAllSlots |
+                                                                       QDBusConnection::ExportAllProperties);
+        start();
+    }
+    ~FakeWatcher() override
+    {
+        stop();
+        m_bus.unregisterObject(StatusNotifierItem::watcherPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-watcher"));
+    }
+    void start() { QVERIFY(m_bus.registerService(StatusNotifierItem::watcherService)); }
+    void stop() { m_bus.unregisterService(StatusNotifierItem::watcherService); }
+    bool hostRegistered() const { return true; }
+
+    QStringList registered;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
+
+private:
+    QDBusConnection m_bus;
+};
+
+class TestGlanceStatusItem : public QObject {
+    Q_OBJECT
+
+    TestSandbox m_sandbox;
+    std::unique_ptr<platform::UserDefaults> m_defaults;
+    std::shared_ptr<platform::FixedClock> m_clock;
+    std::unique_ptr<platform::WakeObserver> m_wake;
+    std::unique_ptr<FakeWatcher> m_watcher;
+    std::unique_ptr<MenuBarController> m_controller;
+    QStringList m_calls;
+    double m_uptime = 100;
+
+    void makeController()
+    {
+        MenuBarController::Options options;
+        options.popover.shell.toggleCapture = [this] { m_calls.append(QStringLiteral("capture")); };
+        options.popover.shell.showMain = [this](const QString& path) { m_calls.append(QStringLiteral("main ") + path); };
+        options.popover.shell.showSettings = [this] { m_calls.append(QStringLiteral("settings")); };
+        options.popover.shell.checkForUpdates = [this] { m_calls.append(QStringLiteral("updates")); };
+        options.popover.shell.quit = [this] { m_calls.append(QStringLiteral("quit")); };
+        options.popover.dataSource = []() -> BWDataSource* { return nullptr; };
+        options.popover.clock = m_clock;
+        options.popover.theme = [] { return GlanceTheme::light; };
+        options.popover.uptime = [this] { return m_uptime; };
+        options.defaults = m_defaults.get();
+        options.wake = m_wake.get();
+        m_controller = std::make_unique<MenuBarController>(options, nullptr);
+    }
+
+    // A day whose meeting starts `minutes` minutes from the clock's time.
+    static BWSnapshot dayWithMeetingIn(double minutes)
+    {
+        BWSnapshot day = shortDay();
+        day.nextMeeting = meeting(minutes);
+        return day;
+    }
+
+    QDBusInterface item() const
+    {
+        return QDBusInterface(m_controller->statusItem().serviceName(), StatusNotifierItem::itemPath,
+                              StatusNotifierItem::itemInterface, QDBusConnection::sessionBus());
+    }
+
+    QVariant itemProperty(const char* name) const { return item().property(name); }
+
+    bool onBus(const QString& service) const
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(service);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY(Typefaces::registerBundled());
+        registerStatusItemTypes();
+    }
+
+    void init()
+    {
+        m_defaults = std::make_unique<platform::UserDefaults>(m_sandbox.path() + QStringLiteral("/defaults.ini"));
+        m_defaults->remove(BWShowMenuBarItem);
+        m_defaults->remove(BWShowMeetingCountdown);
+        m_clock = std::make_shared<platform::FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+        m_wake = std::make_unique<platform::WakeObserver>(QDBusConnection::sessionBus());
+        m_watcher = std::make_unique<FakeWatcher>();
+        m_calls.clear();
+        m_uptime = 100;
+        publishSnapshot(dayWithMeetingIn(12));
+        makeController();
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_watcher.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void registersWithTheWatcher()
+    {
+        const QString service = m_controller->statusItem().serviceName();
+        QTRY_COMPARE(m_watcher->registered, QStringList{service});
+        QTRY_VERIFY(m_controller->statusItem().isRegistered());
+        QVERIFY(!m_controller->fallbackIcon() || !m_controller->fallbackIcon()->isVisible());
+        QCOMPARE(itemProperty("Id").toString(), QStringLiteral("BrindlewickMenuBarItem"));
+        QCOMPARE(itemProperty("Title").toString(), QStringLiteral("Brindlewick"));
+        QCOMPARE(itemProperty("Category").toString(), QStringLiteral("ApplicationStatus"));
+        QCOMPARE(itemProperty("XAyatanaLabel").toString(), QStringLiteral("12 min"));
+        QCOMPARE(itemProperty("XAyatanaLabelGuide").toString(), QStringLiteral("60 min"));
+        QCOMPARE(qvariant_cast<QDBusObjectPath>(itemProperty("Menu")).path(), StatusNotifierItem::menuPath);
+        // The icon travels as pixels, and the tooltip says what the label shows.
+        const StatusIconPixmaps icons = m_controller->statusItem().iconPixmap();
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons[0].bytes.size(), icons[0].width * icons[0].height * 4);
+        QCOMPARE(m_controller->statusItem().toolTip().title, QStringLiteral("Brindlewick"));
+        QCOMPARE(m_controller->accessibleLabel(), QStringLiteral("Brindlewick, next meeting in 12 minutes"));
+    }
+
+    void labelSaysMinute_data()
+    {
+        QTest::addColumn<double>("minutes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("accessible");
+        QTest::newRow("one") << 1.0 << QStringLiteral("1 min") << QStringLiteral("Brindlewick, next meeting in 1 minute");
+        QTest::newRow("two") << 2.0 << QStringLiteral("2 min") << QStringLiteral("Brindlewick, next meeting in 2 minutes");
+        QTest::newRow("none within the hour") << 90.0 << QString() << QStringLiteral("Brindlewick");
+    }
+
+    void labelSaysMinute()
+    {
+        QFETCH(double, minutes);
+        QFETCH(QString, label);
+        QFETCH(QString, accessible);
+        publishSnapshot(dayWithMeetingIn(minutes));
+        QCOMPARE(m_controller->countdownText(), label);
+        QCOMPARE(m_controller->accessibleLabel(), accessible);
+        QCOMPARE(itemProperty("XAyatanaLabel").toString(), label);
+    }
+
+    void labelIsRewrittenOnlyOnChange()
+    {
+        QSignalSpy spy(&m_controller->statusItem(), &StatusNotifierItem::XAyatanaNewLabel);
+        QVERIFY(QDBusConnection::sessionBus().connect(m_controller->statusItem().serviceName(),
+                                                      StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface,
+                                                      QStringLiteral("XAyatanaNewLabel"), this,
+                                                      SLOT(heardLabel(QString, QString))));
+        m_controller->updateCountdown();
+        m_controller->updateCountdown();
+        QCOMPARE(spy.count(), 0);
+        m_clock->advance(60);
+        m_controller->updateCountdown();
+        QCOMPARE(spy.count(), 1);
+        QTRY_COMPARE(m_heard, QStringList{QStringLiteral("11 min|60 min")});
+    }
+
+    void countdownSettingFollowsAtOnce()
+    {
+        m_defaults->setValue(BWShowMeetingCountdown, false);
+        QTRY_COMPARE(m_controller->countdownText(), QString());
+        QCOMPARE(m_controller->accessibleLabel(), QStringLiteral("Brindlewick"));
+        QCOMPARE(itemProperty("XAyatanaLabel").toString(), QString());
+        m_defaults->setValue(BWShowMeetingCountdown, true);
+        QTRY_COMPARE(m_controller->countdownText(), QStringLiteral("12 min"));
+    }
+
+    void hidingUnregistersAndClosesTheGlance()
+    {
+        const QString service = m_controller->statusItem().serviceName();
+        QVERIFY(onBus(service));
+        m_controller->handleClick(QPoint(200, 10));
+        QVERIFY(m_controller->tray().isShown());
+        m_defaults->setValue(BWShowMenuBarItem, false);
+        QTRY_VERIFY(!onBus(service));
+        QVERIFY(!m_controller->tray().isShown());
+        QVERIFY(!m_controller->isItemVisible());
+        m_defaults->remove(BWShowMenuBarItem);
+        QTRY_VERIFY(onBus(service));
+        QTRY_COMPARE(m_watcher->registered.size(), 2);
+    }
+
+    void activateOverTheBusOpensTheGlance()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QDBusReply<void> reply = item().call(QStringLiteral("Activate"), area.right() - 5, area.top() + 5);
+        QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+        QTRY_VERIFY(m_controller->tray().isShown());
+        QVERIFY(area.contains(m_controller->tray().popover()->geometry()));
+        // A second click closes it.
+        item().call(QStringLiteral("Activate"), area.right() - 5, area.top() + 5);
+        QTRY_VERIFY(!m_controller->tray().isShown());
+    }
+
+    void reopenGuard()
+    {
+        m_controller->handleClick(std::nullopt);
+        QVERIFY(m_controller->tray().isShown());
+        m_controller->tray().close();
+        QCOMPARE(m_controller->tray().lastCloseTime(), 100.0);
+        m_uptime = 100.2;
+        m_controller->handleClick(std::nullopt);
+        QVERIFY(!m_controller->tray().isShown());
+        m_uptime = 100.3;
+        m_controller->handleClick(std::nullopt);
+        QVERIFY(m_controller->tray().isShown());
+    }
+
+    void contextMenuOverTheBusClosesTheGlanceFirst()
+    {
+        m_controller->handleClick(QPoint(100, 10));
+        QVERIFY(m_controller->tray().isShown());
+        item().call(QStringLiteral("ContextMenu"), 100, 10);
+        QTRY_VERIFY(m_controller->contextMenu() && m_controller->contextMenu()->isVisible());
+        QVERIFY(!m_controller->tray().isShown());
+        QStringList titles;
+        for (QAction* action : m_controller->contextMenu()->actions())
+            titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(titles, (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"),
+                                      QStringLiteral("-"), QStringLiteral("Settings…"),
+                                      QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                                      QStringLiteral("Quit Brindlewick")}));
+        m_controller->contextMenu()->close();
+    }
+
+    void dbusMenuLayoutAndEvents()
+    {
+        QDBusInterface menu(m_controller->statusItem().serviceName(), StatusNotifierItem::menuPath,
+                            DBusMenu::interfaceName, QDBusConnection::sessionBus());
+        QDBusMessage reply = menu.call(QStringLiteral("GetLayout"), 0, -1, QStringList());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().size(), 2);
+        DBusMenuLayoutItem layout;
+        qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> layout;
+        QStringList labels;
+        for (const DBusMenuLayoutItem& child : layout.children)
+            labels.append(child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
+                              ? QStringLiteral("-")
+                              : child.properties.value(QStringLiteral("label")).toString());
+        QCOMPARE(labels, (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"),
+                                      QStringLiteral("-"), QStringLiteral("Settings…"),
+                                      QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                                      QStringLiteral("Quit Brindlewick")}));
+        QCOMPARE(menu.property("Version").toUInt(), 3u);
+
+        for (int id : {1, 2, 4, 5, 7, 3})
+            menu.call(QStringLiteral("Event"), id, QStringLiteral("clicked"),
+                      QVariant::fromValue(QDBusVariant(QString())), 0u);
+        // A hover or a separator does nothing.
+        menu.call(QStringLiteral("Event"), 1, QStringLiteral("hovered"), QVariant::fromValue(QDBusVariant(QString())), 0u);
+        QTRY_COMPARE(m_calls, (QStringList{QStringLiteral("capture"), QStringLiteral("main "),
+                                           QStringLiteral("settings"), QStringLiteral("updates"),
+                                           QStringLiteral("quit")}));
+    }
+
+    void reregistersWhenTheWatcherRestarts()
+    {
+        QTRY_COMPARE(m_watcher->registered.size(), 1);
+        m_watcher->stop();
+        QTRY_VERIFY(m_controller->fallbackIcon() && m_controller->fallbackIcon()->isVisible());
+        m_watcher->start();
+        QTRY_COMPARE(m_watcher->registered.size(), 2);
+        QTRY_VERIFY(!m_controller->fallbackIcon()->isVisible());
+    }
+
+    void fallsBackWithoutAWatcher()
+    {
+        m_controller.reset();
+        m_watcher.reset();
+        QTRY_VERIFY(!onBus(StatusNotifierItem::watcherService));
+        makeController();
+        QSystemTrayIcon* icon = m_controller->fallbackIcon();
+        QVERIFY(icon);
+        QVERIFY(icon->isVisible());
+        QCOMPARE(icon->toolTip(), QStringLiteral("Brindlewick, next meeting in 12 minutes"));
+        QVERIFY(icon->contextMenu());
+        QVERIFY(!icon->icon().isNull());
+    }
+
+    void wakeRedrawsTheCountdown()
+    {
+        m_clock->advance(5 * 60);
+        QCOMPARE(m_controller->countdownText(), QStringLiteral("12 min"));
+        QDBusMessage signal = QDBusMessage::createSignal(platform::WakeObserver::loginPath,
+                                                         platform::WakeObserver::loginInterface,
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << false;
+        // Only logind's owner counts; on the private bus, own its name first.
+        QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("logind"));
+        QVERIFY(logind.registerService(platform::WakeObserver::loginService));
+        logind.send(signal);
+        QTRY_COMPARE(m_controller->countdownText(), QStringLiteral("7 min"));
+        logind.unregisterService(platform::WakeObserver::loginService);
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+    }
+
+public Q_SLOTS:
+    void heardLabel(const QString& label, const QString& guide) { m_heard.append(label + QLatin1Char('|') + guide); }
+
+private:
+    QStringList m_heard;
+};
+
+QTEST_MAIN(TestGlanceStatusItem)
+#include "tst_glance_statusitem.moc"

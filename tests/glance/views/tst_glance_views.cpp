@@ -1,0 +1,442 @@
+#include "GlanceViewFixture.h"
+#include "Brindlewick/glance/views/AgentCard.h"
+#include "Brindlewick/glance/views/CaptureField.h"
+#include "Brindlewick/glance/views/GlancePill.h"
+#include "Brindlewick/glance/views/GlanceText.h"
+#include "Brindlewick/glance/views/MeetingCard.h"
+#include "Brindlewick/glance/views/PopoverStackLayout.h"
+#include "Brindlewick/glance/views/SendingIndicator.h"
+#include "Brindlewick/glance/views/TodayGlanceView.h"
+#include "Brindlewick/glance/views/TodaySection.h"
+#include "Brindlewick/shell/style/buttons/GlanceRingButton.h"
+#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/shell/style/fonts/Typefaces.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace GlanceViewFixture;
+using namespace std::chrono_literals;
+using Kind = GlancePillButton::Kind;
+
+class TestGlanceViews : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<platform::FixedClock> m_clock;
+    std::shared_ptr<ManualScheduler> m_scheduler;
+    std::shared_ptr<PromisedDataSource> m_source;
+    bool m_connected = true;
+    std::unique_ptr<TodayGlanceModel> m_model;
+    QString m_hint = QStringLiteral("Alt+Space");
+    QStringList m_opened;
+
+    void makeModel(const BWSnapshot& day)
+    {
+        m_model = std::make_unique<TodayGlanceModel>(
+            day, [this]() -> BWDataSource* { return m_connected ? m_source.get() : nullptr; }, m_clock, m_scheduler);
+        TodayGlanceModel::Actions actions;
+        actions.openMain = [this](const QString& path) { m_opened.append(QStringLiteral("main ") + path); };
+        actions.openURL = [this](const QUrl& url) { m_opened.append(QStringLiteral("url ") + url.toString()); };
+        actions.openSettings = [this] { m_opened.append(QStringLiteral("settings")); };
+        m_model->setActions(actions);
+    }
+
+    GlanceContext context(GlanceTheme theme = GlanceTheme::light)
+    {
+        return {GlancePalette{theme}, BWCalendar(QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
+                QLocale(QLocale::English, QLocale::UnitedStates), [this] { return m_hint; }};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(Typefaces::registerBundled()); }
+
+    void init()
+    {
+        m_clock = std::make_shared<platform::FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+        m_scheduler = std::make_shared<ManualScheduler>();
+        m_source = std::make_shared<PromisedDataSource>();
+        m_connected = true;
+        m_opened.clear();
+        m_hint = QStringLiteral("Alt+Space");
+        makeModel(shortDay());
+    }
+
+    void cleanup()
+    {
+        // Answer what is still waiting, so no call is left suspended.
+        if (m_source->isWaiting(QStringLiteral("fetch")))
+            m_source->failFetch(BWDataError::server(500));
+        m_model.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void stackHeight_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("footer");
+        QTest::addColumn<int>("height");
+        QTest::newRow("short day") << 300 << 70 << 370;
+        QTest::newRow("long day") << 900 << 70 << 620;
+        QTest::newRow("exactly full") << 550 << 70 << 620;
+        QTest::newRow("no footer, short") << 200 << 0 << 200;
+        QTest::newRow("no footer, long") << 700 << 0 << 620;
+        QTest::newRow("footer taller than the limit") << 100 << 700 << 700;
+    }
+
+    void stackHeight()
+    {
+        QFETCH(int, content);
+        QFETCH(int, footer);
+        QFETCH(int, height);
+        QCOMPARE(PopoverStackLayout::height(620, content, footer), height);
+    }
+
+    void pillRingFollowsItsSurface_data()
+    {
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QColor>("ring");
+        QTest::newRow("primary, night") << GlanceTheme::night << Kind::primary << QColor(0xC9, 0x70, 0x40);
+        QTest::newRow("outline on ink, light") << GlanceTheme::light << Kind::outlineOnInk << QColor(0xF0, 0x6A, 0x95);
+        QTest::newRow("accent on ink, light") << GlanceTheme::light << Kind::accentOnInk << QColor(0xF0, 0x6A, 0x95);
+        QTest::newRow("outline, light") << GlanceTheme::light << Kind::outline << QColor(0xC2, 0x18, 0x5B);
+    }
+
+    void pillRingFollowsItsSurface()
+    {
+        QFETCH(GlanceTheme, theme);
+        QFETCH(Kind, kind);
+        QFETCH(QColor, ring);
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        GlancePillButton* pill = glancePill(kind, GlancePalette{theme}, QStringLiteral("Join call"), &window);
+        pill->move(0, 30);
+        QCOMPARE(pill->controlHeight(), 28.0);
+        QCOMPARE(pill->ringColor(), ring);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The ring shows after the keyboard brought focus, not after a click.
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pill->controlRect().center().toPoint());
+        QVERIFY(!pill->showsFocusRing());
+        before->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(pill->showsFocusRing());
+        const QImage image = render(*pill, QStringLiteral("pill-ring-%1").arg(int(kind)));
+        QVERIFY(near(image.pixelColor(1, image.height() / 2), ring, 40));
+    }
+
+    void textCutsAtItsLineLimit()
+    {
+        GlanceText text(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"),
+                        QFont(), Qt::black, 2);
+        const QStringList lines = text.shownLines(80);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        GlanceText one(QStringLiteral("short"), QFont(), Qt::black, 2);
+        QCOMPARE(one.shownLines(400), QStringList{QStringLiteral("short")});
+    }
+
+    void rendersEveryStateAndTheme_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<GlanceTheme>("theme");
+        for (const QString& state : {QStringLiteral("loading"), QStringLiteral("signed-out"), QStringLiteral("short-day"),
+                                     QStringLiteral("long-day")})
+            for (GlanceTheme theme : {GlanceTheme::light, GlanceTheme::dark, GlanceTheme::charcoal, GlanceTheme::night})
+                QTest::addRow("%s %s", qPrintable(state), qPrintable(glanceThemeRawValue(theme))) << state << theme;
+    }
+
+    void rendersEveryStateAndTheme()
+    {
+        QFETCH(QString, state);
+        QFETCH(GlanceTheme, theme);
+        if (state == QLatin1String("loading")) {
+            makeModel(placeholderSnapshot());
+            m_model->refreshIfStale();
+            QVERIFY(m_model->isLoading());
+        } else if (state == QLatin1String("signed-out")) {
+            m_connected = false;
+            makeModel(placeholderSnapshot());
+            QVERIFY(m_model->showsSignedOut());
+        } else if (state == QLatin1String("long-day")) {
+            makeModel(longDay());
+        }
+        TodayGlanceView view(*m_model, context(theme));
+        const QImage image = render(view, QStringLiteral("glance-%1-%2").arg(state, glanceThemeRawValue(theme)));
+        const GlancePalette palette{theme};
+
+        QCOMPARE(view.width(), 360);
+        QVERIFY(view.height() <= 620);
+        QVERIFY(near(image.pixelColor(2, 2), palette.background()));
+        const bool dayShown = state.endsWith(QLatin1String("day"));
+        QCOMPARE(view.footer()->isVisibleTo(&view), dayShown);
+        QCOMPARE(view.loadingLine() != nullptr, state == QLatin1String("loading"));
+        QCOMPARE(view.signedOutCard() != nullptr, state == QLatin1String("signed-out"));
+        QCOMPARE(view.todaySection() != nullptr, dayShown);
+        if (dayShown) {
+            // The footer is pinned at the very bottom.
+            QCOMPARE(view.footer()->geometry().bottom(), view.height() - 1);
+        }
+        if (state == QLatin1String("long-day")) {
+            QCOMPARE(view.height(), 620);
+            QVERIFY(view.scrollArea()->verticalScrollBar()->maximum() > 0);
+            QVERIFY(view.meetingCard() && view.agentCard());
+            // Meeting card, agent card, today section, in this order, 14 apart.
+            QCOMPARE(view.agentCard()->y() - view.meetingCard()->geometry().bottom() - 1, 14);
+            QCOMPARE(view.todaySection()->y() - view.agentCard()->geometry().bottom() - 1, 14);
+            // The meeting card is ink; its border shows except in the light look.
+            const QColor corner = colourAt(image, view, *view.meetingCard(), QPoint(40, 0));
+            QVERIFY(near(colourAt(image, view, *view.meetingCard(), QPoint(40, 8)), palette.ink()));
+            QCOMPARE(near(corner, palette.ink()), theme == GlanceTheme::light);
+        }
+        if (state == QLatin1String("short-day")) {
+            QVERIFY(view.height() < 620);
+            QCOMPARE(view.scrollArea()->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    void progressBarShowsTheDoneShare()
+    {
+        // Six tasks, two done: a third of the bar is filled.
+        TodayGlanceView view(*m_model, context());
+        const QImage image = render(view, QStringLiteral("today-progress"));
+        ProgressLine* bar = view.todaySection()->progressLine();
+        QVERIFY(bar);
+        QCOMPARE(bar->fraction(), 1.0 / 3.0);
+        const GlancePalette palette{GlanceTheme::light};
+        const int third = bar->width() / 3;
+        QVERIFY(near(colourAt(image, view, *bar, QPoint(third - 3, 1)), palette.accent()));
+        QVERIFY(near(colourAt(image, view, *bar, QPoint(third + 3, 1)), palette.hairline()));
+        QVERIFY(near(colourAt(image, view, *bar, QPoint(bar->width() - 3, 1)), palette.hairline()));
+        // Four rows of six, and the label counts them all.
+        QCOMPARE(view.todaySection()->rows().size(), 4);
+    }
+
+    void checkBoxesShowAndToggle()
+    {
+        TodayGlanceView view(*m_model, context());
+        const QImage image = render(view);
+        const GlancePalette palette{GlanceTheme::light};
+        const QList<TaskRow*> rows = view.todaySection()->rows();
+        GlanceRingButton* open = rows[0]->checkBox();
+        GlanceRingButton* done = rows[1]->checkBox();
+        const QPoint centre = open->controlRect().center().toPoint();
+        QVERIFY(near(colourAt(image, view, *done, centre), palette.accent()) ||
+                near(colourAt(image, view, *done, centre + QPoint(-6, 0)), palette.accent()));
+        QVERIFY(near(colourAt(image, view, *open, centre), palette.background()));
+        QVERIFY(rows[1]->title()->isStrikeOut());
+        QVERIFY(!rows[0]->title()->isStrikeOut());
+
+        QTest::mouseClick(open, Qt::LeftButton, {}, centre);
+        QCOMPARE(m_model->taskOverrides().value(QStringLiteral("t0")), true);
+        QVERIFY(m_source->isWaiting(QStringLiteral("complete t0 true")));
+        // The rebuilt row shows the pending change at once.
+        QTRY_VERIFY(view.todaySection()->rows()[0]->title()->isStrikeOut());
+        m_source->succeed(QStringLiteral("complete t0 true"));
+    }
+
+    void checkBoxesWaitForADataSource()
+    {
+        m_connected = false;
+        makeModel(shortDay());
+        TodayGlanceView view(*m_model, context());
+        for (TaskRow* row : view.todaySection()->rows())
+            QVERIFY(!row->checkBox()->isEnabled());
+    }
+
+    void overdueLinkOpensTasks()
+    {
+        TodayGlanceView view(*m_model, context());
+        render(view);
+        GlanceTextButton* link = view.todaySection()->overdueLink();
+        QVERIFY(link);
+        QCOMPARE(link->text(), QStringLiteral("3 overdue ›"));
+        QCOMPARE(link->accessibleName(), QStringLiteral("3 overdue tasks"));
+        link->click();
+        QCOMPARE(m_opened, QStringList{QStringLiteral("main /tasks")});
+    }
+
+    void emptyDaySaysSo()
+    {
+        BWSnapshot day = shortDay();
+        day.tasksToday.clear();
+        day.overdueCount = 0;
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        render(view, QStringLiteral("today-empty"));
+        QVERIFY(!view.todaySection()->progressLine());
+        QVERIFY(!view.todaySection()->overdueLink());
+        QVERIFY(view.todaySection()->findChild<GlanceText*>(QStringLiteral("empty")));
+    }
+
+    void joinPassesTheExactLink()
+    {
+        BWSnapshot day = shortDay();
+        day.nextMeeting = meeting(45);
+        makeModel(day);
+        TodayGlanceView view(*m_model, context(GlanceTheme::dark));
+        render(view, QStringLiteral("meeting-dark"));
+        QVERIFY(view.meetingCard());
+        view.meetingCard()->joinButton()->click();
+        view.meetingCard()->prepButton()->click();
+        QCOMPARE(m_opened, (QStringList{QStringLiteral("url https://meet.example.com/abc?x=1"),
+                                        QStringLiteral("main /calendar")}));
+    }
+
+    void blockedJoinLinkHidesJoin_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)");
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("none") << QString();
+    }
+
+    void blockedJoinLinkHidesJoin()
+    {
+        QFETCH(QString, link);
+        BWSnapshot day = shortDay();
+        day.nextMeeting = meeting(45, link.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(link)));
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        QVERIFY(view.meetingCard());
+        QVERIFY(!view.meetingCard()->joinButton());
+        QVERIFY(view.meetingCard()->prepButton());
+    }
+
+    void meetingCardCutsItsTexts()
+    {
+        BWSnapshot day = shortDay();
+        day.nextMeeting = meeting(45);
+        day.nextMeeting->title = QStringLiteral("A meeting title so long that it needs more than two lines of the card "
+                                                "to be shown in full, which it will not get");
+        day.nextMeeting->sayFirst = QStringLiteral("   \n ");
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        render(view, QStringLiteral("meeting-long-title"));
+        auto* title = view.meetingCard()->findChild<GlanceText*>(QStringLiteral("title"));
+        QCOMPARE(title->shownLines(title->width()).size(), 2);
+        QVERIFY(!view.meetingCard()->findChild<GlanceText*>(QStringLiteral("sayFirst")));
+    }
+
+    void approveUndoReturnsToIdle()
+    {
+        BWSnapshot day = longDay();
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        AgentCard* card = view.agentCard();
+        QCOMPARE(card->approveButton()->text(), QStringLiteral("Approve and send"));
+        QCOMPARE(card->moreButton()->text(), QStringLiteral("+3 more"));
+        card->approveButton()->click();
+        QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::undoable(QStringLiteral("a1")));
+        QVERIFY(view.agentCard()->undoButton());
+        QVERIFY(view.agentCard()->indicator());
+        render(view, QStringLiteral("agent-undoable"));
+        view.agentCard()->undoButton()->click();
+        QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::idle());
+        QVERIFY(view.agentCard()->approveButton());
+        QCOMPARE(m_source->calls, QStringList());
+    }
+
+    void agentButtonsWaitForADataSource()
+    {
+        m_connected = false;
+        makeModel(longDay());
+        TodayGlanceView view(*m_model, context());
+        QVERIFY(!view.agentCard()->approveButton()->isEnabled());
+        QVERIFY(!view.agentCard()->dismissButton()->isEnabled());
+    }
+
+    void captureFieldHintAndSend()
+    {
+        TodayGlanceView view(*m_model, context());
+        CaptureField* field = view.captureField();
+        QVERIFY(field->showsHint());
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("Buy milk"));
+        QCOMPARE(m_model->captureText(), QStringLiteral("Buy milk"));
+        QVERIFY(!field->showsHint());
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_model->captureState(), TodayGlanceModel::CaptureState::saving());
+        QVERIFY(!field->lineEdit()->isEnabled());
+        QVERIFY(!field->indicator()->isHidden());
+        // The field lived through the rebuild.
+        QCOMPARE(view.captureField(), field);
+        m_source->succeed(QStringLiteral("capture Buy milk"));
+        QTRY_VERIFY(field->showsSaved());
+        QCOMPARE(field->lineEdit()->text(), QString());
+        QVERIFY(field->lineEdit()->isEnabled());
+    }
+
+    void captureFieldWithoutShortcutShowsNoHint()
+    {
+        m_hint.clear();
+        TodayGlanceView view(*m_model, context());
+        QVERIFY(!view.captureField()->showsHint());
+    }
+
+    void captureFailureShowsItsMessage()
+    {
+        m_connected = false;
+        makeModel(shortDay());
+        TodayGlanceView view(*m_model, context());
+        m_model->setCaptureText(QStringLiteral("x"));
+        m_model->submitCapture();
+        CaptureField* field = view.captureField();
+        QVERIFY(!field->errorLine()->isHidden());
+        QCOMPARE(field->errorLine()->text(), QStringLiteral("Not connected yet. Open Brindlewick to capture."));
+        render(view, QStringLiteral("capture-failed"));
+    }
+
+    void indicatorProgress_data()
+    {
+        QTest::addColumn<double>("secondsLeft");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("half") << 2.5 << 0.5;
+        QTest::newRow("at the deadline") << 0.0 << 0.0;
+        QTest::newRow("past it") << -1.0 << 0.0;
+        QTest::newRow("more than total") << 7.0 << 1.0;
+    }
+
+    void indicatorProgress()
+    {
+        QFETCH(double, secondsLeft);
+        QFETCH(double, progress);
+        QCOMPARE(SendingIndicator::progress(morning.addingSeconds(secondsLeft), morning, 5), progress);
+    }
+
+    void indicatorSpinsUnlessMotionIsReduced()
+    {
+        QCOMPARE(SendingIndicator::spinAngle(Instant::fromSecondsSince1970(100.25), true), -90.0);
+        QCOMPARE(SendingIndicator::spinAngle(Instant::fromSecondsSince1970(100.25), false), 0.0);
+        QCOMPARE(SendingIndicator::spinAngle(Instant::fromSecondsSince1970(100.5), false), 90.0);
+    }
+
+    void indicatorDrawsHalfARingAndRunsOnlyWhileShown()
+    {
+        const GlancePalette palette{GlanceTheme::light};
+        SendingIndicator indicator(morning.addingSeconds(2.5), 5, palette);
+        indicator.setFixedNow(morning);
+        QImage image(SendingIndicator::side * 4, SendingIndicator::side * 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(4, 4);
+            indicator.render(&painter);
+        }
+        image.save(pngPath(QStringLiteral("indicator-half")));
+        // Right edge (3 o'clock) is on the arc; the left edge is only track.
+        QVERIFY(near(image.pixelColor(image.width() - 4, image.height() / 2), palette.accent(), 40));
+        QVERIFY(!near(image.pixelColor(3, image.height() / 2), palette.accent(), 40));
+        QVERIFY(!indicator.isAnimating());
+        indicator.show();
+        QVERIFY(indicator.isAnimating());
+        indicator.hide();
+        QVERIFY(!indicator.isAnimating());
+    }
+};
+
+QTEST_MAIN(TestGlanceViews)
+#include "tst_glance_views.moc"
