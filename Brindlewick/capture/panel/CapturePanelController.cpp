@@ -45,7 +45,12 @@ CapturePanelController::~CapturePanelController()
 {
     if (m_keysInstalled)
         qApp->removeEventFilter(this);
-    delete m_panel;
+    // No filter may see the panel while it is taken apart.
+    if (CapturePanel* panel = m_panel.data()) {
+        panel->removeEventFilter(this);
+        m_panel.clear();
+        delete panel;
+    }
 }
 
 QuickCaptureModel* CapturePanelController::model()
