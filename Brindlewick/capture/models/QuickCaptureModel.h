@@ -117,6 +117,8 @@ public:
 
     bool isEmpty() const;
     bool canSubmit() const;
+    // Whether a session is stored; the view asks on every redraw.
+    bool isSignedIn() const { return m_isSignedIn && m_isSignedIn(); }
     // A busy model keeps the panel open when it loses focus.
     bool isBusy() const;
     qint64 totalAttachmentBytes() const;

@@ -1,0 +1,288 @@
+#include "Brindlewick/capture/panel/CapturePanelController.h"
+
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+#include "Brindlewick/capture/panel/CapturePanel.h"
+#include "Brindlewick/capture/panel/CapturePanelPlacement.h"
+#include "Brindlewick/capture/send/CaptureSender.h"
+#include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+QList<CapturePanelPlacement::Screen> screens()
+{
+    QList<CapturePanelPlacement::Screen> all;
+    for (QScreen* screen : QGuiApplication::screens())
+        all.append({screen->geometry(), screen->availableGeometry()});
+    return all;
+}
+
+int primaryIndex()
+{
+    return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
+}
+
+} // namespace
+
+CapturePanelController::CapturePanelController(CapturePanelHooks hooks, std::shared_ptr<VoiceRecording> recorder,
+                                               std::shared_ptr<platform::Clock> clock, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_recorder(std::move(recorder)), m_clock(std::move(clock)),
+      m_shownAt(platform::Instant::fromSecondsSince1970(0))
+{
+    m_modalWatch.setInterval(modalWatchPeriod);
+    connect(&m_modalWatch, &QTimer::timeout, this, &CapturePanelController::modalWatchTick);
+}
+
+CapturePanelController::~CapturePanelController()
+{
+    if (m_keysInstalled)
+        qApp->removeEventFilter(this);
+    // No filter may see the panel while it is taken apart.
+    if (CapturePanel* panel = m_panel.data()) {
+        panel->removeEventFilter(this);
+        m_panel.clear();
+        delete panel;
+    }
+}
+
+QuickCaptureModel* CapturePanelController::model()
+{
+    if (m_model)
+        return m_model.get();
+    auto sender = std::make_shared<CaptureSender>([hooks = m_hooks]() -> std::shared_ptr<CaptureUploading> {
+        return hooks.uploader ? hooks.uploader() : nullptr;
+    });
+    QPointer<CapturePanelController> self(this);
+    sender->onDelivered = [self] {
+        if (!self)
+            return;
+        if (self->m_hooks.refreshSnapshot)
+            self->m_hooks.refreshSnapshot();
+        if (self->m_hooks.capturesChanged)
+            self->m_hooks.capturesChanged();
+    };
+    m_model = std::make_unique<QuickCaptureModel>(sender, m_recorder, [self] {
+        return self && self->m_hooks.isSignedIn && self->m_hooks.isSignedIn();
+    });
+    m_model->onClose = [self] {
+        if (self)
+            self->hide();
+    };
+    m_model->onPickFiles = [self] {
+        if (self)
+            self->openFileDialog();
+    };
+    m_model->onFilesDropped = [self] {
+        if (self)
+            self->bringForward();
+    };
+    m_model->onSignIn = [self] {
+        if (!self)
+            return;
+        self->hide();
+        if (self->m_hooks.openSignIn)
+            self->m_hooks.openSignIn();
+    };
+    connect(m_model.get(), &QuickCaptureModel::changed, this, &CapturePanelController::scheduleFit);
+    return m_model.get();
+}
+
+void CapturePanelController::makePanel()
+{
+    if (m_panel)
+        return;
+    m_panel = new CapturePanel;
+    QPointer<CapturePanelController> self(this);
+    m_panel->onCancel = [self] {
+        if (self)
+            self->handleCancel();
+    };
+    m_panel->installEventFilter(this);
+    applyTheme();
+    connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,
+            &CapturePanelController::applyTheme);
+}
+
+void CapturePanelController::applyTheme()
+{
+    if (!m_panel)
+        return;
+    auto* view = new QuickCaptureView(model(), glanceThemeCurrent());
+    connect(view, &QuickCaptureView::heightChanged, this, [this](int height) {
+        m_reportedHeight = height;
+        scheduleFit();
+    });
+    m_panel->setView(view);
+    m_reportedHeight = view->height();
+    scheduleFit();
+}
+
+void CapturePanelController::prewarm()
+{
+    makePanel();
+}
+
+void CapturePanelController::show(std::optional<QString> mode)
+{
+    makePanel();
+    applyTheme();
+    const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
+    const QRect available =
+        CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
+    m_panel->setGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
+    m_panel->show();
+    bringForward();
+    m_shownAt = m_clock->now();
+    if (!m_keysInstalled) {
+        qApp->installEventFilter(this);
+        m_keysInstalled = true;
+    }
+    model()->begin(mode);
+    scheduleFit();
+}
+
+void CapturePanelController::hide()
+{
+    m_modalWatch.stop();
+    if (m_keysInstalled) {
+        qApp->removeEventFilter(this);
+        m_keysInstalled = false;
+    }
+    if (m_panel)
+        m_panel->hide();
+    model()->panelDidHide();
+}
+
+void CapturePanelController::toggle()
+{
+    if (m_panel && m_panel->isVisible() && m_panel->isActiveWindow())
+        hide();
+    else
+        show();
+}
+
+void CapturePanelController::bringForward()
+{
+    if (!m_panel)
+        return;
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void CapturePanelController::handleCancel()
+{
+    if (model()->phase() == QuickCaptureModel::Phase::recording)
+        model()->stopRecording();
+    else
+        hide();
+}
+
+void CapturePanelController::scheduleFit()
+{
+    if (m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    QMetaObject::invokeMethod(this, &CapturePanelController::fitToContent, Qt::QueuedConnection);
+}
+
+void CapturePanelController::fitToContent()
+{
+    m_fitScheduled = false;
+    if (!m_panel)
+        return;
+    const int height = m_reportedHeight;
+    if (height <= 0)
+        return;
+    m_contentHeight = height;
+    if (std::abs(m_panel->height() - height) > 0)
+        m_panel->setGeometry(CapturePanelPlacement::fittedFrame(m_panel->geometry(), height));
+}
+
+bool CapturePanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate) {
+        QMetaObject::invokeMethod(this, &CapturePanelController::checkResignedKey, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !m_panel)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_panel || isModalUp())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_W && modifiers == Qt::ControlModifier) {
+        hide();
+        return true;
+    }
+    const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (isReturn && model()->phase() == QuickCaptureModel::Phase::recording) {
+        model()->submit();
+        return true;
+    }
+    return false;
+}
+
+bool CapturePanelController::isModalUp() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void CapturePanelController::checkResignedKey()
+{
+    if (!m_panel || !m_panel->isVisible() || m_panel->isActiveWindow())
+        return;
+    if (isModalUp()) {
+        if (!m_modalWatch.isActive())
+            m_modalWatch.start();
+        return;
+    }
+    if (m_clock->now().secondsSince(m_shownAt) < std::chrono::duration<double>(refocusWindow).count()) {
+        bringForward();
+        return;
+    }
+    if (model()->isBusy())
+        return;
+    hide();
+}
+
+void CapturePanelController::modalWatchTick()
+{
+    if (!m_panel || !m_panel->isVisible()) {
+        m_modalWatch.stop();
+        return;
+    }
+    if (isModalUp())
+        return;
+    m_modalWatch.stop();
+    if (!m_panel->isActiveWindow())
+        bringForward();
+}
+
+void CapturePanelController::openFileDialog()
+{
+    if (!m_panel)
+        return;
+    auto* dialog = new QFileDialog(m_panel, tr("Attach files to your capture"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CapturePanelController> self(this);
+    connect(dialog, &QFileDialog::finished, this, [self, dialog](int result) {
+        if (!self)
+            return;
+        self->bringForward();
+        self->model()->begin(QStringLiteral("note"));
+        if (result == QDialog::Accepted)
+            self->model()->addFiles(dialog->selectedUrls());
+    });
+    dialog->open();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Brindlewick/capture/send/CaptureUploading.h"
+#include "platform/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CapturePanel;
+class QuickCaptureModel;
+class VoiceRecording;
+
+// What the panel needs from the rest of the application, handed in by its
+// owner so that this layer depends on no window or service of its own.
+struct CapturePanelHooks {
+    // The REST client as the capture's uploader; none while signed out.
+    std::function<std::shared_ptr<CaptureUploading>()> uploader;
+    // Whether a session is stored.
+    std::function<bool()> isSignedIn;
+    // After the service accepted a capture: a forced snapshot refresh, then
+    // the web app told that captures changed.
+    std::function<void()> refreshSnapshot;
+    std::function<void()> capturesChanged;
+    // Shows the main window at the sign-in page.
+    std::function<void()> openSignIn;
+};
+
+// Builds the capture panel ahead of use, shows it on the screen under the
+// pointer, fits its height to the card, handles Esc, Ctrl+W and Return
+// while recording, and hides it when it loses focus (unless busy).
+class CapturePanelController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds refocusWindow{750};
+    static constexpr std::chrono::milliseconds modalWatchPeriod{200};
+
+    CapturePanelController(CapturePanelHooks hooks, std::shared_ptr<VoiceRecording> recorder,
+                           std::shared_ptr<platform::Clock> clock = platform::Clock::system(),
+                           QObject* parent = nullptr);
+    ~CapturePanelController() override;
+
+    void prewarm();
+    // `mode` as the model takes it ("voice", "file", anything else: the editor).
+    void show(std::optional<QString> mode = std::nullopt);
+    // Keeps the unsent text and attachments.
+    void hide();
+    // Hides a visible, focused panel; shows it otherwise.
+    void toggle();
+    // Rebuilds the card in the look of the moment (on every show and after
+    // each theme change).
+    void applyTheme();
+    // Esc: stops a recording, else hides.
+    void handleCancel();
+    // The panel lost the focus: runs one turn later.
+    void checkResignedKey();
+    void openFileDialog();
+
+    QuickCaptureModel* model();
+    CapturePanel* panel() const { return m_panel; }
+    int contentHeight() const { return m_contentHeight; }
+    bool isModalWatchRunning() const { return m_modalWatch.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makePanel();
+    void scheduleFit();
+    void fitToContent();
+    void modalWatchTick();
+    bool isModalUp() const;
+    void bringForward();
+
+    CapturePanelHooks m_hooks;
+    std::shared_ptr<VoiceRecording> m_recorder;
+    std::shared_ptr<platform::Clock> m_clock;
+    std::unique_ptr<QuickCaptureModel> m_model;
+    QPointer<CapturePanel> m_panel;
+    QTimer m_modalWatch;
+    int m_contentHeight = 0;
+    int m_reportedHeight = 0;
+    bool m_fitScheduled = false;
+    bool m_keysInstalled = false;
+    platform::Instant m_shownAt;
+};

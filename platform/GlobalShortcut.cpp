@@ -1,0 +1,184 @@
+#include "platform/GlobalShortcut.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The X keysym of a Qt key, for the keys a shortcut is made of.
+xcb_keysym_t keysymFor(int key)
+{
+    if (key == Qt::Key_Space)
+        return 0x0020;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return xcb_keysym_t(key - Qt::Key_A + 'a');
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return xcb_keysym_t(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return xcb_keysym_t(0xffbe + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Return: return 0xff0d;
+    case Qt::Key_Tab: return 0xff09;
+    case Qt::Key_Period: return 0x002e;
+    case Qt::Key_Comma: return 0x002c;
+    case Qt::Key_Slash: return 0x002f;
+    case Qt::Key_Semicolon: return 0x003b;
+    case Qt::Key_Minus: return 0x002d;
+    case Qt::Key_Equal: return 0x003d;
+    default: return 0;
+    }
+}
+
+uint16_t modifiersFor(Qt::KeyboardModifiers modifiers)
+{
+    uint16_t mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+// Caps Lock and Num Lock in every combination.
+constexpr uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+} // namespace
+
+class GlobalShortcut::Grab : public QAbstractNativeEventFilter {
+public:
+    Grab(GlobalShortcut* owner, xcb_connection_t* connection, xcb_window_t root)
+        : m_owner(owner), m_connection(connection), m_root(root)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Grab() override
+    {
+        release();
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    // The first key code that produces `keysym` without a shift level.
+    xcb_keycode_t keycodeFor(xcb_keysym_t keysym) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto cookie = xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count));
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int perCode = reply->keysyms_per_keycode;
+        xcb_keycode_t found = 0;
+        for (int i = 0; i < count && !found; ++i) {
+            for (int level = 0; level < perCode && level < 2; ++level) {
+                if (syms[i * perCode + level] == keysym) {
+                    found = xcb_keycode_t(setup->min_keycode + i);
+                    break;
+                }
+            }
+        }
+        std::free(reply);
+        return found;
+    }
+
+    QString grab(xcb_keycode_t keycode, uint16_t modifiers)
+    {
+        release();
+        for (uint16_t lock : lockVariants) {
+            auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers | lock, keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+                std::free(error);
+                release(keycode, modifiers);
+                return GlobalShortcut::tr("Another program already uses this shortcut.");
+            }
+        }
+        m_keycode = keycode;
+        m_modifiers = modifiers;
+        return {};
+    }
+
+    void release() { release(m_keycode, m_modifiers), m_keycode = 0; }
+
+    bool isActive() const { return m_keycode != 0; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_keycode)
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+            return false;
+        auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const uint16_t state = press->state & ~uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+        if (press->detail != m_keycode || state != m_modifiers)
+            return false;
+        Q_EMIT m_owner->activated(press->time);
+        return true;
+    }
+
+private:
+    void release(xcb_keycode_t keycode, uint16_t modifiers)
+    {
+        if (!keycode)
+            return;
+        for (uint16_t lock : lockVariants)
+            xcb_ungrab_key(m_connection, keycode, m_root, modifiers | lock);
+        xcb_flush(m_connection);
+    }
+
+    GlobalShortcut* m_owner;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    xcb_keycode_t m_keycode = 0;
+    uint16_t m_modifiers = 0;
+};
+
+GlobalShortcut::GlobalShortcut(QObject* parent) : QObject(parent)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection()) {
+        xcb_connection_t* connection = x11->connection();
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (screen)
+            m_grab = std::make_unique<Grab>(this, connection, screen->root);
+    }
+}
+
+GlobalShortcut::~GlobalShortcut() = default;
+
+bool GlobalShortcut::isActive() const
+{
+    return m_grab && m_grab->isActive();
+}
+
+bool GlobalShortcut::setBinding(const QKeySequence& binding)
+{
+    m_binding = binding;
+    m_error.clear();
+    if (!m_grab) {
+        m_error = tr("Global shortcuts need an X11 session here; bind brindlewick://capture/new in the desktop's "
+                     "keyboard settings instead.");
+        return false;
+    }
+    m_grab->release();
+    if (binding.isEmpty())
+        return true;
+    const QKeyCombination combination = binding[0];
+    const xcb_keysym_t keysym = keysymFor(combination.key());
+    const xcb_keycode_t keycode = keysym ? m_grab->keycodeFor(keysym) : 0;
+    if (!keycode) {
+        m_error = tr("This key cannot be used as a shortcut.");
+        return false;
+    }
+    m_error = m_grab->grab(keycode, modifiersFor(combination.keyboardModifiers()));
+    return m_error.isEmpty();
+}

@@ -1,0 +1,233 @@
+#include "CaptureFakes.h"
+
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+#include "Brindlewick/capture/panel/CapturePanel.h"
+#include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/panel/CapturePanelPlacement.h"
+#include "Brindlewick/capture/views/CaptureTextView.h"
+#include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace CapturePanelPlacement;
+using Phase = QuickCaptureModel::Phase;
+
+Q_DECLARE_METATYPE(QList<CapturePanelPlacement::Screen>)
+
+class TestCapturePanel : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<FakeRecorder> m_recorder;
+    std::shared_ptr<FakeUploader> m_uploader;
+    std::shared_ptr<platform::FixedClock> m_clock;
+    std::unique_ptr<CapturePanelController> m_controller;
+    QStringList m_calls;
+    bool m_signedIn = true;
+
+private Q_SLOTS:
+    void screenUnderPointer_data()
+    {
+        QTest::addColumn<QList<Screen>>("screens");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<int>("primary");
+        QTest::addColumn<QRect>("area");
+        const Screen left{{0, 0, 1440, 900}, {0, 25, 1440, 850}};
+        const Screen right{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1040}};
+        QTest::newRow("on the left") << QList<Screen>{left, right} << QPoint(100, 100) << 0 << left.available;
+        QTest::newRow("on the right") << QList<Screen>{left, right} << QPoint(1500, 10) << 0 << right.available;
+        QTest::newRow("right edge belongs to the next") << QList<Screen>{left, right} << QPoint(1440, 10) << 0
+                                                        << right.available;
+        QTest::newRow("bottom edge is off the screen") << QList<Screen>{left} << QPoint(10, 900) << 0
+                                                       << left.available;
+        QTest::newRow("nowhere: the primary") << QList<Screen>{left, right} << QPoint(-5, -5) << 1 << right.available;
+        QTest::newRow("nowhere, no primary: the first") << QList<Screen>{left, right} << QPoint(-5, -5) << -1
+                                                        << left.available;
+        QTest::newRow("no screens") << QList<Screen>{} << QPoint(0, 0) << -1 << QRect(0, 0, 1440, 900);
+    }
+    void screenUnderPointer()
+    {
+        QFETCH(QList<Screen>, screens);
+        QFETCH(QPoint, pointer);
+        QFETCH(int, primary);
+        QFETCH(QRect, area);
+        QCOMPARE(availableAreaUnderPointer(screens, pointer, primary), area);
+    }
+
+    void frame_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        // Top edge a quarter down: 225 from the top of 900 (675 up from the bottom).
+        QTest::newRow("1440x900") << QSize(640, 92) << QRect(0, 0, 1440, 900) << QRect(400, 225, 640, 92);
+        QTest::newRow("offset area") << QSize(640, 92) << QRect(1440, 25, 1920, 1040)
+                                     << QRect(2080, 285, 640, 92);
+        QTest::newRow("narrow area") << QSize(640, 92) << QRect(0, 0, 500, 900) << QRect(0, 225, 500, 92);
+        QTest::newRow("tall panel moves up") << QSize(640, 800) << QRect(0, 0, 1440, 900) << QRect(400, 100, 640, 800);
+        QTest::newRow("too tall: cut to the area") << QSize(640, 1200) << QRect(0, 0, 1440, 900)
+                                                   << QRect(400, 0, 640, 900);
+        QTest::newRow("odd width rounds half away") << QSize(640, 92) << QRect(0, 0, 1441, 900)
+                                                    << QRect(401, 225, 640, 92);
+    }
+    void frame()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QCOMPARE(panelFrame(size.width(), size.height(), available), frame);
+    }
+
+    void fitKeepsTheTop()
+    {
+        QCOMPARE(fittedFrame(QRect(400, 225, 640, 92), 180), QRect(400, 225, 640, 180));
+    }
+
+    void init()
+    {
+        m_recorder = std::make_shared<FakeRecorder>();
+        m_uploader = std::make_shared<FakeUploader>();
+        m_clock = std::make_shared<platform::FixedClock>(platform::Instant::fromSecondsSince1970(1000));
+        m_calls.clear();
+        m_signedIn = true;
+        CapturePanelHooks hooks;
+        hooks.uploader = [this] { return m_uploader; };
+        hooks.isSignedIn = [this] { return m_signedIn; };
+        hooks.refreshSnapshot = [this] { m_calls << "refresh"; };
+        hooks.capturesChanged = [this] { m_calls << "captures-changed"; };
+        hooks.openSignIn = [this] { m_calls << "sign-in"; };
+        m_controller = std::make_unique<CapturePanelController>(hooks, m_recorder, m_clock);
+    }
+    void cleanup() { m_controller.reset(); }
+
+    void showsWithTheEditorFocused()
+    {
+        m_controller->show();
+        CapturePanel* panel = m_controller->panel();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(panel->width(), 640);
+        QTRY_VERIFY(panel->view()->editor()->hasFocus());
+        // The panel fits the card once the card reports its height.
+        QTRY_COMPARE(panel->height(), panel->view()->height());
+        QCOMPARE(m_controller->contentHeight(), panel->view()->height());
+        QCOMPARE(panel->dragStrip()->geometry(), QRect(64, 0, 512, 10));
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("esc") << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("ctrl w") << int(Qt::Key_W) << int(Qt::ControlModifier) << true;
+        QTest::newRow("ctrl shift w") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("ctrl alt w") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::AltModifier) << false;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, hides);
+        m_controller->show();
+        CaptureTextView* editor = m_controller->panel()->view()->editor();
+        QTRY_VERIFY(editor->hasFocus());
+        editor->setPlainText("kept");
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_controller->panel()->isVisible(), !hides);
+        if (hides) {
+            // The unsent text waits for the next show.
+            m_controller->show();
+            QCOMPARE(m_controller->panel()->view()->editor()->toPlainText(), "kept");
+        }
+    }
+
+    void recordingKeys()
+    {
+        m_controller->show();
+        QuickCaptureModel* model = m_controller->model();
+        QTRY_VERIFY(m_controller->panel()->view()->editor()->hasFocus());
+        model->toggleRecording();
+        QTRY_COMPARE(model->phase(), Phase::recording);
+        // Esc stops and keeps the recording; the panel stays.
+        m_recorder->result = RecordedAudio{"aac", 3.0};
+        QTest::keyClick(m_controller->panel(), Qt::Key_Escape);
+        QCOMPARE(model->phase(), Phase::editing);
+        QVERIFY(m_controller->panel()->isVisible());
+        QCOMPARE(model->attachments().size(), 1);
+        // Return while recording saves (and keeps) the recording.
+        model->toggleRecording();
+        QTRY_COMPARE(model->phase(), Phase::recording);
+        QTest::keyClick(m_controller->panel(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(m_uploader->calls.size(), 1);
+    }
+
+    void deliveryFollowUp()
+    {
+        m_controller->show();
+        m_controller->model()->setText("buy milk");
+        QTest::keyClick(m_controller->panel()->view()->editor(), Qt::Key_Return);
+        QTRY_COMPARE(m_calls, QStringList({"refresh", "captures-changed"}));
+        QCOMPARE(m_uploader->calls.size(), 1);
+        // "Captured", then the panel closes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isVisible(), 3000);
+    }
+
+    void signInHandOff()
+    {
+        m_signedIn = false;
+        m_controller->show();
+        QVERIFY(m_controller->panel()->view()->signInButton()->isVisible());
+        m_controller->panel()->view()->signInButton()->click();
+        QVERIFY(!m_controller->panel()->isVisible());
+        QCOMPARE(m_calls, QStringList({"sign-in"}));
+    }
+
+    void losingFocus_data()
+    {
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("0.5 s: taken back") << 0.5 << false << true;
+        QTest::newRow("1 s: hidden") << 1.0 << false << false;
+        QTest::newRow("1 s while recording: stays") << 1.0 << true << true;
+    }
+    void losingFocus()
+    {
+        QFETCH(double, after);
+        QFETCH(bool, busy);
+        QFETCH(bool, visible);
+        m_controller->show();
+        if (busy) {
+            m_controller->model()->toggleRecording();
+            QTRY_COMPARE(m_controller->model()->phase(), Phase::recording);
+        }
+        // Another window takes the focus; the panel's check runs one turn later.
+        m_clock->advance(after);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (!visible)
+            QTRY_VERIFY(!m_controller->panel()->isVisible());
+        else if (!busy)
+            QTRY_VERIFY(m_controller->panel()->isActiveWindow());
+        QTest::qWait(50);
+        QCOMPARE(m_controller->panel()->isVisible(), visible);
+    }
+
+    void toggle()
+    {
+        m_controller->toggle();
+        QVERIFY(m_controller->panel()->isVisible());
+        QTRY_VERIFY(m_controller->panel()->isActiveWindow());
+        m_controller->toggle();
+        QVERIFY(!m_controller->panel()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestCapturePanel)
+#include "tst_capture_panel.moc"
