@@ -226,7 +226,10 @@ private Q_SLOTS:
         QVERIFY(!sync->isSyncing());
         settle();
         QCOMPARE(m_page->scripts.size(), 1);
-        QVERIFY(sync->syncNow() != first);
+        m_page->holdAnswers = false;
+        const auto second = sync->syncNow();
+        QVERIFY(second != first);
+        await(second); // no sync is left suspended in a script
     }
 
     void aScriptThatNeverAnswersEndsTheSync()
