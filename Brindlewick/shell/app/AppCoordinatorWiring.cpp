@@ -3,6 +3,8 @@
 // objects that do nothing.
 #include "Brindlewick/shell/app/AppCoordinator.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/session/WebSessionBridge.h"
+#include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
@@ -13,9 +15,8 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
 {
     Wiring wiring;
     wiring.makeMainWindow = [] { return std::make_unique<MainWindowController>(); };
-    wiring.attachRefresher = [](MainWindowing&) {
-        // No web-session bridge yet: the client's session hooks stay unset.
-        SnapshotRefresher::shared().attach(SnapshotRefresher::BridgeFactory{});
+    wiring.attachRefresher = [](MainWindowing& window) {
+        SnapshotRefresher::shared().attach(webSessionBridgeFor(window.webView()));
     };
     wiring.activateApplication = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
