@@ -1,0 +1,6 @@
+#include "Brindlewick/shell/app/ApplicationMain.h"
+
+int main(int argc, char** argv)
+{
+    return runApplication(argc, argv);
+}

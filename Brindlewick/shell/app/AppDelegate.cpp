@@ -1,0 +1,35 @@
+#include "Brindlewick/shell/app/AppDelegate.h"
+
+#include "Brindlewick/shell/app/AppCoordinator.h"
+#include "Brindlewick/shell/app/LaunchRequest.h"
+#include "Brindlewick/shell/app/ShellTheme.h"
+
+AppDelegate::AppDelegate(AppCoordinator& coordinator, QObject* parent)
+    : QObject(parent)
+    , m_coordinator(coordinator)
+{
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    ShellTheme::current().apply();
+    m_coordinator.notifications();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_coordinator.start();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        m_coordinator.showMainWindow();
+    return true;
+}
+
+void AppDelegate::handleURLEvent(const QString& text)
+{
+    if (const std::optional<QUrl> url = LaunchRequest::acceptedURL(text))
+        m_coordinator.handleDeepLink(*url);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class AppCoordinator;
+
+// The application's delegate: the launch steps around the coordinator's
+// start, reopen requests and URLs handed over by later launches.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppCoordinator& coordinator, QObject* parent = nullptr);
+
+    // Before any window: the stored theme, then the notification service.
+    void applicationWillFinishLaunching();
+    // The coordinator's start.
+    void applicationDidFinishLaunching();
+    // A later launch without a URL: the main window comes back when no
+    // window is visible. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A URL a later launch handed over; anything but our own scheme is ignored.
+    void handleURLEvent(const QString& text);
+
+private:
+    AppCoordinator& m_coordinator;
+};

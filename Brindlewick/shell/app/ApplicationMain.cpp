@@ -1,0 +1,78 @@
+#include "Brindlewick/shell/app/ApplicationMain.h"
+
+#include "Brindlewick/shell/app/AppCoordinator.h"
+#include "Brindlewick/shell/app/AppDelegate.h"
+#include "Brindlewick/shell/app/LaunchRequest.h"
+#include "Brindlewick/shell/app/SingleInstance.h"
+#include "Brindlewick/shell/app/QuitOnSignal.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QTimer>
+
+namespace {
+
+bool hasVisibleWindow()
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized())
+            return true;
+    }
+    return false;
+}
+
+void takeActivationToken(const QString& token)
+{
+    // The window system lets a window take the focus with the token of the
+    // launch that asked for it.
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlewick"));
+    QApplication::setDesktopFileName(QStringLiteral("brindlewick"));
+    // Closing the last window never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments());
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.claim(request)) {
+    case SingleInstance::Claim::Forwarded:
+        return 0;
+    case SingleInstance::Claim::Failed:
+        qWarning("Brindlewick: another launch could not be handed over; running on its own");
+        break;
+    case SingleInstance::Claim::Primary:
+        break;
+    }
+    quitOnTerminationSignals();
+
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    AppDelegate delegate(coordinator);
+    QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
+                     [&delegate](const QUrl& url, const QString& token) {
+                         takeActivationToken(token);
+                         delegate.handleURLEvent(url.toString(QUrl::FullyEncoded));
+                     });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QString& token) {
+        takeActivationToken(token);
+        delegate.applicationShouldHandleReopen(hasVisibleWindow());
+    });
+
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&delegate, request] {
+        delegate.applicationDidFinishLaunching();
+        if (request.url)
+            delegate.handleURLEvent(request.url->toString(QUrl::FullyEncoded));
+    });
+    const int status = QApplication::exec();
+    // Pages go before the engine's profile, which the application object owns.
+    AppCoordinator::shutdownShared();
+    return status;
+}

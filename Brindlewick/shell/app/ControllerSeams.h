@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class BWWebView;
+
+// The coordinator's controllers that other parts of the shell provide. Each
+// is an interface here, so that the coordinator, its launch order and its
+// dispatcher stand on their own; until a controller lands, the coordinator's
+// wiring makes a stand-in that does nothing (see AppCoordinatorWiring.cpp).
+
+// The floating quick-capture panel.
+class CapturePanelControlling {
+public:
+    virtual ~CapturePanelControlling() = default;
+    // Hides the panel when it is shown and has the focus, else shows it.
+    virtual void toggle() = 0;
+    virtual void hide() = 0;
+    // Builds the panel ahead of use and fetches the capture preference later.
+    virtual void prewarm() = 0;
+};
+
+// The settings window.
+class SettingsWindowControlling {
+public:
+    virtual ~SettingsWindowControlling() = default;
+    virtual void show() = 0;
+};
+
+// The status item and its glance; made once, then left to itself.
+class MenuBarControlling {
+public:
+    virtual ~MenuBarControlling() = default;
+};
+
+// The launcher entry: the badge and the dock menu.
+class DockControlling {
+public:
+    virtual ~DockControlling() = default;
+    // Shows the count on the launcher entry; 0 and below remove it.
+    virtual void setBadge(qint64 count) = 0;
+};
+
+// User notifications.
+class NotificationPosting {
+public:
+    virtual ~NotificationPosting() = default;
+    // Registers the one notification category; called once at launch.
+    virtual void registerCategory() = 0;
+    virtual void post(const QString& title, const QString& body, const std::optional<QString>& path) = 0;
+};
+
+// Software updates; started when made, when configured.
+class UpdaterControlling {
+public:
+    virtual ~UpdaterControlling() = default;
+};
+
+// Browser sign-in.
+class AuthServicing {
+public:
+    virtual ~AuthServicing() = default;
+    virtual void openAuthUrl(const QUrl& url, BWWebView* webView) = 0;
+    // True when the URL is a sign-in that the service took over.
+    virtual bool interceptNavigation(const QUrl& url, BWWebView* webView) = 0;
+};

@@ -1,0 +1,82 @@
+#include "Brindlewick/shell/app/LaunchRequest.h"
+
+namespace {
+
+const QLatin1String OwnScheme("brindlewick");
+const QByteArray OpenWord("open");
+const QByteArray ReopenWord("reopen");
+constexpr qsizetype MaxTokenLength = 256;
+
+// Tokens are opaque, but never hold spaces or control characters.
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > MaxTokenLength)
+        return false;
+    for (const char c : text) {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QUrl> LaunchRequest::acceptedURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != OwnScheme)
+        return std::nullopt;
+    return url;
+}
+
+LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    LaunchRequest request;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (const std::optional<QUrl> url = acceptedURL(arguments.at(i))) {
+            request.url = url;
+            break;
+        }
+    }
+    QString token = environment.value(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    if (token.isEmpty())
+        token = environment.value(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (isToken(token.toUtf8()))
+        request.activationToken = token;
+    return request;
+}
+
+QByteArray LaunchRequest::encode() const
+{
+    QByteArray line = url ? OpenWord + ' ' + url->toEncoded() : ReopenWord;
+    if (!activationToken.isEmpty())
+        line += ' ' + activationToken.toUtf8();
+    return line + '\n';
+}
+
+std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& line)
+{
+    if (line.size() > MaxLineLength || !line.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> words = line.chopped(1).split(' ');
+    LaunchRequest request;
+    qsizetype next = 1;
+    if (words.first() == OpenWord) {
+        if (words.size() < 2)
+            return std::nullopt;
+        request.url = acceptedURL(QString::fromUtf8(words.at(1)));
+        if (!request.url)
+            return std::nullopt;
+        next = 2;
+    } else if (words.first() != ReopenWord) {
+        return std::nullopt;
+    }
+    if (words.size() > next + 1)
+        return std::nullopt;
+    if (words.size() == next + 1) {
+        if (!isToken(words.at(next)))
+            return std::nullopt;
+        request.activationToken = QString::fromUtf8(words.at(next));
+    }
+    return request;
+}

@@ -1,0 +1,47 @@
+#include "Brindlewick/shell/web/BWWebPage.h"
+
+#include "Brindlewick/shell/web/WebPolicy.h"
+
+BWWebPage::BWWebPage(QWebEngineProfile* profile, WebPolicy* policy, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_policy(policy)
+{
+}
+
+bool BWWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+{
+    return m_policy && m_policy->decideNavigationAction(url, isMainFrame, this->url());
+}
+
+QWebEnginePage* BWWebPage::createWindow(WebWindowType)
+{
+    // New windows are handled by `newWindowRequested`; the page never gets one.
+    return nullptr;
+}
+
+QStringList BWWebPage::chooseFiles(FileSelectionMode mode, const QStringList&, const QStringList&)
+{
+    return m_policy ? m_policy->chooseFiles(mode) : QStringList();
+}
+
+void BWWebPage::javaScriptAlert(const QUrl&, const QString& msg)
+{
+    if (m_policy)
+        m_policy->alert(msg);
+}
+
+bool BWWebPage::javaScriptConfirm(const QUrl&, const QString& msg)
+{
+    return m_policy && m_policy->confirm(msg);
+}
+
+bool BWWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
+{
+    // Prompts are not offered: the page gets no answer.
+    return false;
+}
+
+void BWWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&)
+{
+    // The page's console may hold tokens and the user's data: never logged.
+}

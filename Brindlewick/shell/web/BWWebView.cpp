@@ -1,0 +1,113 @@
+#include "Brindlewick/shell/web/BWWebView.h"
+
+#include "Brindlewick/shell/app/AppLocation.h"
+#include "Brindlewick/shell/app/ShellTheme.h"
+#include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/bridge/WeakScriptMessageHandler.h"
+#include "Brindlewick/shell/web/BWWebPage.h"
+#include "Brindlewick/shell/web/BWWebProfile.h"
+#include "Brindlewick/shell/web/WebPolicy.h"
+#include "platform/NotificationCenter.h"
+
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+BWWebView::BWWebView(const QString& path, QWidget* parent)
+    : QWebEngineView(parent)
+    , m_policy(new WebPolicy(this))
+{
+    QWebEngineProfile* profile = BWWebProfile::shared();
+    m_page = new BWWebPage(profile, m_policy, this);
+
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // Links of schemes the engine cannot load itself (mailto:, tel:, our own)
+    // come to the policy's navigation decision like any other; the engine
+    // hands one to the desktop only when that decision lets it through,
+    // which the policy never does. Our scheme is left unregistered so that
+    // it takes this road too.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+
+    for (const QWebEngineScript& script : DesktopBridge::userScripts())
+        m_page->scripts().insert(script);
+    auto* channel = new QWebChannel(m_page);
+    channel->registerObject(DesktopBridge::channelObjectName(),
+                            new WeakScriptMessageHandler(&DesktopBridge::shared(), this, channel));
+    m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+
+    setPage(m_page);
+
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(DefaultLoadTimeout);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
+        m_loading = false;
+        m_page->triggerAction(QWebEnginePage::Stop);
+        m_policy->loadTimedOut();
+    });
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            m_loading = true;
+            m_loadTimer.start();
+        } else {
+            m_loading = false;
+            m_loadTimer.stop();
+        }
+        m_policy->loadingChanged(info);
+    });
+    connect(m_page, &QWebEnginePage::newWindowRequested, m_policy,
+            [this](QWebEngineNewWindowRequest& request) { m_policy->openNewWindow(request.requestedUrl()); });
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, m_policy, &WebPolicy::featurePermissionRequested);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, m_policy,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                m_loading = false;
+                m_loadTimer.stop();
+                m_policy->renderProcessTerminated(status);
+            });
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        request.accept();
+        QWidget* top = window();
+        if (request.toggleOn())
+            top->showFullScreen();
+        else
+            top->showNormal();
+    });
+    connect(profile, &QWebEngineProfile::downloadRequested, m_policy, [this](QWebEngineDownloadRequest* download) {
+        if (download->page() == m_page)
+            m_policy->downloadRequested(download);
+    });
+
+    applyThemeBackground();
+    platform::NotificationCenter::defaultCenter().observe(QString(ThemeDidChangeNotification), this,
+                                                          [this](const QVariant&) { applyThemeBackground(); });
+
+    load(urlForPath(path));
+}
+
+BWWebView::~BWWebView()
+{
+    // The page goes before the view's other children that it refers to.
+    setPage(nullptr);
+    delete m_page;
+}
+
+void BWWebView::setLoadTimeout(std::chrono::milliseconds timeout)
+{
+    m_loadTimer.setInterval(timeout);
+}
+
+std::chrono::milliseconds BWWebView::loadTimeout() const
+{
+    return m_loadTimer.intervalAsDuration();
+}
+
+void BWWebView::applyThemeBackground()
+{
+    m_page->setBackgroundColor(ShellTheme::current().backgroundColor());
+}

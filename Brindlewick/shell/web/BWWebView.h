@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTimer>
+#include <QWebEngineView>
+#include <chrono>
+
+class WebPolicy;
+class BWWebPage;
+
+// The main window's web view: the named persistent profile, our user agent,
+// page elements allowed into full screen (which takes the window with them),
+// media without a user gesture, the page bridge, the navigation policy, the
+// theme's colour under the page, and a 60 s limit on each main-frame load.
+// Its first load, of the in-app path it is made with, starts at once.
+class BWWebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds DefaultLoadTimeout{60000};
+
+    explicit BWWebView(const QString& path, QWidget* parent = nullptr);
+    ~BWWebView() override;
+
+    WebPolicy* policy() const { return m_policy; }
+
+    // How long a main-frame load may take before it counts as failed.
+    void setLoadTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds loadTimeout() const;
+    bool isLoading() const { return m_loading; }
+
+    // Paints the area under the page in the theme's window background.
+    void applyThemeBackground();
+
+private:
+    WebPolicy* m_policy;
+    BWWebPage* m_page;
+    QTimer m_loadTimer;
+    bool m_loading = false;
+};

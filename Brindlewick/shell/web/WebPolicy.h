@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Brindlewick/shell/web/WebLoadError.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+#include <optional>
+
+class BWWebView;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+
+// What the web app may do inside the main window and what leaves it: which
+// navigations stay in the view, go to the user's browser or mail client,
+// become deep links or a browser sign-in; where downloads go; who may use the
+// camera and microphone; the page's dialogs; and the end of each main-frame
+// load, reported to whoever watches the view. One per `BWWebView`, owned by it.
+class WebPolicy : public QObject {
+    Q_OBJECT
+public:
+    // Process-wide hooks, installed by the coordinator's start.
+    using DeepLinkHandler = std::function<void(const QUrl&)>;
+    using NavigationInterceptor = std::function<bool(const QUrl&, BWWebView*)>;
+    using URLOpener = std::function<void(const QUrl&)>;
+    // Receives `brindlewick:` URLs the web app navigates to.
+    static DeepLinkHandler& deepLinkHandler();
+    // Takes sign-in URLs over; true when it did.
+    static NavigationInterceptor& navigationInterceptor();
+    // Hands http, https and mailto URLs to the desktop (the user's browser or
+    // mail client). Tests put their own in place so nothing leaves the test.
+    static URLOpener& urlOpener();
+
+    explicit WebPolicy(BWWebView* view);
+
+    // Set by the launch overlay; a sign-in may wrap `onDidFinish` for one load.
+    std::function<void()> onDidFinish;
+    std::function<void(const WebLoadError&)> onDidFail;
+
+    // A navigation of the page: true lets it go ahead. `documentURL` is the
+    // URL of the main frame's document that asked for it.
+    bool decideNavigationAction(const QUrl& url, bool isMainFrame, const QUrl& documentURL);
+    // A link or script asked for a new window. None is ever made: the web
+    // app's own pages load in this view, the rest goes where a navigation
+    // would send it.
+    void openNewWindow(const QUrl& url);
+
+    // Camera and microphone: only for the web app's origins.
+    static bool grantsMediaCapture(const QUrl& securityOrigin);
+    // Where a download named `suggestedName` goes in `folder`: the last path
+    // component of the name, with " 1", " 2" … before the extension while a
+    // file of that name exists. Nothing for an empty name, "." or "..".
+    static std::optional<QString> downloadDestination(const QString& folder, const QString& suggestedName);
+    // Cancellations, which the overlay must not read as failures.
+    static bool isIgnoredLoadError(const WebLoadError& error);
+
+    // The engine's reports, forwarded by the view.
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void loadTimedOut();
+    void downloadRequested(QWebEngineDownloadRequest* download);
+    void featurePermissionRequested(const QUrl& securityOrigin, QWebEnginePage::Feature feature);
+    void renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
+    QStringList chooseFiles(QWebEnginePage::FileSelectionMode mode);
+    void alert(const QString& message);
+    bool confirm(const QString& message);
+
+private:
+    void reportFailure(const WebLoadError& error);
+
+    QPointer<BWWebView> m_view;
+};

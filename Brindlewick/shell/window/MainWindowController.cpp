@@ -1,0 +1,157 @@
+#include "Brindlewick/shell/window/MainWindowController.h"
+
+#include "Brindlewick/shell/app/AppLocation.h"
+#include "Brindlewick/shell/app/ShellTheme.h"
+#include "Brindlewick/shell/app/ShellDefaults.h"
+#include "Brindlewick/shell/web/BWWebView.h"
+#include "Brindlewick/shell/web/SpaNavigationScript.h"
+#include "Brindlewick/shell/window/LaunchOverlaying.h"
+#include "Brindlewick/shell/window/MainContentView.h"
+#include "Brindlewick/shell/window/MainWindow.h"
+#include "Brindlewick/shell/window/PageLoadTracker.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineScript>
+
+MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QObject* parent)
+    : QObject(parent)
+    , m_window(new MainWindow)
+    , m_container(new MainContentView)
+    , m_webView(new BWWebView(QStringLiteral("/")))
+{
+    m_overlay = makeOverlay ? makeOverlay(m_webView) : std::make_unique<PageLoadTracker>(m_webView);
+
+    m_window->setWindowTitle(tr("Brindlewick"));
+    m_window->setMinimumSize(MinimumWidth, MinimumHeight);
+    m_window->resize(DefaultWidth, DefaultHeight);
+
+    auto* layout = new QGridLayout(m_container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_webView, 0, 0);
+    if (QWidget* hosting = m_overlay->hostingView())
+        layout->addWidget(hosting, 0, 0); // above the web view
+    auto* windowLayout = new QGridLayout(m_window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addWidget(m_container, 0, 0);
+
+    // Centred, unless a frame was saved.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), QSize(DefaultWidth, DefaultHeight));
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+    const QVariant saved = platform::UserDefaults::standard().value(ShellDefaults::MainWindowFrame);
+    if (saved.canConvert<QByteArray>() && !saved.toByteArray().isEmpty())
+        m_window->restoreGeometry(saved.toByteArray());
+    m_frameRestored = true;
+
+    connect(m_window, &MainWindow::geometryChanged, this, &MainWindowController::saveFrame);
+    connect(m_window, &MainWindow::fullScreenChanged, this, [](bool fullScreen) {
+        platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFullScreen, fullScreen);
+    });
+
+    applyTheme();
+    platform::NotificationCenter::defaultCenter().observe(QString(ThemeDidChangeNotification), this,
+                                                          [this](const QVariant&) { applyTheme(); });
+    connect(m_window, &MainWindow::appearanceChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &MainWindowController::applyTheme, Qt::QueuedConnection);
+    });
+}
+
+MainWindowController::~MainWindowController()
+{
+    // The overlay may refer to the web view, which the window owns.
+    m_overlay.reset();
+    delete m_window;
+}
+
+QWidget* MainWindowController::window() const
+{
+    return m_window;
+}
+
+bool MainWindowController::isWindowVisible() const
+{
+    return m_window->isVisible() && !m_window->isMinimized();
+}
+
+void MainWindowController::show()
+{
+    const bool wasShown = m_hasShown;
+    m_hasShown = true;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    if (wasShown)
+        return;
+    m_overlay->startLaunchIfIdle();
+    if (platform::UserDefaults::standard().value(ShellDefaults::MainWindowFullScreen).toBool()
+        && !m_window->isFullScreen())
+        m_window->showFullScreen();
+}
+
+void MainWindowController::navigate(const QString& path)
+{
+    const bool inPlace = m_overlay->hasLoadedPage() && !(m_overlay->isVisible() && m_overlay->isOffline())
+        && !m_webView->isLoading() && isAppHost(m_webView->url());
+    const std::optional<QString> script = inPlace ? spaNavigationScript(path) : std::nullopt;
+    if (!script) {
+        loadPath(path);
+        return;
+    }
+    // The script's own failure answers false; a page that goes away
+    // meanwhile answers nothing, and the time-out loads the path instead.
+    const QString guarded = QStringLiteral("(() => { try { ") + *script
+        + QStringLiteral(" return true; } catch (e) { return false; } })()");
+    auto answered = std::make_shared<bool>(false);
+    auto* timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, path, answered, timeout] {
+        timeout->deleteLater();
+        if (*answered)
+            return;
+        *answered = true;
+        loadPath(path);
+    });
+    timeout->start(NavigationScriptTimeoutMs);
+    QPointer<MainWindowController> guard(this);
+    m_webView->page()->runJavaScript(guarded, QWebEngineScript::MainWorld,
+                                     [guard, path, answered, timeout](const QVariant& result) {
+                                         if (!guard || *answered)
+                                             return;
+                                         *answered = true;
+                                         timeout->stop();
+                                         timeout->deleteLater();
+                                         if (result.toBool() != true)
+                                             guard->loadPath(path);
+                                     });
+}
+
+void MainWindowController::loadPath(const QString& path)
+{
+    m_webView->load(urlForPath(path));
+}
+
+void MainWindowController::applyTheme()
+{
+    const QColor background = ShellTheme::current().backgroundColor();
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, background);
+    m_window->setPalette(palette);
+    m_container->setBackgroundColor(background);
+    m_webView->applyThemeBackground();
+    m_overlay->applyTheme();
+}
+
+void MainWindowController::saveFrame()
+{
+    if (!m_frameRestored || !m_window->isVisible())
+        return;
+    platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFrame, m_window->saveGeometry());
+}

@@ -1,0 +1,82 @@
+#include "Brindlewick/shell/app/LaunchRequest.h"
+
+#include <QTest>
+
+class TestLaunchRequest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("url"); // empty: a reopen
+        QTest::newRow("plain launch") << QStringList{"brindlewick"} << "" << "";
+        QTest::newRow("deep link") << QStringList{"brindlewick", "brindlewick://capture/new?mode=voice"} << ""
+                                   << "brindlewick://capture/new?mode=voice";
+        QTest::newRow("other schemes are not followed") << QStringList{"brindlewick", "https://evil.example/"} << ""
+                                                        << "";
+        QTest::newRow("file path is not a URL") << QStringList{"brindlewick", "/etc/passwd"} << "" << "";
+        QTest::newRow("token travels") << QStringList{"brindlewick"} << "abc_123" << "";
+        QTest::newRow("token with a space is dropped") << QStringList{"brindlewick"} << "a b" << "";
+    }
+    void fromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, token);
+        QFETCH(QString, url);
+        QProcessEnvironment environment;
+        if (!token.isEmpty())
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+        const LaunchRequest request = LaunchRequest::fromArguments(arguments, environment);
+        QCOMPARE(request.url.has_value(), !url.isEmpty());
+        if (request.url)
+            QCOMPARE(*request.url, QUrl(url));
+        QCOMPARE(request.activationToken, token.contains(QLatin1Char(' ')) ? QString() : token);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("reopen") << "" << "";
+        QTest::newRow("reopen with token") << "" << "startup-42_TIME1";
+        QTest::newRow("url") << "brindlewick://open/inbox" << "";
+        QTest::newRow("url with spaces and query") << "brindlewick://auth/callback?code=a b&state=%7B%7D" << "tok";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, token);
+        LaunchRequest request;
+        if (!url.isEmpty())
+            request.url = QUrl(url);
+        request.activationToken = token;
+        const std::optional<LaunchRequest> decoded = LaunchRequest::decode(request.encode());
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, request);
+    }
+
+    void refusesAnythingElse_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no newline") << QByteArray("reopen");
+        QTest::newRow("unknown word") << QByteArray("quit\n");
+        QTest::newRow("other scheme") << QByteArray("open https://evil.example/\n");
+        QTest::newRow("file url") << QByteArray("open file:///etc/passwd\n");
+        QTest::newRow("open without url") << QByteArray("open\n");
+        QTest::newRow("extra words") << QByteArray("reopen a b\n");
+        QTest::newRow("control character in token") << QByteArray("reopen a\tb\n");
+        QTest::newRow("too long") << QByteArray("open brindlewick://open/" + QByteArray(5000, 'a') + "\n");
+        QTest::newRow("binary") << QByteArray("\x00\xff\n", 3);
+    }
+    void refusesAnythingElse()
+    {
+        QFETCH(QByteArray, line);
+        QVERIFY(!LaunchRequest::decode(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLaunchRequest)
+#include "tst_launch_request.moc"

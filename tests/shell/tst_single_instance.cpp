@@ -1,0 +1,216 @@
+#include "Brindlewick/shell/app/SingleInstance.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+
+    QString socketPath() const { return m_runtime.filePath(QStringLiteral("brindlewick.socket")); }
+
+    // A client in this process, so that the server's event loop keeps
+    // running: the answer, up to the server closing the connection.
+    QByteArray exchange(const QByteArray& bytes)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(2000))
+            return "not connected";
+        socket.write(bytes);
+        socket.flush();
+        QByteArray answer;
+        QEventLoop loop;
+        connect(&socket, &QLocalSocket::readyRead, &loop, [&] { answer += socket.readAll(); });
+        connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(SingleInstance::ClientTimeoutMs + 3000, &loop, &QEventLoop::quit);
+        if (socket.state() == QLocalSocket::ConnectedState)
+            loop.exec();
+        return answer + socket.readAll();
+    }
+
+    QProcess* startPeer(const QStringList& arguments, const QProcessEnvironment& environment = {})
+    {
+        auto* process = new QProcess(this);
+        if (!environment.isEmpty())
+            process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(BW_SINGLE_INSTANCE_PEER), QStringList{socketPath()} + arguments);
+        return process;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(socketPath());
+    }
+
+    void theSocketIsTheUsersAlone()
+    {
+        SingleInstance instance(socketPath());
+        QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(socketPath()).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        QCOMPARE(status.st_mode & 0077, 0u);
+    }
+
+    void acceptedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("url"); // empty: a reopen
+        QTest::newRow("open") << QByteArray("open brindlewick://open/inbox\n") << "brindlewick://open/inbox";
+        QTest::newRow("reopen") << QByteArray("reopen\n") << "";
+        QTest::newRow("in pieces") << QByteArray("reopen tok\n") << "";
+    }
+    void acceptedRequests()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, url);
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        QCOMPARE(exchange(line), QByteArray("ok\n"));
+        QCOMPARE(urls.size(), url.isEmpty() ? 0 : 1);
+        QCOMPARE(reopens.size(), url.isEmpty() ? 1 : 0);
+        if (!url.isEmpty())
+            QCOMPARE(urls.first().first().toUrl(), QUrl(url));
+    }
+
+    void garbageIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("unknown word") << QByteArray("quit\n");
+        QTest::newRow("web URL") << QByteArray("open https://evil.example/\n");
+        QTest::newRow("file URL") << QByteArray("open file:///etc/passwd\n");
+        QTest::newRow("binary") << QByteArray("\x01\x02\xff\n", 4);
+        QTest::newRow("endless line") << QByteArray(LaunchRequest::MaxLineLength + 10, 'a');
+        QTest::newRow("silence") << QByteArray();
+    }
+    void garbageIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        QCOMPARE(exchange(bytes), QByteArray());
+        QCOMPARE(urls.size() + reopens.size(), 0);
+        // The instance still serves the next launch.
+        QCOMPARE(exchange("reopen\n"), QByteArray("ok\n"));
+    }
+
+    void anotherUserIsRefused()
+    {
+        if (getuid() != 0)
+            QSKIP("needs root to act as another user");
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        // Open the door that the file modes keep shut, to reach the uid check.
+        ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0777);
+        ::chmod(QFile::encodeName(socketPath()).constData(), 0777);
+        const auto shut = qScopeGuard([this] { ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700); });
+
+        // A client of another user: it says "reopen" and prints the answer.
+        const QString client = QStringLiteral(
+            "import socket, sys\n"
+            "s = socket.socket(socket.AF_UNIX)\n"
+            "s.connect(sys.argv[1])\n"
+            "s.sendall(b'reopen\\n')\n"
+            "try:\n"
+            "    print('answer:' + s.recv(16).decode())\n"
+            "except ConnectionResetError:\n"
+            "    print('answer:')\n");
+        QProcess other;
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                 QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                                 QStringLiteral("-c"), client, socketPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 10000);
+        if (other.error() == QProcess::FailedToStart)
+            QSKIP("needs setpriv and python3");
+        QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("answer:"));
+        QCOMPARE(reopens.size(), 0);
+    }
+
+    void aStaleSocketIsReplaced()
+    {
+        {
+            // A listener that went away without removing its socket file.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, QFile::encodeName(socketPath()).constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        QVERIFY(QFileInfo::exists(socketPath()));
+        SingleInstance instance(socketPath());
+        QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
+    }
+
+    void aSecondProcessForwardsItsURLAndExits()
+    {
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-1"));
+        QProcess* second = startPeer({QStringLiteral("brindlewick://capture/new?mode=voice")}, environment);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), QByteArray("url brindlewick://capture/new?mode=voice token-1\n"));
+
+        QProcess* third = startPeer({});
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), QByteArray("reopen \n"));
+
+        first->kill();
+        first->waitForFinished();
+    }
+
+    void theProgramForwardsToTheRunningInstance()
+    {
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+
+        // The program finds the running instance in the runtime folder and
+        // hands its link over without starting a window or the engine.
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(BW_PROGRAM), {QStringLiteral("brindlewick://open/tasks")});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), QByteArray("url brindlewick://open/tasks \n"));
+        first->kill();
+        first->waitForFinished();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"

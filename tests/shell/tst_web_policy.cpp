@@ -1,0 +1,192 @@
+#include "Brindlewick/shell/web/WebPolicy.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The navigation rules, download names and grants without a page; the
+// engine tests show the same rules on real pages.
+class TestWebPolicy : public QObject {
+    Q_OBJECT
+    TestSandbox m_sandbox;
+    QStringList m_opened;
+    QStringList m_deepLinks;
+    QStringList m_intercepted;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), QStringLiteral("http://127.0.0.1:8787"));
+    }
+
+    void init()
+    {
+        m_opened.clear();
+        m_deepLinks.clear();
+        m_intercepted.clear();
+        WebPolicy::urlOpener() = [this](const QUrl& url) { m_opened.append(url.toString()); };
+        WebPolicy::deepLinkHandler() = [this](const QUrl& url) { m_deepLinks.append(url.toString()); };
+        WebPolicy::navigationInterceptor() = [this](const QUrl& url, BWWebView*) {
+            if (url.path() != QLatin1String("/signin"))
+                return false;
+            m_intercepted.append(url.toString());
+            return true;
+        };
+    }
+
+    void cleanupTestCase()
+    {
+        WebPolicy::deepLinkHandler() = nullptr;
+        WebPolicy::navigationInterceptor() = nullptr;
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("mainFrame");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("effect"); // "open", "deeplink", "intercept" or ""
+        const QString app = QStringLiteral("http://127.0.0.1:8787/inbox");
+        QTest::newRow("app page") << "http://127.0.0.1:8787/tasks" << true << app << true << "";
+        QTest::newRow("app on another port") << "http://127.0.0.1:9999/" << true << app << false << "open";
+        QTest::newRow("external https") << "https://example.com/" << true << app << false << "open";
+        QTest::newRow("mailto") << "mailto:a@example.com" << true << app << false << "open";
+        QTest::newRow("tel") << "tel:+4930123" << true << app << false << "";
+        QTest::newRow("file") << "file:///etc/passwd" << true << app << false << "";
+        QTest::newRow("ftp") << "ftp://example.com/x" << true << app << false << "";
+        QTest::newRow("data") << "data:text/html,hi" << true << app << true << "";
+        QTest::newRow("about") << "about:blank" << true << app << true << "";
+        QTest::newRow("blob") << "blob:http://127.0.0.1:8787/1234" << true << app << true << "";
+        QTest::newRow("sign-in") << "https://example.com/signin" << true << app << false << "intercept";
+        QTest::newRow("own scheme from the app") << "brindlewick://open/inbox" << true << app << false << "deeplink";
+        // Deep links act on the whole application: a frame the app embeds
+        // may not follow them, nor may a page of another origin.
+        QTest::newRow("own scheme from a frame") << "brindlewick://open/inbox" << false << app << false << "";
+        QTest::newRow("own scheme from another origin")
+            << "brindlewick://open/inbox" << true << "http://127.0.0.1:9999/" << false << "";
+        QTest::newRow("frame loads anything") << "https://example.com/embed" << false << app << true << "";
+        QTest::newRow("frame tel") << "tel:+4930123" << false << app << true << "";
+        QTest::newRow("no URL") << "" << true << app << false << "";
+    }
+    void navigation()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, mainFrame);
+        QFETCH(QString, document);
+        QFETCH(bool, allowed);
+        QFETCH(QString, effect);
+        WebPolicy policy(nullptr);
+        QCOMPARE(policy.decideNavigationAction(QUrl(url), mainFrame, QUrl(document)), allowed);
+        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{QUrl(url).toString()} : QStringList{});
+        QCOMPARE(m_deepLinks, effect == QLatin1String("deeplink") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+    }
+
+    void withoutHooksOwnLinksAreDroppedAndSignInOpensOutside()
+    {
+        WebPolicy::deepLinkHandler() = nullptr;
+        WebPolicy::navigationInterceptor() = nullptr;
+        WebPolicy policy(nullptr);
+        QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("brindlewick://open/inbox")), true,
+                                               QUrl(QStringLiteral("http://127.0.0.1:8787/"))));
+        QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("https://example.com/signin")), true,
+                                               QUrl(QStringLiteral("http://127.0.0.1:8787/"))));
+        QCOMPARE(m_opened, QStringList{"https://example.com/signin"});
+    }
+
+    void newWindows_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("external https") << "https://example.com/x" << "open";
+        QTest::newRow("mailto") << "mailto:a@example.com" << "open";
+        QTest::newRow("ftp") << "ftp://example.com/x" << "";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("sign-in") << "https://example.com/signin" << "intercept";
+    }
+    void newWindows()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, effect);
+        WebPolicy policy(nullptr);
+        policy.openNewWindow(QUrl(url));
+        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+    }
+
+    void mediaOnlyForTheAppOrigin_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("app") << "http://127.0.0.1:8787/" << true;
+        QTest::newRow("app, another port") << "http://127.0.0.1:8788/" << false;
+        QTest::newRow("foreign") << "https://example.com/" << false;
+    }
+    void mediaOnlyForTheAppOrigin()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, granted);
+        QCOMPARE(WebPolicy::grantsMediaCapture(QUrl(origin)), granted);
+    }
+
+    void downloadNames_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("free") << QStringList{} << "report.pdf" << "report.pdf";
+        QTest::newRow("counter") << QStringList{"report.pdf", "report 1.pdf"} << "report.pdf" << "report 2.pdf";
+        QTest::newRow("no extension") << QStringList{"notes"} << "notes" << "notes 1";
+        QTest::newRow("last extension only") << QStringList{"archive.tar.gz"} << "archive.tar.gz" << "archive.tar 1.gz";
+        QTest::newRow("hidden file") << QStringList{".env"} << ".env" << ".env 1";
+        // The server's name never leads outside the folder.
+        QTest::newRow("path in the name") << QStringList{} << "../../.bashrc" << ".bashrc";
+        QTest::newRow("absolute path") << QStringList{} << "/etc/cron.d/job" << "job";
+        QTest::newRow("empty") << QStringList{} << "" << "";
+        QTest::newRow("dot") << QStringList{} << "." << "";
+        QTest::newRow("dot dot") << QStringList{} << ".." << "";
+        QTest::newRow("ends in a slash") << QStringList{} << "folder/" << "";
+    }
+    void downloadNames()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, suggested);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        for (const QString& name : existing) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const std::optional<QString> destination = WebPolicy::downloadDestination(folder.path(), suggested);
+        if (expected.isEmpty()) {
+            QVERIFY(!destination);
+            return;
+        }
+        QVERIFY(destination);
+        QCOMPARE(*destination, folder.filePath(expected));
+    }
+
+    void aDanglingLinkCountsAsTaken()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("a.txt"))));
+        QCOMPARE(*WebPolicy::downloadDestination(folder.path(), QStringLiteral("a.txt")), folder.filePath("a 1.txt"));
+    }
+
+    void ignoredLoadErrors()
+    {
+        WebLoadError aborted;
+        aborted.code = WebLoadError::Aborted;
+        QVERIFY(WebPolicy::isIgnoredLoadError(aborted));
+        WebLoadError refused;
+        refused.code = -102;
+        QVERIFY(!WebPolicy::isIgnoredLoadError(refused));
+        QVERIFY(!WebPolicy::isIgnoredLoadError(WebLoadError::loadTimeout()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebPolicy)
+#include "tst_web_policy.moc"
