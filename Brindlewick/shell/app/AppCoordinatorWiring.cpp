@@ -3,6 +3,7 @@
 // objects that do nothing.
 #include "Brindlewick/shell/app/AppCoordinator.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/signin/AuthService.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
@@ -24,6 +25,9 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
                 widget->activateWindow();
             }
         }
+    };
+    wiring.makeAuth = [] {
+        return std::make_unique<AuthService>([] { return AppCoordinator::shared().mainWindow().webView(); });
     };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brindlewick/shell/app/ControllerSeams.h"
 #include "Brindlewick/shell/signin/OAuthRouting.h"
 #include "Brindlewick/shell/web/WebLoadError.h"
 
@@ -22,7 +23,7 @@ class BWWebView;
 // the running attempt here. One attempt at a time: a new one replaces the
 // old (reported "cancelled"), and an attempt that hears nothing within its
 // time-out ends "cancelled", since the browser never says the user gave up.
-class AuthService : public QObject {
+class AuthService : public QObject, public AuthServicing {
     Q_OBJECT
 public:
     // Opens a URL in the user's browser; false when it could not.
@@ -39,10 +40,10 @@ public:
     void setAttemptTimeout(std::chrono::milliseconds timeout) { m_timeout.setInterval(timeout); }
 
     // The page asked to sign in at `url` (relative to the web app allowed).
-    void openAuthUrl(const QUrl& url, BWWebView* view);
+    void openAuthUrl(const QUrl& url, BWWebView* view) override;
     // The view is about to navigate to `url`: true when it became a sign-in
     // and the view must drop its own navigation.
-    bool interceptNavigation(const QUrl& url, BWWebView* view);
+    bool interceptNavigation(const QUrl& url, BWWebView* view) override;
     void startSession(const OAuthRouting::Plan& plan, BWWebView* view);
 
     bool isRunning() const { return m_running; }
@@ -50,7 +51,7 @@ public:
     // A sign-in callback link from outside the application. It lands only
     // while an attempt runs, and ends that attempt; false otherwise, so that
     // no other program or page can land a code of its choosing.
-    bool acceptCallback(const QString& link, const std::optional<QString>& provider);
+    bool acceptCallback(const QString& link, const std::optional<QString>& provider) override;
 
     // Loads the in-app path of a callback link in `view` and, once that load
     // has finished, sends the page "auth-callback". A load that fails drops
