@@ -112,6 +112,43 @@ private Q_SLOTS:
         QCOMPARE(m_view->url(), QUrl(m_fixture.appOrigin() + QStringLiteral("/")));
     }
 
+    void callbacksBeforeOneLoadArriveOnceAndNeverLater()
+    {
+        const QString first = QStringLiteral("brindlewick://auth/callback?code=first");
+        const QString second = QStringLiteral("brindlewick://auth/callback?code=second");
+        m_auth->openAuthUrl(QUrl(QStringLiteral("https://slack.com/oauth/authorize")), m_view.get());
+        QVERIFY(m_auth->acceptCallback(first, std::nullopt));
+        m_auth->openAuthUrl(QUrl(QStringLiteral("https://zoom.us/oauth/authorize")), m_view.get());
+        QVERIFY(m_auth->acceptCallback(second, std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(received(), (QStringList{QStringLiteral("success slack ") + first,
+                                                           QStringLiteral("success zoom ") + second}),
+                                  20000);
+
+        // A later, unrelated load carries no old code.
+        QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
+        m_view->load(QUrl(m_fixture.appOrigin() + QStringLiteral("/")));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(received(), QStringList{});
+    }
+
+    void callbackWhosePageFailsIsDropped()
+    {
+        auto& defaults = platform::UserDefaults::standard();
+        // Nothing listens on port 1: the landing load fails.
+        defaults.setValue(QStringLiteral("BWAppURL"), QStringLiteral("http://127.0.0.1:1"));
+        m_auth->openAuthUrl(QUrl(QStringLiteral("https://slack.com/oauth/authorize")), m_view.get());
+        QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
+        QVERIFY(m_auth->acceptCallback(QStringLiteral("brindlewick://auth/callback?code=lost"), std::nullopt));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(!loaded.first().first().toBool());
+        defaults.setValue(QStringLiteral("BWAppURL"), m_fixture.appOrigin());
+
+        loaded.clear();
+        m_view->load(QUrl(m_fixture.appOrigin() + QStringLiteral("/")));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(received(), QStringList{});
+    }
+
     void refusedRequestsAnswerWithAnError_data()
     {
         QTest::addColumn<QString>("url");
