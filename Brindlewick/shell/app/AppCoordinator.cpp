@@ -255,7 +255,7 @@ void AppCoordinator::handleDeepLink(const QUrl& url)
     if (m_wiring.handleDeepLink)
         m_wiring.handleDeepLink(url);
     else
-        showMainWindow();
+        followDeepLink(url.toString(QUrl::FullyEncoded));
 }
 
 void AppCoordinator::showMainWindow()

@@ -80,6 +80,8 @@ public:
     void toggleCapture();
     // Follows a URL of the application's own scheme.
     void handleDeepLink(const QUrl& url);
+    // Carries out what a brindlewick: link, read from its text, asks for.
+    void followDeepLink(const QString& link);
     // Shows the main window and brings the application to the front.
     void showMainWindow();
 

@@ -5,6 +5,7 @@
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
 #include "Brindlewick/shell/web/BWWebView.h"
+#include "Brindlewick/shell/signin/AuthService.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
@@ -25,6 +26,9 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
                 widget->activateWindow();
             }
         }
+    };
+    wiring.makeAuth = [] {
+        return std::make_unique<AuthService>([] { return AppCoordinator::shared().mainWindow().webView(); });
     };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;

@@ -20,6 +20,8 @@ public:
     virtual void hide() = 0;
     // Builds the panel ahead of use and fetches the capture preference later.
     virtual void prewarm() = 0;
+    // Shows the panel, in a mode ("voice", "note", "link", "file") when given.
+    virtual void show(const std::optional<QString>& mode) { Q_UNUSED(mode); }
 };
 
 // The settings window.
@@ -65,4 +67,12 @@ public:
     virtual void openAuthUrl(const QUrl& url, BWWebView* webView) = 0;
     // True when the URL is a sign-in that the service took over.
     virtual bool interceptNavigation(const QUrl& url, BWWebView* webView) = 0;
+    // Lands a sign-in callback link in the web app; false when no sign-in
+    // is waiting for one.
+    virtual bool acceptCallback(const QString& link, const std::optional<QString>& provider)
+    {
+        Q_UNUSED(link);
+        Q_UNUSED(provider);
+        return false;
+    }
 };
