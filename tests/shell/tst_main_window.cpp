@@ -1,4 +1,5 @@
 #include "Brindlewick/shell/app/ShellDefaults.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/LaunchOverlaying.h"
@@ -41,7 +42,7 @@ public:
                                                     {"charcoal", QColor(0x161513)},
                                                     {"night", QColor(0x0A0F1E)}};
         colour = colours.value(name, colour);
-        platform::NotificationCenter::defaultCenter().post(QString(ThemeDidChangeNotification));
+        platform::NotificationCenter::defaultCenter().post(ThemeController::didChangeNotification);
     }
     bool isDark() const override { return colour != QColor(0xF5F1E8); }
     QColor backgroundColor() const override { return colour; }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QLatin1StringView>
 #include <QString>
 #include <memory>
 
@@ -25,6 +24,3 @@ public:
     static ShellTheme& current();
     static void install(std::shared_ptr<ShellTheme> theme);
 };
-
-// The in-app notification posted after a change of theme.
-inline constexpr QLatin1StringView ThemeDidChangeNotification{"BWThemeDidChange"};

@@ -1,4 +1,5 @@
 #include "Brindlewick/shell/web/BWWebView.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
 
 #include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/app/ShellTheme.h"
@@ -84,7 +85,7 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     });
 
     applyThemeBackground();
-    platform::NotificationCenter::defaultCenter().observe(QString(ThemeDidChangeNotification), this,
+    platform::NotificationCenter::defaultCenter().observe(ThemeController::didChangeNotification, this,
                                                           [this](const QVariant&) { applyThemeBackground(); });
 
     load(urlForPath(path));

@@ -1,4 +1,5 @@
 #include "Brindlewick/shell/window/MainWindowController.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
 
 #include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/app/ShellTheme.h"
@@ -57,7 +58,7 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     });
 
     applyTheme();
-    platform::NotificationCenter::defaultCenter().observe(QString(ThemeDidChangeNotification), this,
+    platform::NotificationCenter::defaultCenter().observe(ThemeController::didChangeNotification, this,
                                                           [this](const QVariant&) { applyTheme(); });
     connect(m_window, &MainWindow::appearanceChanged, this, [this] {
         QMetaObject::invokeMethod(this, &MainWindowController::applyTheme, Qt::QueuedConnection);
