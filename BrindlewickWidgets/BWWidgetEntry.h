@@ -10,7 +10,11 @@ namespace widgets {
 class BWWidgetEntry final : public platform::WidgetEntry {
 public:
     BWWidgetEntry(platform::Instant date, BWSnapshot snapshot, bool canMutate)
-        : m_date(date), m_snapshot(std::move(snapshot)), m_canMutate(canMutate) {}
+        : m_date(date)
+        , m_snapshot(std::move(snapshot))
+        , m_canMutate(canMutate)
+    {
+    }
 
     platform::Instant instant() const { return m_date; }
     QDateTime date() const override { return m_date.toDateTime(); }

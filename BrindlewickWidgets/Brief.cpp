@@ -47,15 +47,18 @@ Brief::Brief(const BWSnapshot& snapshot, Instant now, const WidgetClock& clock)
             continue;
         usedIDs.insert(meeting.id);
         timed.append(BriefItem{QStringLiteral("meeting-") + meeting.id, BriefItem::Kind::meeting,
-                               timeLabel(clock, meeting.startAt), meeting.title, meetingMeta(meeting), meeting.startAt});
+                               timeLabel(clock, meeting.startAt), meeting.title, meetingMeta(meeting),
+                               meeting.startAt});
     }
-    std::stable_sort(timed.begin(), timed.end(), [](const BriefItem& a, const BriefItem& b) { return *a.date < *b.date; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const BriefItem& a, const BriefItem& b) { return *a.date < *b.date; });
     items = timed.mid(0, limit);
     if (pending > 0) {
-        items.append(BriefItem{QStringLiteral("approvals"), BriefItem::Kind::approvals, QStringLiteral("ANYTIME"),
-                               QString::number(pending)
-                                   + (pending == 1 ? QStringLiteral(" approval waiting") : QStringLiteral(" approvals waiting")),
-                               approvalsMeta(snapshot.approvals, pending), std::nullopt});
+        items.append(
+            BriefItem{QStringLiteral("approvals"), BriefItem::Kind::approvals, QStringLiteral("ANYTIME"),
+                      QString::number(pending)
+                          + (pending == 1 ? QStringLiteral(" approval waiting") : QStringLiteral(" approvals waiting")),
+                      approvalsMeta(snapshot.approvals, pending), std::nullopt});
     }
 
     const QString period = periodWord(clock.hour(now));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrindlewickWidgets/WidgetClock.h"
 #include "Brindlewick/store/BWSnapshot.h"
+#include "BrindlewickWidgets/WidgetClock.h"
 
 #include <QList>
 #include <QString>

@@ -76,16 +76,15 @@ QFont symbolFont()
     return font;
 }
 
-void paintRow(QPainter& painter, const QRectF& row, const QRectF& dot, const BriefItem& item, bool isFirst,
-              bool isLast)
+void paintRow(QPainter& painter, const QRectF& row, const QRectF& dot, const BriefItem& item, bool isFirst, bool isLast)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(isFirst ? accent : quietText);
     painter.drawEllipse(dot);
     if (!isLast)
-        painter.fillRect(QRectF(dot.center().x() - connectorWidth / 2, dot.bottom(), connectorWidth,
-                                row.bottom() - dot.bottom()),
-                         rule);
+        painter.fillRect(
+            QRectF(dot.center().x() - connectorWidth / 2, dot.bottom(), connectorWidth, row.bottom() - dot.bottom()),
+            rule);
 
     const double left = row.left() + railWidth + railSpacing;
     const double width = row.right() - left;
@@ -110,10 +109,10 @@ BriefWidgetView::Layout BriefWidgetView::layout(const QRectF& bounds, const Brie
     const MarkView mark{markLine, accent, markHeight};
     result.mark = QRectF(QPointF(box.left(), box.top() + (headerHeight() - markHeight) / 2), mark.size());
     result.greetingTop = box.top() + headerHeight() + greetingAbove;
-    result.headlineTop =
-        result.greetingTop + TextKit::lineHeight(TextKit::fitted(greetingStyle, brief.greeting, box.width(), minimumScale));
+    result.headlineTop = result.greetingTop
+        + TextKit::lineHeight(TextKit::fitted(greetingStyle, brief.greeting, box.width(), minimumScale));
     double y = result.headlineTop
-               + TextKit::lineHeight(TextKit::fitted(headlineStyle, brief.headline, box.width(), minimumScale));
+        + TextKit::lineHeight(TextKit::fitted(headlineStyle, brief.headline, box.width(), minimumScale));
     result.emptyLineTop = y + emptyLineAbove;
     y += timelineAbove;
     for (qsizetype i = 0; i < brief.items.size(); ++i) {
@@ -147,10 +146,10 @@ void BriefWidgetView::paint(QPainter& painter, const QRectF& bounds, const platf
     const double eyebrowWidth = std::min(TextKit::width(eyebrow, brief.eyebrow), box.width() - at.mark.width() - 8);
     const double headerCentre = box.top() + headerHeight() / 2;
     const QFontMetricsF eyebrowMetrics(eyebrow);
-    TextKit::drawLine(painter, eyebrow, quietText, brief.eyebrow,
-                      QPointF(box.right() - eyebrowWidth,
-                              headerCentre + (eyebrowMetrics.ascent() - eyebrowMetrics.descent()) / 2),
-                      eyebrowWidth);
+    TextKit::drawLine(
+        painter, eyebrow, quietText, brief.eyebrow,
+        QPointF(box.right() - eyebrowWidth, headerCentre + (eyebrowMetrics.ascent() - eyebrowMetrics.descent()) / 2),
+        eyebrowWidth);
 
     const QFont greeting = TextKit::fitted(greetingStyle, brief.greeting, box.width(), minimumScale);
     TextKit::drawLine(painter, greeting, lightText, brief.greeting,
@@ -163,8 +162,8 @@ void BriefWidgetView::paint(QPainter& painter, const QRectF& bounds, const platf
         paintRow(painter, at.rows.at(i), at.dots.at(i), brief.items.at(i), i == 0, i == brief.items.size() - 1);
     if (brief.items.isEmpty()) {
         const QString text = widgetEntry.snapshot().isNeverSynced()
-                                 ? tr("Your day shows up here once you're signed in.")
-                                 : tr("Nothing scheduled, nothing waiting on you.");
+            ? tr("Your day shows up here once you're signed in.")
+            : tr("Nothing scheduled, nothing waiting on you.");
         const QFont font = emptyStyle.font();
         TextKit::drawLine(painter, font, quietText, text, QPointF(box.left(), at.emptyLineTop + TextKit::ascent(font)),
                           box.width());

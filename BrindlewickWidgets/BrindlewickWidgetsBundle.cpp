@@ -1,5 +1,6 @@
 #include "BrindlewickWidgets/BrindlewickWidgetsBundle.h"
 
+#include "Brindlewick/store/SnapshotFile.h"
 #include "BrindlewickWidgets/BWSnapshotProvider.h"
 #include "BrindlewickWidgets/BriefWidgetView.h"
 #include "BrindlewickWidgets/CaptureWidgetView.h"
@@ -9,7 +10,6 @@
 #include "BrindlewickWidgets/WidgetActions.h"
 #include "BrindlewickWidgets/WidgetConfigurations.h"
 #include "BrindlewickWidgets/WidgetPalette.h"
-#include "Brindlewick/store/SnapshotFile.h"
 
 #include <QDir>
 

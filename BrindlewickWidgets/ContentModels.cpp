@@ -77,7 +77,8 @@ TodayModel TodayModel::make(const BWSnapshot& snapshot, const WidgetClock& clock
     if (snapshot.isNeverSynced()) {
         model.emptyMessage = QStringLiteral("Open Brindlewick to see your day.");
     } else if (count > 0) {
-        model.doneLabel = QString::number(done) + QStringLiteral(" OF ") + QString::number(count) + QStringLiteral(" DONE");
+        model.doneLabel = QString::number(done) + QStringLiteral(" OF ") + QString::number(count)
+            + QStringLiteral(" DONE");
     } else {
         model.doneLabel = QStringLiteral("NOTHING DUE");
         model.emptyMessage = QStringLiteral("Nothing planned. A clear day.");
@@ -102,8 +103,8 @@ InboxLines inboxLines(const BWSnapshot& snapshot, const WidgetClock& clock)
     } else {
         lines.main = QString::number(newCount) + QStringLiteral(" new.");
         lines.detail = needs == 0 ? QStringLiteral("None need you.")
-                                  : QString::number(needs) + QStringLiteral(" need") + (needs == 1 ? QStringLiteral("s") : QString())
-                                        + QStringLiteral(" you.");
+                                  : QString::number(needs) + QStringLiteral(" need")
+                + (needs == 1 ? QStringLiteral("s") : QString()) + QStringLiteral(" you.");
     }
     return lines;
 }

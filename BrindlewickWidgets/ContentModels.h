@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrindlewickWidgets/WidgetClock.h"
 #include "Brindlewick/store/BWSnapshot.h"
+#include "BrindlewickWidgets/WidgetClock.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ struct UpNextModel {
     struct State {
         enum class Kind { task, free, notSynced };
         Kind kind = Kind::free;
-        BWTask task;       // for Kind::task
+        BWTask task; // for Kind::task
         bool done = false; // every task of the day is done and this is the last
         bool operator==(const State&) const = default;
         static State ofTask(BWTask task, bool done) { return State{Kind::task, std::move(task), done}; }

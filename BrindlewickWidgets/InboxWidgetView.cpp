@@ -38,8 +38,7 @@ void InboxWidgetView::paint(QPainter& painter, const QRectF& bounds, const platf
                             platform::WidgetScheme scheme) const
 {
     const WidgetPalette palette(scheme == platform::WidgetScheme::dark);
-    const InboxLines lines =
-        inboxLines(static_cast<const BWWidgetEntry&>(entry).snapshot(), WidgetClock::current());
+    const InboxLines lines = inboxLines(static_cast<const BWWidgetEntry&>(entry).snapshot(), WidgetClock::current());
     const QRectF box = content(bounds);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

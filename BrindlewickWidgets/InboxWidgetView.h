@@ -11,7 +11,8 @@ public:
     void paint(QPainter& painter, const QRectF& bounds, const platform::WidgetEntry& entry,
                platform::WidgetScheme scheme) const override;
     QUrl widgetURL(const platform::WidgetEntry& entry) const override;
-    QList<platform::WidgetHitRegion> hitRegions(const QRectF& bounds, const platform::WidgetEntry& entry) const override;
+    QList<platform::WidgetHitRegion> hitRegions(const QRectF& bounds,
+                                                const platform::WidgetEntry& entry) const override;
 
     static constexpr double markHeight = 48.5;
     static QRectF markRect(const QRectF& bounds);

@@ -33,8 +33,8 @@ double lineHeight(const QFont& font);
 
 // One line with its baseline at `baselineLeft`, elided at `maxWidth`;
 // `strike` draws a line through it in `strikeColor`.
-void drawLine(QPainter& painter, const QFont& font, const QColor& color, const QString& text,
-              QPointF baselineLeft, double maxWidth);
+void drawLine(QPainter& painter, const QFont& font, const QColor& color, const QString& text, QPointF baselineLeft,
+              double maxWidth);
 void drawStruckLine(QPainter& painter, const QFont& font, const QColor& color, const QString& text,
                     QPointF baselineLeft, double maxWidth);
 
@@ -44,8 +44,8 @@ QRectF hairline(double left, double y, double width);
 
 // Wrapped text from the top of `box`, at most `maxLines` lines (0: no limit);
 // returns the height used.
-double drawWrapped(QPainter& painter, const QFont& font, const QColor& color, const QString& text,
-                   const QRectF& box, int maxLines = 0);
+double drawWrapped(QPainter& painter, const QFont& font, const QColor& color, const QString& text, const QRectF& box,
+                   int maxLines = 0);
 
 } // namespace TextKit
 

@@ -59,9 +59,10 @@ void paintRow(QPainter& painter, const QRectF& rowRect, const TodayModel::Row& r
         TextKit::drawStruckLine(painter, titleFont, palette.tertiaryText(), row.title, titleBaseline, textWidth);
     else
         TextKit::drawLine(painter, titleFont, palette.primaryText(), row.title, titleBaseline, textWidth);
-    TextKit::drawLine(painter, metaFont, palette.tertiaryText(), row.meta,
-                      QPointF(textLeft, top + TextKit::lineHeight(titleFont) + rowLineSpacing + TextKit::ascent(metaFont)),
-                      textWidth);
+    TextKit::drawLine(
+        painter, metaFont, palette.tertiaryText(), row.meta,
+        QPointF(textLeft, top + TextKit::lineHeight(titleFont) + rowLineSpacing + TextKit::ascent(metaFont)),
+        textWidth);
 }
 
 } // namespace

@@ -15,7 +15,8 @@ public:
     void paint(QPainter& painter, const QRectF& bounds, const platform::WidgetEntry& entry,
                platform::WidgetScheme scheme) const override;
     QUrl widgetURL(const platform::WidgetEntry& entry) const override;
-    QList<platform::WidgetHitRegion> hitRegions(const QRectF& bounds, const platform::WidgetEntry& entry) const override;
+    QList<platform::WidgetHitRegion> hitRegions(const QRectF& bounds,
+                                                const platform::WidgetEntry& entry) const override;
 
     static constexpr double rowHeight = 44.5;
     static constexpr double circleSize = 20.5;

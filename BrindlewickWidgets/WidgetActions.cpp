@@ -1,12 +1,12 @@
 #include "BrindlewickWidgets/WidgetActions.h"
 
-#include "BrindlewickWidgets/ContentModels.h"
 #include "Brindlewick/service/client/BWURLSession.h"
 #include "Brindlewick/store/AppURL.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWKeychain.h"
 #include "Brindlewick/store/SharedSessionStore.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "BrindlewickWidgets/ContentModels.h"
 
 Q_LOGGING_CATEGORY(lcWidgetIntent, "com.brindlewick.desktop.widgets.intent")
 
@@ -90,8 +90,8 @@ std::shared_ptr<BrindlewickAPI> makeDataSource()
     std::shared_ptr<BWSessionStore> store = widgetSessionStore();
     if (!store)
         return nullptr;
-    auto client = std::make_shared<BrindlewickAPI>(apiBaseURL(sharedAppURL()), makeURLSession(), std::move(store),
-                                                   std::nullopt);
+    auto client =
+        std::make_shared<BrindlewickAPI>(apiBaseURL(sharedAppURL()), makeURLSession(), std::move(store), std::nullopt);
     client->setAllowsTokenRefresh(false);
     return client;
 }

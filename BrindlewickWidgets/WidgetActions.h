@@ -8,10 +8,10 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcWidgetIntent)
 
@@ -21,7 +21,7 @@ namespace widgets {
 namespace WidgetLink {
 enum class CaptureMode { voice, note, link, file };
 
-QUrl app();   // "brindlewick://"
+QUrl app(); // "brindlewick://"
 QUrl tasks(); // "brindlewick://tasks"
 QUrl inbox(); // "brindlewick://inbox"
 QUrl capture(CaptureMode mode); // "brindlewick://capture/new?mode=<mode>"
@@ -64,7 +64,10 @@ public:
     static QString parameterTitle() { return QStringLiteral("Task ID"); }
 
     ToggleTaskIntent() = default;
-    explicit ToggleTaskIntent(QString id) : m_id(std::move(id)) {}
+    explicit ToggleTaskIntent(QString id)
+        : m_id(std::move(id))
+    {
+    }
     const QString& id() const { return m_id; }
 
     // Never fails.
@@ -83,7 +86,10 @@ public:
     static QString parameterTitle() { return QStringLiteral("Link"); }
 
     OpenDeepLinkIntent() = default;
-    explicit OpenDeepLinkIntent(QUrl url) : m_url(std::move(url)) {}
+    explicit OpenDeepLinkIntent(QUrl url)
+        : m_url(std::move(url))
+    {
+    }
     const QUrl& url() const { return m_url; }
 
     // The URL to open; nothing (and a log line) for any scheme but

@@ -79,7 +79,8 @@ QFont WidgetPalette::font(WidgetFace face, double pixelSize)
         break;
     }
     const QString family = QString::fromLatin1(match.family);
-    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family)
+                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setWeight(match.weight);
     font.setItalic(match.italic);
     font.setPixelSize(qMax(1, qRound(pixelSize)));

@@ -9,19 +9,22 @@ namespace widgets {
 
 // The faces the widget views ask for, by their PostScript names.
 enum class WidgetFace {
-    geistRegular,      // "Geist-Regular"
-    geistMedium,       // "Geist-Medium"
-    geistSemiBold,     // "Geist-SemiBold"
-    geistMonoRegular,  // "GeistMono-Regular"
-    newsreaderMedium,  // "Newsreader-Medium"
+    geistRegular, // "Geist-Regular"
+    geistMedium, // "Geist-Medium"
+    geistSemiBold, // "Geist-SemiBold"
+    geistMonoRegular, // "GeistMono-Regular"
+    newsreaderMedium, // "Newsreader-Medium"
     newsreaderMediumItalic, // "Newsreader-MediumItalic"
-    newsreaderItalic,  // "Newsreader-Italic"
+    newsreaderItalic, // "Newsreader-Italic"
 };
 
 // The widgets' colours for one appearance, their paddings and typefaces.
 class WidgetPalette {
 public:
-    explicit WidgetPalette(bool isDark) : m_isDark(isDark) {}
+    explicit WidgetPalette(bool isDark)
+        : m_isDark(isDark)
+    {
+    }
     bool isDark() const { return m_isDark; }
     bool operator==(const WidgetPalette&) const = default;
 

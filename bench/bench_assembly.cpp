@@ -39,7 +39,8 @@ void coldAssembly(benchmark::State& state)
     }
     auto clock = std::make_shared<FixedClock>(now, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
     auto store = std::make_shared<BWMemorySessionStore>();
-    const bwfake::MintedSession minted = fake.mintSession(fixture->users.first().value(QStringLiteral("id")).toString());
+    const bwfake::MintedSession minted =
+        fake.mintSession(fixture->users.first().value(QStringLiteral("id")).toString());
     BWSession session;
     session.accessToken = minted.accessToken;
     session.refreshToken = minted.refreshToken;

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double worst = times.back();
-    std::printf("runs %d  median %.2f ms  worst %.2f ms  (one 60 Hz frame: 16.7 ms; median %s)\n", runs, median,
-                worst, median <= 16.7 ? "within one frame" : "over one frame");
+    std::printf("runs %d  median %.2f ms  worst %.2f ms  (one 60 Hz frame: 16.7 ms; median %s)\n", runs, median, worst,
+                median <= 16.7 ? "within one frame" : "over one frame");
     return 0;
 }

@@ -36,18 +36,24 @@ QJsonObject makeTask(int i)
 
     const int day = 1 + i % 28;
     QJsonObject task;
-    task.insert(QStringLiteral("id"), QStringLiteral("6f1c2a9e-%1-4b7d-9c3e-%2").arg(i, 4, 16, QLatin1Char('0')).arg(i * 7919, 12, 10, QLatin1Char('0')));
+    task.insert(QStringLiteral("id"),
+                QStringLiteral("6f1c2a9e-%1-4b7d-9c3e-%2")
+                    .arg(i, 4, 16, QLatin1Char('0'))
+                    .arg(i * 7919, 12, 10, QLatin1Char('0')));
     QString title = QString::fromUtf8(titles[i % 8]);
     if (title.contains(QLatin1String("%1")))
         title = title.arg(i);
     task.insert(QStringLiteral("title"), title);
     task.insert(QStringLiteral("due_date"), QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0')));
-    task.insert(QStringLiteral("due_time"), QStringLiteral("%1:%2:00").arg(8 + i % 10).arg((i * 15) % 60, 2, 10, QLatin1Char('0')));
+    task.insert(QStringLiteral("due_time"),
+                QStringLiteral("%1:%2:00").arg(8 + i % 10).arg((i * 15) % 60, 2, 10, QLatin1Char('0')));
     task.insert(QStringLiteral("priority"), QLatin1String(priorities[i % 4]));
     task.insert(QStringLiteral("status"), QLatin1String(statuses[i % 4]));
-    task.insert(QStringLiteral("completed_at"), QStringLiteral("2026-03-%1T17:42:10.123Z").arg(day, 2, 10, QLatin1Char('0')));
+    task.insert(QStringLiteral("completed_at"),
+                QStringLiteral("2026-03-%1T17:42:10.123Z").arg(day, 2, 10, QLatin1Char('0')));
     task.insert(QStringLiteral("project_id"), QStringLiteral("proj-%1").arg(i % projectCount));
-    task.insert(QStringLiteral("estimated_duration_minutes"), i % 5 == 0 ? QJsonValue(QString::number(15 * (1 + i % 8))) : QJsonValue(15 * (1 + i % 8)));
+    task.insert(QStringLiteral("estimated_duration_minutes"),
+                i % 5 == 0 ? QJsonValue(QString::number(15 * (1 + i % 8))) : QJsonValue(15 * (1 + i % 8)));
     task.insert(QStringLiteral("source"), QLatin1String(sources[i % 5]));
     task.insert(QStringLiteral("source_capture_platform"), QLatin1String(platforms[i % 4]));
     task.insert(QStringLiteral("timeframe"), QLatin1String(timeframes[i % 4]));

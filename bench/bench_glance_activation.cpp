@@ -48,8 +48,8 @@ BWSnapshot sampleDay(platform::Instant now)
     day.fetchedAt = now;
     day.userFirstName = QStringLiteral("Ada");
     for (int i = 0; i < 6; ++i)
-        day.tasksToday.append(BWTask{QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i), {}, {}, {}, {}, {},
-                                     i % 3 == 0});
+        day.tasksToday.append(
+            BWTask{QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i), {}, {}, {}, {}, {}, i % 3 == 0});
     BWMeeting meeting;
     meeting.id = QStringLiteral("m");
     meeting.title = QStringLiteral("Design review");
@@ -105,8 +105,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
-        QDBusMessage call = QDBusMessage::createMethodCall(service, StatusNotifierItem::itemPath,
-                                                           StatusNotifierItem::itemInterface, QStringLiteral("Activate"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface, QStringLiteral("Activate"));
         call << 400 << 10;
         host.asyncCall(call);
         loop.exec();

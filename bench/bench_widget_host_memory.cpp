@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     file.close();
 
     QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!bus.waitForReadyRead(5000))
         return 1;
     const QByteArray address = bus.readLine().trimmed();
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
     // Offscreen unless a display is given (e.g. under xvfb-run: BW_BENCH_QPA=xcb).
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("BW_BENCH_QPA", QStringLiteral("offscreen")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       qEnvironmentVariable("BW_BENCH_QPA", QStringLiteral("offscreen")));
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     host.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM), {});

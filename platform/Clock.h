@@ -24,7 +24,11 @@ public:
 // A clock that stands still until told to move. For tests and tools.
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(Instant now, QTimeZone zone = QTimeZone::utc()) : m_now(now), m_zone(std::move(zone)) {}
+    explicit FixedClock(Instant now, QTimeZone zone = QTimeZone::utc())
+        : m_now(now)
+        , m_zone(std::move(zone))
+    {
+    }
     Instant now() const override { return m_now; }
     QTimeZone timeZone() const override { return m_zone; }
 

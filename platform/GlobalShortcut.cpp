@@ -21,15 +21,24 @@ xcb_keysym_t keysymFor(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return xcb_keysym_t(0xffbe + (key - Qt::Key_F1));
     switch (key) {
-    case Qt::Key_Return: return 0xff0d;
-    case Qt::Key_Tab: return 0xff09;
-    case Qt::Key_Period: return 0x002e;
-    case Qt::Key_Comma: return 0x002c;
-    case Qt::Key_Slash: return 0x002f;
-    case Qt::Key_Semicolon: return 0x003b;
-    case Qt::Key_Minus: return 0x002d;
-    case Qt::Key_Equal: return 0x003d;
-    default: return 0;
+    case Qt::Key_Return:
+        return 0xff0d;
+    case Qt::Key_Tab:
+        return 0xff09;
+    case Qt::Key_Period:
+        return 0x002e;
+    case Qt::Key_Comma:
+        return 0x002c;
+    case Qt::Key_Slash:
+        return 0x002f;
+    case Qt::Key_Semicolon:
+        return 0x003b;
+    case Qt::Key_Minus:
+        return 0x002d;
+    case Qt::Key_Equal:
+        return 0x003d;
+    default:
+        return 0;
     }
 }
 
@@ -55,7 +64,9 @@ constexpr uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_M
 class GlobalShortcut::Grab : public QAbstractNativeEventFilter {
 public:
     Grab(GlobalShortcut* owner, xcb_connection_t* connection, xcb_window_t root)
-        : m_owner(owner), m_connection(connection), m_root(root)
+        : m_owner(owner)
+        , m_connection(connection)
+        , m_root(root)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -93,8 +104,8 @@ public:
     {
         release();
         for (uint16_t lock : lockVariants) {
-            auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers | lock, keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
                 std::free(error);
                 release(keycode, modifiers);
@@ -142,7 +153,8 @@ private:
     uint16_t m_modifiers = 0;
 };
 
-GlobalShortcut::GlobalShortcut(QObject* parent) : QObject(parent)
+GlobalShortcut::GlobalShortcut(QObject* parent)
+    : QObject(parent)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection()) {

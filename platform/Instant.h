@@ -25,7 +25,10 @@ public:
     constexpr auto operator<=>(const Instant&) const = default;
 
 private:
-    constexpr explicit Instant(double seconds) : m_seconds(seconds) {}
+    constexpr explicit Instant(double seconds)
+        : m_seconds(seconds)
+    {
+    }
     double m_seconds = 0;
 };
 

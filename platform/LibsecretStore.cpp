@@ -19,7 +19,14 @@ const SecretSchema* schema()
             {"accessGroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -133,9 +140,8 @@ int32_t LibsecretStore::add(const SecretQuery& query, const QString& label, cons
         return searched;
 
     GError* error = nullptr;
-    Ref<SecretCollection> collection(
-        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
-                                         &error));
+    Ref<SecretCollection> collection(secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT,
+                                                                      SECRET_COLLECTION_NONE, nullptr, &error));
     if (error) {
         g_error_free(error);
         return SecretStatus::failure;
@@ -146,9 +152,8 @@ int32_t LibsecretStore::add(const SecretQuery& query, const QString& label, cons
 
     Attributes attributes = attributesFor(query);
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/json");
-    SecretItem* item = secret_item_create_sync(collection.get(), schema(), attributes.get(),
-                                               label.toUtf8().constData(), value, SECRET_ITEM_CREATE_NONE, nullptr,
-                                               &error);
+    SecretItem* item = secret_item_create_sync(collection.get(), schema(), attributes.get(), label.toUtf8().constData(),
+                                               value, SECRET_ITEM_CREATE_NONE, nullptr, &error);
     secret_value_unref(value);
     if (item)
         g_object_unref(item);
@@ -165,8 +170,7 @@ int32_t LibsecretStore::remove(const SecretQuery& query)
     if (!service)
         return SecretStatus::notAvailable;
     ItemList found;
-    if (const int32_t status = search(service.get(), query, SECRET_SEARCH_ALL, &found);
-        status != SecretStatus::success)
+    if (const int32_t status = search(service.get(), query, SECRET_SEARCH_ALL, &found); status != SecretStatus::success)
         return status;
     int32_t result = SecretStatus::success;
     for (GList* node = found.items; node; node = node->next) {

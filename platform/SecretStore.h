@@ -14,8 +14,8 @@ constexpr int32_t success = 0;
 constexpr int32_t itemNotFound = -25300;
 constexpr int32_t duplicateItem = -25299;
 constexpr int32_t interactionNotAllowed = -25308; // the item or collection is locked; we never prompt
-constexpr int32_t notAvailable = -25291;          // no secret service to talk to
-constexpr int32_t failure = -26276;               // any other failure of the service
+constexpr int32_t notAvailable = -25291; // no secret service to talk to
+constexpr int32_t failure = -26276; // any other failure of the service
 } // namespace SecretStatus
 
 // Identifies one generic-password item.

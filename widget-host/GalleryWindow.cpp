@@ -22,16 +22,15 @@ GalleryWindow::GalleryWindow(WidgetHost* host, QWidget* parent)
         auto* preview = new QLabel(this);
         if (provider && view) {
             const platform::WidgetEntryPtr entry = provider->snapshot(true);
-            preview->setPixmap(QPixmap::fromImage(
-                renderWidget(*view, *entry, kind.family, host->scheme(), devicePixelRatioF())));
+            preview->setPixmap(
+                QPixmap::fromImage(renderWidget(*view, *entry, kind.family, host->scheme(), devicePixelRatioF())));
         }
         auto* name = new QLabel(QStringLiteral("<b>%1</b>").arg(kind.displayName.toHtmlEscaped()), this);
         auto* description = new QLabel(kind.description, this);
         description->setWordWrap(true);
         auto* add = new QPushButton(tr("Add to Desktop"), this);
-        connect(add, &QPushButton::clicked, this, [host, kind = kind.kind, column] {
-            host->place(kind, QPoint(40 + 40 * column, 40 + 40 * column));
-        });
+        connect(add, &QPushButton::clicked, this,
+                [host, kind = kind.kind, column] { host->place(kind, QPoint(40 + 40 * column, 40 + 40 * column)); });
         layout->addWidget(preview, 0, column, Qt::AlignBottom);
         layout->addWidget(name, 1, column);
         layout->addWidget(description, 2, column);

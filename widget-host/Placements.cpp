@@ -34,7 +34,8 @@ QList<Placement> Placements::load() const
         const QString kind = object.value(QStringLiteral("kind")).toString();
         if (kind.isEmpty())
             continue;
-        placements.append({kind, QPoint(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt())});
+        placements.append(
+            {kind, QPoint(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt())});
     }
     return placements;
 }

@@ -9,8 +9,8 @@ QSize familySize(platform::WidgetFamily family)
     return family == platform::WidgetFamily::large ? QSize(364, 382) : QSize(170, 170);
 }
 
-QImage renderWidget(const platform::WidgetView& view, const platform::WidgetEntry& entry,
-                    platform::WidgetFamily family, platform::WidgetScheme scheme, qreal devicePixelRatio)
+QImage renderWidget(const platform::WidgetView& view, const platform::WidgetEntry& entry, platform::WidgetFamily family,
+                    platform::WidgetScheme scheme, qreal devicePixelRatio)
 {
     const QSize size = familySize(family);
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);

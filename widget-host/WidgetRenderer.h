@@ -11,7 +11,7 @@ namespace host {
 QSize familySize(platform::WidgetFamily family);
 
 // `entry` drawn by `view` at the family's size.
-QImage renderWidget(const platform::WidgetView& view, const platform::WidgetEntry& entry,
-                    platform::WidgetFamily family, platform::WidgetScheme scheme, qreal devicePixelRatio = 1);
+QImage renderWidget(const platform::WidgetView& view, const platform::WidgetEntry& entry, platform::WidgetFamily family,
+                    platform::WidgetScheme scheme, qreal devicePixelRatio = 1);
 
 } // namespace host

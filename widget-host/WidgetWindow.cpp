@@ -70,9 +70,8 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QMenu* add = menu.addMenu(tr("Add Widget"));
     for (const platform::WidgetKind& offered : m_host->bundle()->kinds()) {
-        add->addAction(offered.displayName, this, [host = m_host, kind = offered.kind, at = pos() + QPoint(24, 24)] {
-            host->place(kind, at);
-        });
+        add->addAction(offered.displayName, this,
+                       [host = m_host, kind = offered.kind, at = pos() + QPoint(24, 24)] { host->place(kind, at); });
     }
     menu.addAction(tr("Widget Gallery…"), this, [host = m_host] { GalleryWindow::showFor(host); });
     menu.addSeparator();

@@ -28,13 +28,14 @@ int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
         QStringList kinds;
         for (const platform::WidgetKind& offered : widgetHost.bundle()->kinds())
             kinds.append(offered.kind);
-        return fail(QStringLiteral("unknown widget kind \"%1\"; the kinds are %2").arg(kindName, kinds.join(QStringLiteral(", "))));
+        return fail(QStringLiteral("unknown widget kind \"%1\"; the kinds are %2")
+                        .arg(kindName, kinds.join(QStringLiteral(", "))));
     }
     const QString schemeName = options.value(QStringLiteral("scheme"));
     if (schemeName != QLatin1String("light") && schemeName != QLatin1String("dark"))
         return fail(QStringLiteral("--scheme takes light or dark"));
-    const platform::WidgetScheme scheme =
-        schemeName == QLatin1String("dark") ? platform::WidgetScheme::dark : platform::WidgetScheme::light;
+    const platform::WidgetScheme scheme = schemeName == QLatin1String("dark") ? platform::WidgetScheme::dark
+                                                                              : platform::WidgetScheme::light;
 
     QDateTime now = QDateTime::currentDateTimeUtc();
     if (options.isSet(QStringLiteral("now"))) {
@@ -46,8 +47,7 @@ int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
     if (out.isEmpty())
         return fail(QStringLiteral("--render needs --out FILE.png"));
 
-    const platform::WidgetEntryPtr entry =
-        widgetHost.bundle()->entryAt(now, options.value(QStringLiteral("snapshot")));
+    const platform::WidgetEntryPtr entry = widgetHost.bundle()->entryAt(now, options.value(QStringLiteral("snapshot")));
     const std::shared_ptr<platform::WidgetView> view = widgetHost.bundle()->view(kind->kind);
     const QImage image = host::renderWidget(*view, *entry, kind->family, scheme);
     if (!image.save(out, "PNG"))
@@ -68,9 +68,10 @@ int main(int argc, char** argv)
     options.addHelpOption();
     options.addOptions({
         {QStringLiteral("render"), QStringLiteral("Render one widget to a PNG file and quit."), QStringLiteral("KIND")},
-        {QStringLiteral("scheme"), QStringLiteral("Colour scheme of --render: light or dark."), QStringLiteral("SCHEME"),
-         QStringLiteral("light")},
-        {QStringLiteral("now"), QStringLiteral("The moment --render shows (ISO 8601 with a zone)."), QStringLiteral("ISO")},
+        {QStringLiteral("scheme"), QStringLiteral("Colour scheme of --render: light or dark."),
+         QStringLiteral("SCHEME"), QStringLiteral("light")},
+        {QStringLiteral("now"), QStringLiteral("The moment --render shows (ISO 8601 with a zone)."),
+         QStringLiteral("ISO")},
         {QStringLiteral("snapshot"), QStringLiteral("The snapshot file --render shows (default: the shared one)."),
          QStringLiteral("FILE")},
         {QStringLiteral("out"), QStringLiteral("The PNG file --render writes."), QStringLiteral("PNG")},
@@ -95,7 +96,8 @@ int main(int argc, char** argv)
     if (!service.registerOnBus())
         return fail(QStringLiteral("another widget host runs already, or there is no session bus"));
     platform::WakeObserver wake;
-    QObject::connect(&wake, &platform::WakeObserver::didWake, &widgetHost.timelines(), &host::WidgetTimelines::requestReloadAll);
+    QObject::connect(&wake, &platform::WakeObserver::didWake, &widgetHost.timelines(),
+                     &host::WidgetTimelines::requestReloadAll);
     host::TimeZoneObserver timeZone;
     QObject::connect(&timeZone, &host::TimeZoneObserver::timeZoneChanged, &widgetHost.timelines(),
                      &host::WidgetTimelines::requestReloadAll);

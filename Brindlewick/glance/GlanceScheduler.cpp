@@ -7,7 +7,8 @@ namespace {
 
 class QtTimer final : public GlanceTimer {
 public:
-    QtTimer(std::chrono::milliseconds delay, std::function<void()> action) : m_timer(new QTimer)
+    QtTimer(std::chrono::milliseconds delay, std::function<void()> action)
+        : m_timer(new QTimer)
     {
         // The waits are short and the user watches them: no coalescing.
         m_timer->setTimerType(Qt::PreciseTimer);

@@ -163,8 +163,10 @@ QString spokenCountdown(const Countdown& countdown)
 QString dateHeader(Instant date, const BWCalendar& calendar, const QLocale& locale)
 {
     const QTimeZone& zone = calendar.timeZone();
-    const QString weekday = GlanceLocale::format(date, GlanceLocale::bestPattern(QStringLiteral("EEEE"), locale), zone, locale);
-    const QString monthDay = GlanceLocale::format(date, GlanceLocale::bestPattern(QStringLiteral("MMMd"), locale), zone, locale);
+    const QString weekday =
+        GlanceLocale::format(date, GlanceLocale::bestPattern(QStringLiteral("EEEE"), locale), zone, locale);
+    const QString monthDay =
+        GlanceLocale::format(date, GlanceLocale::bestPattern(QStringLiteral("MMMd"), locale), zone, locale);
     QString header = GlanceLocale::upper(weekday + separator + monthDay, locale);
     header.remove(u'.');
     return header;
@@ -237,8 +239,8 @@ std::optional<QString> taskMeta(const BWTask& task, const BWCalendar& calendar, 
 
 qint64 moreWaitingCount(qint64 approvalsCount, const QList<BWApproval>& approvals, const QSet<QString>& resolved)
 {
-    const qint64 resolvedListed = std::count_if(approvals.begin(), approvals.end(),
-                                                [&](const BWApproval& approval) { return resolved.contains(approval.id); });
+    const qint64 resolvedListed = std::count_if(
+        approvals.begin(), approvals.end(), [&](const BWApproval& approval) { return resolved.contains(approval.id); });
     return std::max<qint64>(0, std::max<qint64>(approvals.size(), approvalsCount) - resolvedListed - 1);
 }
 

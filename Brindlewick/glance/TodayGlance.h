@@ -29,7 +29,7 @@ namespace TodayGlance {
 struct Countdown {
     struct Part {
         QString value; // decimal digits, no sign, no grouping
-        QString unit;  // "hr" or "min"
+        QString unit; // "hr" or "min"
         bool operator==(const Part&) const = default;
     };
 

@@ -265,9 +265,8 @@ void TodayGlanceModel::approve(const BWApproval& approval)
     m_approvalInProgress = approval;
     const double window = std::chrono::duration<double>(undoWindow).count();
     m_approvalDeadline = m_clock->now().addingSeconds(window);
-    m_approvalTimer = m_scheduler->after(undoWindow, [this, approval, dataSource] {
-        undoWindowEnded(approval, dataSource);
-    });
+    m_approvalTimer =
+        m_scheduler->after(undoWindow, [this, approval, dataSource] { undoWindowEnded(approval, dataSource); });
     Q_EMIT changed();
 }
 

@@ -25,7 +25,11 @@ public:
     const char* what() const noexcept override;
 
 private:
-    BWDataError(Kind kind, int status) : m_kind(kind), m_status(status) {}
+    BWDataError(Kind kind, int status)
+        : m_kind(kind)
+        , m_status(status)
+    {
+    }
     Kind m_kind;
     int m_status;
 };

@@ -110,7 +110,8 @@ private:
 
     bool literal(std::string_view word)
     {
-        if (std::size_t(m_end - m_p) < word.size() || std::string_view(reinterpret_cast<const char*>(m_p), word.size()) != word)
+        if (std::size_t(m_end - m_p) < word.size()
+            || std::string_view(reinterpret_cast<const char*>(m_p), word.size()) != word)
             return false;
         m_p += word.size();
         return true;

@@ -24,12 +24,16 @@ struct Member;
 
 // Iterates the elements of an array (as Value) or the members of an object
 // (as Member).
-template<class Item>
+template <class Item>
 class Range {
 public:
     class iterator {
     public:
-        iterator(const Document* document, std::uint32_t index) : m_document(document), m_index(index) {}
+        iterator(const Document* document, std::uint32_t index)
+            : m_document(document)
+            , m_index(index)
+        {
+        }
         bool operator!=(const iterator& other) const { return m_index != other.m_index; }
         iterator& operator++();
         Item operator*() const;
@@ -40,7 +44,11 @@ public:
     };
 
     Range(const Document* document, std::uint32_t first, std::uint32_t end)
-        : m_document(document), m_first(first), m_end(end) {}
+        : m_document(document)
+        , m_first(first)
+        , m_end(end)
+    {
+    }
     iterator begin() const { return {m_document, m_first}; }
     iterator end() const { return {m_document, m_end}; }
 
@@ -92,9 +100,13 @@ public:
 
 private:
     friend class Document;
-    template<class>
+    template <class>
     friend class Range;
-    Value(const Document* document, std::uint32_t index) : m_document(document), m_index(index) {}
+    Value(const Document* document, std::uint32_t index)
+        : m_document(document)
+        , m_index(index)
+    {
+    }
     const Document* m_document;
     std::uint32_t m_index;
 };
@@ -127,14 +139,14 @@ public:
 
 private:
     friend class Value;
-    template<class>
+    template <class>
     friend class Range;
     class Parser;
 
     struct Node {
         std::uint32_t offset; // strings: first byte after the quote; numbers: first byte
         std::uint32_t length; // strings and numbers: bytes of text; containers: nodes below
-        std::uint32_t count;  // containers: elements or members
+        std::uint32_t count; // containers: elements or members
         Type type;
         std::uint8_t flags;
     };
@@ -154,24 +166,24 @@ private:
     std::vector<Node> m_nodes;
 };
 
-template<>
+template <>
 inline Range<Value>::iterator& Range<Value>::iterator::operator++()
 {
     m_index = m_document->after(m_index);
     return *this;
 }
-template<>
+template <>
 inline Value Range<Value>::iterator::operator*() const
 {
     return Value(m_document, m_index);
 }
-template<>
+template <>
 inline Range<Member>::iterator& Range<Member>::iterator::operator++()
 {
     m_index = m_document->after(m_index + 1);
     return *this;
 }
-template<>
+template <>
 inline Member Range<Member>::iterator::operator*() const
 {
     return Member{Value(m_document, m_index), Value(m_document, m_index + 1)};

@@ -10,7 +10,10 @@
 
 // A failed secret-store operation, with the store's status code.
 struct BWKeychainError : std::exception {
-    explicit BWKeychainError(int32_t code) : status(code) {}
+    explicit BWKeychainError(int32_t code)
+        : status(code)
+    {
+    }
     const char* what() const noexcept override { return "secret store operation failed"; }
     bool operator==(const BWKeychainError& other) const { return status == other.status; }
     int32_t status;

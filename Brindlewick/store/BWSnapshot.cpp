@@ -23,8 +23,8 @@ size_t hashOne(size_t seed, const T& value)
         forEachSnapshotField<T>([&](const auto& field) { seed = hashOne(seed, fieldOf(value, field)); });
         return seed;
     } else {
-        using platform::qHash;
         using ::qHash;
+        using platform::qHash;
         return qHashMulti(seed, qHash(value, 0));
     }
 }

@@ -16,7 +16,11 @@ struct BWSnapshotField {
 };
 
 // The field of a record, keyed like its member.
-#define BW_SNAPSHOT_FIELD(Record, member) BWSnapshotField<&Record::member>{#member}
+#define BW_SNAPSHOT_FIELD(Record, member)                                                                              \
+    BWSnapshotField<&Record::member>                                                                                   \
+    {                                                                                                                  \
+#member                                                                                                        \
+    }
 
 // Specialised with `static constexpr auto list = std::tuple{...};` per record.
 template <class Record>
@@ -25,38 +29,28 @@ struct BWSnapshotFields;
 template <>
 struct BWSnapshotFields<BWTask> {
     static constexpr auto list = std::tuple{
-        BW_SNAPSHOT_FIELD(BWTask, id),
-        BW_SNAPSHOT_FIELD(BWTask, title),
-        BW_SNAPSHOT_FIELD(BWTask, projectName),
-        BW_SNAPSHOT_FIELD(BWTask, dueAt),
-        BW_SNAPSHOT_FIELD(BWTask, dueLabel),
-        BW_SNAPSHOT_FIELD(BWTask, estimateMinutes),
-        BW_SNAPSHOT_FIELD(BWTask, sourceLabel),
-        BW_SNAPSHOT_FIELD(BWTask, isCompleted),
+        BW_SNAPSHOT_FIELD(BWTask, id),          BW_SNAPSHOT_FIELD(BWTask, title),
+        BW_SNAPSHOT_FIELD(BWTask, projectName), BW_SNAPSHOT_FIELD(BWTask, dueAt),
+        BW_SNAPSHOT_FIELD(BWTask, dueLabel),    BW_SNAPSHOT_FIELD(BWTask, estimateMinutes),
+        BW_SNAPSHOT_FIELD(BWTask, sourceLabel), BW_SNAPSHOT_FIELD(BWTask, isCompleted),
     };
 };
 
 template <>
 struct BWSnapshotFields<BWMeeting> {
     static constexpr auto list = std::tuple{
-        BW_SNAPSHOT_FIELD(BWMeeting, id),
-        BW_SNAPSHOT_FIELD(BWMeeting, title),
-        BW_SNAPSHOT_FIELD(BWMeeting, startAt),
-        BW_SNAPSHOT_FIELD(BWMeeting, endAt),
-        BW_SNAPSHOT_FIELD(BWMeeting, provider),
-        BW_SNAPSHOT_FIELD(BWMeeting, joinURL),
-        BW_SNAPSHOT_FIELD(BWMeeting, sayFirst),
-        BW_SNAPSHOT_FIELD(BWMeeting, sourceCount),
+        BW_SNAPSHOT_FIELD(BWMeeting, id),       BW_SNAPSHOT_FIELD(BWMeeting, title),
+        BW_SNAPSHOT_FIELD(BWMeeting, startAt),  BW_SNAPSHOT_FIELD(BWMeeting, endAt),
+        BW_SNAPSHOT_FIELD(BWMeeting, provider), BW_SNAPSHOT_FIELD(BWMeeting, joinURL),
+        BW_SNAPSHOT_FIELD(BWMeeting, sayFirst), BW_SNAPSHOT_FIELD(BWMeeting, sourceCount),
     };
 };
 
 template <>
 struct BWSnapshotFields<BWApproval> {
     static constexpr auto list = std::tuple{
-        BW_SNAPSHOT_FIELD(BWApproval, id),
-        BW_SNAPSHOT_FIELD(BWApproval, title),
-        BW_SNAPSHOT_FIELD(BWApproval, detail),
-        BW_SNAPSHOT_FIELD(BWApproval, kind),
+        BW_SNAPSHOT_FIELD(BWApproval, id),          BW_SNAPSHOT_FIELD(BWApproval, title),
+        BW_SNAPSHOT_FIELD(BWApproval, detail),      BW_SNAPSHOT_FIELD(BWApproval, kind),
         BW_SNAPSHOT_FIELD(BWApproval, actionLabel),
     };
 };

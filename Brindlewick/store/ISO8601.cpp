@@ -91,8 +91,8 @@ std::optional<platform::Instant> parseDateTime(QStringView text)
     if (pos != text.size())
         return std::nullopt;
 
-    const double seconds = static_cast<double>(BWCivilDate::daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60
-                                               + second - offsetSeconds)
+    const double seconds = static_cast<double>(BWCivilDate::daysFromCivil(year, month, day) * 86400 + hour * 3600
+                                               + minute * 60 + second - offsetSeconds)
         + fraction;
     const platform::Instant instant = platform::Instant::fromSecondsSince1970(seconds);
     // "9999-12-31T23:30:00-05:00" is in the year 10000 in UTC.

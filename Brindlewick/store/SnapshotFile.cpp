@@ -67,7 +67,10 @@ template <typename T>
 QJsonValue encodeValue(const QList<T>& list);
 
 template <typename Record>
-    requires requires { BWSnapshotFields<Record>::list; }
+requires requires
+{
+    BWSnapshotFields<Record>::list;
+}
 QJsonValue encodeValue(const Record& record)
 {
     QJsonObject object;
@@ -201,7 +204,10 @@ bool decodeValue(const QJsonValue& value, QList<T>& out);
 // A record's fields: a missing or null optional is absent; a missing or null
 // required key spoils the whole.
 template <typename Record>
-    requires requires { BWSnapshotFields<Record>::list; }
+requires requires
+{
+    BWSnapshotFields<Record>::list;
+}
 bool decodeValue(const QJsonValue& value, Record& out)
 {
     if (!value.isObject())

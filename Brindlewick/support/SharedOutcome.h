@@ -97,7 +97,7 @@ private:
             waiter->handle = handle;
             outcome->m_waiters.push_back(waiter);
         }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     SharedOutcome() = default;
@@ -116,4 +116,4 @@ private:
 };
 
 // For work that yields nothing.
-struct Done {};
+struct Done { };

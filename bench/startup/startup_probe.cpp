@@ -27,14 +27,17 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 struct XConnection {
-    XConnection() : connection(xcb_connect(nullptr, nullptr)) {}
+    XConnection()
+        : connection(xcb_connect(nullptr, nullptr))
+    {
+    }
     ~XConnection() { xcb_disconnect(connection); }
     xcb_connection_t* connection;
 };
@@ -147,12 +150,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("program"), QStringLiteral("The program and its arguments, after --."));
-    const QCommandLineOption markerOption(QStringLiteral("marker"), QStringLiteral("Colour that shows the page is drawn."),
-                                          QStringLiteral("RRGGBB"));
+    const QCommandLineOption markerOption(
+        QStringLiteral("marker"), QStringLiteral("Colour that shows the page is drawn."), QStringLiteral("RRGGBB"));
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QStringLiteral("Seconds to wait for the frame."),
                                            QStringLiteral("S"), QStringLiteral("60"));
-    const QCommandLineOption idleOption(QStringLiteral("idle"), QStringLiteral("Seconds of idling before memory is read."),
-                                        QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption idleOption(QStringLiteral("idle"),
+                                        QStringLiteral("Seconds of idling before memory is read."), QStringLiteral("S"),
+                                        QStringLiteral("10"));
     parser.addOptions({markerOption, timeoutOption, idleOption});
     parser.process(app);
     const QStringList command = parser.positionalArguments();
@@ -182,7 +186,8 @@ int main(int argc, char** argv)
         if (firstWindow < 0 && !windows.isEmpty())
             firstWindow = clock.elapsed();
         for (const xcb_window_t window : windows) {
-            if (showsMarker(app.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32), marker)) {
+            if (showsMarker(app.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32),
+                            marker)) {
                 firstFrame = clock.elapsed();
                 break;
             }

@@ -32,7 +32,8 @@ inline BWTask task(const QString& id, std::optional<platform::Instant> dueAt = s
     return task;
 }
 
-inline BWMeeting meeting(const QString& id, platform::Instant start, std::optional<platform::Instant> end = std::nullopt)
+inline BWMeeting meeting(const QString& id, platform::Instant start,
+                         std::optional<platform::Instant> end = std::nullopt)
 {
     BWMeeting meeting;
     meeting.id = id;

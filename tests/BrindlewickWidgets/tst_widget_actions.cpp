@@ -1,8 +1,8 @@
 // The widget actions against the fake service, the real secret store of the
 // test session and a snapshot file in a sandbox.
-#include "BrindlewickWidgets/WidgetActions.h"
 #include "Brindlewick/store/BWKeychain.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "BrindlewickWidgets/WidgetActions.h"
 #include "WidgetTestSupport.h"
 #include "platform/InfoDictionary.h"
 #include "platform/UserDefaults.h"
@@ -46,7 +46,7 @@ BWSnapshot dayWith(QList<BWTask> tasks, const QString& name = QStringLiteral("Ad
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -96,15 +96,9 @@ class TestWidgetActions : public QObject {
         return environment;
     }
 
-    void signIn()
-    {
-        BWKeychain::shared().save(sessionFrom(m_fake->mintSession(QStringLiteral("user-1")), testNow));
-    }
+    void signIn() { BWKeychain::shared().save(sessionFrom(m_fake->mintSession(QStringLiteral("user-1")), testNow)); }
 
-    void tick(const QString& id)
-    {
-        QCoro::waitFor(ToggleTaskIntent(id).perform(environment()));
-    }
+    void tick(const QString& id) { QCoro::waitFor(ToggleTaskIntent(id).perform(environment())); }
 
     bool isDone(const QString& id)
     {
@@ -128,7 +122,8 @@ private Q_SLOTS:
         bwfake::Fixture fixture;
         fixture.users.append(QJsonObject{{"id", "user-1"}, {"full_name", "Ada Lovelace"}});
         for (const char* id : {"t1", "t2"})
-            fixture.tasks.append(QJsonObject{{"id", id}, {"title", "Task"}, {"due_date", "2026-12-16"}, {"status", "todo"}});
+            fixture.tasks.append(
+                QJsonObject{{"id", id}, {"title", "Task"}, {"due_date", "2026-12-16"}, {"status", "todo"}});
         m_fake = std::make_unique<bwfake::FakeService>(fixture);
         QVERIFY(m_fake->start());
         platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), m_fake->baseUrl().toString());
@@ -169,17 +164,20 @@ private Q_SLOTS:
         QCOMPARE(m_reloads, 2);
         QCOMPARE(s_intentLog.size(), 1);
         QCOMPARE(s_intentLog.first().type, QtCriticalMsg);
-        QVERIFY2(s_intentLog.first().text.endsWith(QStringLiteral("; reverting")), qPrintable(s_intentLog.first().text));
+        QVERIFY2(s_intentLog.first().text.endsWith(QStringLiteral("; reverting")),
+                 qPrintable(s_intentLog.first().text));
         QVERIFY(s_intentLog.first().text.contains(QStringLiteral("500")));
     }
 
     void revertLeavesANewerValueAlone()
     {
-        m_fake->script("PATCH", QStringLiteral("tasks/*/complete"), bwfake::Script{.status = 500, .hold = true, .times = 1});
+        m_fake->script("PATCH", QStringLiteral("tasks/*/complete"),
+                       bwfake::Script{.status = 500, .hold = true, .times = 1});
         auto running = ToggleTaskIntent(QStringLiteral("t1")).perform(environment());
         QTRY_COMPARE(m_fake->heldCount(), 1);
         // Meanwhile the application learned from the service that t1 is open.
-        const BWSnapshot fromService = dayWith({task(QStringLiteral("t1")), task(QStringLiteral("t2"))}, QStringLiteral("Fresh"));
+        const BWSnapshot fromService =
+            dayWith({task(QStringLiteral("t1")), task(QStringLiteral("t2"))}, QStringLiteral("Fresh"));
         saveSnapshot(fromService);
         const ino_t written = inodeOf(snapshotFileURL());
         m_fake->releaseAll();
@@ -216,7 +214,8 @@ private Q_SLOTS:
         file.seek(0);
         QCOMPARE(file.readAll(), before);
         QCOMPARE(s_intentLog.size(), 1);
-        QCOMPARE(s_intentLog.first().text, QStringLiteral("ToggleTaskIntent without a data source; leaving state unchanged"));
+        QCOMPARE(s_intentLog.first().text,
+                 QStringLiteral("ToggleTaskIntent without a data source; leaving state unchanged"));
         QCOMPARE(m_fake->requestCount(), 0);
     }
 
@@ -285,8 +284,9 @@ private Q_SLOTS:
         QStringList captures;
         for (const WidgetLink::CaptureMode mode : WidgetLink::allCaptureModes())
             captures.append(WidgetLink::capture(mode).toString());
-        QCOMPARE(captures, (QStringList{"brindlewick://capture/new?mode=voice", "brindlewick://capture/new?mode=note",
-                                        "brindlewick://capture/new?mode=link", "brindlewick://capture/new?mode=file"}));
+        QCOMPARE(captures,
+                 (QStringList{"brindlewick://capture/new?mode=voice", "brindlewick://capture/new?mode=note",
+                              "brindlewick://capture/new?mode=link", "brindlewick://capture/new?mode=file"}));
         QCOMPARE(WidgetLink::captureMode(QStringLiteral("note")), std::optional(WidgetLink::CaptureMode::note));
         QCOMPARE(WidgetLink::captureMode(QStringLiteral("Note")), std::nullopt);
         QCOMPARE(WidgetLink::captureMode(QStringLiteral("photo")), std::nullopt);

@@ -47,8 +47,8 @@ private Q_SLOTS:
     void twoItemsWhenApprovalsWait()
     {
         BWSnapshot day = syncedDay();
-        day.tasksToday = {task("4", at(4000)), task("1", at(1000)), task("3", at(3000)), task("2", at(2000)),
-                          task("done", at(500), true), task("undated"), task("past", at(-1))};
+        day.tasksToday = {task("4", at(4000)),         task("1", at(1000)), task("3", at(3000)), task("2", at(2000)),
+                          task("done", at(500), true), task("undated"),     task("past", at(-1))};
         const Brief three(day, testNow, utcClock());
         QCOMPARE(ids(three), (QStringList{"task-1", "task-2", "task-3"}));
         QCOMPARE(three.headline, QStringLiteral("Three things matter."));
@@ -85,7 +85,8 @@ private Q_SLOTS:
     {
         BWSnapshot day = syncedDay();
         day.nextMeeting = meeting(QStringLiteral("m"), at(3600), at(5400));
-        day.upcomingMeetings = {meeting(QStringLiteral("started"), at(-1), at(600)), meeting(QStringLiteral("m"), at(3600)),
+        day.upcomingMeetings = {meeting(QStringLiteral("started"), at(-1), at(600)),
+                                meeting(QStringLiteral("m"), at(3600)),
                                 meeting(QStringLiteral("short"), at(7200), at(7230))};
         day.tasksToday = {task(QStringLiteral("t"), at(3600))};
         const Brief brief(day, testNow, utcClock());
@@ -125,16 +126,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("eyebrow");
         QTest::addColumn<QString>("greeting");
-        QTest::newRow("11:59 morning") << "2026-12-16T11:59:00Z" << "2026-12-16T08:05:00Z" << "en_US"
-                                       << "MORNING BRIEF \u00B7 8:05 AM" << "Good morning, Ann.";
-        QTest::newRow("24-hour fetch time") << "2026-12-16T11:00:00Z" << "2026-12-16T08:05:00Z" << "de_DE"
-                                            << "MORNING BRIEF \u00B7 08:05" << "Good morning, Ann.";
-        QTest::newRow("12:00 afternoon, fetched in the morning") << "2026-12-16T12:10:00Z" << "2026-12-16T11:50:00Z"
-                                                                 << "en_US" << "AFTERNOON BRIEF" << "Good afternoon, Ann.";
-        QTest::newRow("16:59 afternoon") << "2026-12-16T16:59:00Z" << "2026-12-16T16:00:00Z" << "en_US"
-                                         << "AFTERNOON BRIEF \u00B7 4:00 PM" << "Good afternoon, Ann.";
-        QTest::newRow("17:00 evening, fetched yesterday evening") << "2026-12-16T17:00:00Z" << "2026-12-15T20:00:00Z"
-                                                                  << "en_US" << "EVENING BRIEF" << "Good evening, Ann.";
+        QTest::newRow("11:59 morning") << "2026-12-16T11:59:00Z"
+                                       << "2026-12-16T08:05:00Z"
+                                       << "en_US"
+                                       << "MORNING BRIEF \u00B7 8:05 AM"
+                                       << "Good morning, Ann.";
+        QTest::newRow("24-hour fetch time") << "2026-12-16T11:00:00Z"
+                                            << "2026-12-16T08:05:00Z"
+                                            << "de_DE"
+                                            << "MORNING BRIEF \u00B7 08:05"
+                                            << "Good morning, Ann.";
+        QTest::newRow("12:00 afternoon, fetched in the morning") << "2026-12-16T12:10:00Z"
+                                                                 << "2026-12-16T11:50:00Z"
+                                                                 << "en_US"
+                                                                 << "AFTERNOON BRIEF"
+                                                                 << "Good afternoon, Ann.";
+        QTest::newRow("16:59 afternoon") << "2026-12-16T16:59:00Z"
+                                         << "2026-12-16T16:00:00Z"
+                                         << "en_US"
+                                         << "AFTERNOON BRIEF \u00B7 4:00 PM"
+                                         << "Good afternoon, Ann.";
+        QTest::newRow("17:00 evening, fetched yesterday evening") << "2026-12-16T17:00:00Z"
+                                                                  << "2026-12-15T20:00:00Z"
+                                                                  << "en_US"
+                                                                  << "EVENING BRIEF"
+                                                                  << "Good evening, Ann.";
     }
 
     void periodsAndEyebrow()
@@ -164,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(brief.items.at(0).meta, std::optional(QStringLiteral("Brief ready, with 3 sources")));
         QCOMPARE(brief.items.at(1).meta, sample.tasksToday.at(1).projectName);
         QCOMPARE(brief.items.at(2).title, QStringLiteral("1 approval waiting"));
-        QCOMPARE(brief.items.at(2).meta, std::optional(QStringLiteral("Send Ilsen the Q4 scope follow-up from Thursday's call")));
+        QCOMPARE(brief.items.at(2).meta,
+                 std::optional(QStringLiteral("Send Ilsen the Q4 scope follow-up from Thursday's call")));
         QCOMPARE(brief.headline, QStringLiteral("Three things matter."));
         QCOMPARE(brief.eyebrow, QStringLiteral("MORNING BRIEF \u00B7 9:00 AM"));
         QCOMPARE(brief.greeting, QStringLiteral("Good morning, Odrin."));
@@ -176,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(previewSnapshot(testNow, QTimeZone::utc()), previewSnapshot(testNow, QTimeZone::utc()));
         // 07:00 in Berlin is before 08:00: the inbox's start lies ahead.
         const QTimeZone berlin("Europe/Berlin");
-        const platform::Instant early = platform::Instant::fromDateTime(QDateTime(QDate(2026, 12, 16), QTime(7, 0), berlin));
+        const platform::Instant early =
+            platform::Instant::fromDateTime(QDateTime(QDate(2026, 12, 16), QTime(7, 0), berlin));
         const BWSnapshot sample = previewSnapshot(early, berlin);
         QCOMPARE(sample.inbox->since.toDateTime().toTimeZone(berlin).time(), QTime(8, 0));
         QCOMPARE(sample.inbox->since.toDateTime().toTimeZone(berlin).date(), QDate(2026, 12, 16));

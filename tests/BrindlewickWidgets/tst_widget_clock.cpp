@@ -21,13 +21,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("compact");
-        QTest::newRow("US at 9:05") << "en_US" << "UTC" << 300.0 << true << "9:05" << "AM" << "9:05 AM";
-        QTest::newRow("US at noon") << "en_US" << "UTC" << 3 * 3600.0 << true << "12:00" << "PM" << "12 PM";
-        QTest::newRow("GB at 9:05") << "en_GB" << "UTC" << 300.0 << false << "09:05" << QString() << "09:05";
-        QTest::newRow("German at 14:30") << "de_DE" << "UTC" << 5.5 * 3600 << false << "14:30" << QString() << "14:30";
-        QTest::newRow("German at noon keeps minutes") << "de_DE" << "UTC" << 3 * 3600.0 << false << "12:00" << QString() << "12:00";
-        QTest::newRow("the clock's zone decides the hour") << "en_US" << "America/New_York" << 0.0 << true << "4:00" << "AM" << "4 AM";
-        QTest::newRow("lower-case period upper-cased") << "es_US" << "UTC" << 0.0 << true << "9:00" << "A.\u00A0M." << "9 A.\u00A0M.";
+        QTest::newRow("US at 9:05") << "en_US"
+                                    << "UTC" << 300.0 << true << "9:05"
+                                    << "AM"
+                                    << "9:05 AM";
+        QTest::newRow("US at noon") << "en_US"
+                                    << "UTC" << 3 * 3600.0 << true << "12:00"
+                                    << "PM"
+                                    << "12 PM";
+        QTest::newRow("GB at 9:05") << "en_GB"
+                                    << "UTC" << 300.0 << false << "09:05" << QString() << "09:05";
+        QTest::newRow("German at 14:30") << "de_DE"
+                                         << "UTC" << 5.5 * 3600 << false << "14:30" << QString() << "14:30";
+        QTest::newRow("German at noon keeps minutes")
+            << "de_DE"
+            << "UTC" << 3 * 3600.0 << false << "12:00" << QString() << "12:00";
+        QTest::newRow("the clock's zone decides the hour") << "en_US"
+                                                           << "America/New_York" << 0.0 << true << "4:00"
+                                                           << "AM"
+                                                           << "4 AM";
+        QTest::newRow("lower-case period upper-cased") << "es_US"
+                                                       << "UTC" << 0.0 << true << "9:00"
+                                                       << "A.\u00A0M."
+                                                       << "9 A.\u00A0M.";
     }
 
     void clockPerLocaleAndZone()

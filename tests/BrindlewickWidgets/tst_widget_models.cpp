@@ -21,8 +21,10 @@ private Q_SLOTS:
         QTest::newRow("31 min ago loses to in 2 h") << QList{t("old", -31 * 60), t("later", 7200)} << "later" << false;
         QTest::newRow("exactly 30 min ago still counts") << QList{t("edge", -1800), t("later", 60)} << "edge" << false;
         QTest::newRow("all long past: the earliest") << QList{t("1h", -3600), t("2h", -7200)} << "2h" << false;
-        QTest::newRow("equal due times keep snapshot order") << QList{t("first", 600), t("second", 600)} << "first" << false;
-        QTest::newRow("only undated: the first open") << QList{t("done", {}, true), t("open", {}), t("open2", {})} << "open" << false;
+        QTest::newRow("equal due times keep snapshot order")
+            << QList{t("first", 600), t("second", 600)} << "first" << false;
+        QTest::newRow("only undated: the first open")
+            << QList{t("done", {}, true), t("open", {}), t("open2", {})} << "open" << false;
         QTest::newRow("all done: the last, done") << QList{t("a", 60, true), t("b", {}, true)} << "b" << true;
     }
 
@@ -65,11 +67,21 @@ private Q_SLOTS:
     void todayModel()
     {
         const TodayModel never = TodayModel::make(placeholderSnapshot(), utcClock());
-        QCOMPARE(never, (TodayModel{QStringLiteral("Today"), QString(), 0, false, {},
-                                    QStringLiteral("Open Brindlewick to see your day.")}));
+        QCOMPARE(never,
+                 (TodayModel{QStringLiteral("Today"),
+                             QString(),
+                             0,
+                             false,
+                             {},
+                             QStringLiteral("Open Brindlewick to see your day.")}));
         const TodayModel clear = TodayModel::make(syncedDay(), utcClock());
-        QCOMPARE(clear, (TodayModel{QStringLiteral("Today"), QStringLiteral("NOTHING DUE"), 0, false, {},
-                                    QStringLiteral("Nothing planned. A clear day.")}));
+        QCOMPARE(clear,
+                 (TodayModel{QStringLiteral("Today"),
+                             QStringLiteral("NOTHING DUE"),
+                             0,
+                             false,
+                             {},
+                             QStringLiteral("Nothing planned. A clear day.")}));
 
         BWSnapshot seven = syncedDay();
         for (int i = 0; i < 7; ++i)
@@ -102,12 +114,23 @@ private Q_SLOTS:
             day.inbox = BWInboxSummary{newCount, needs, at(-3600)}; // 08:00 UTC
             return day;
         };
-        QTest::newRow("never synced") << placeholderSnapshot() << "INBOX" << "Open the app" << "to sync.";
-        QTest::newRow("no summary") << syncedDay() << "INBOX" << "All caught up." << QString();
-        QTest::newRow("one needs you") << withInbox(0, 1) << "INBOX \u00B7 8 AM" << "0 new." << "1 needs you.";
-        QTest::newRow("none need you") << withInbox(3, 0) << "INBOX \u00B7 8 AM" << "3 new." << "None need you.";
-        QTest::newRow("two need you") << withInbox(0, 2) << "INBOX \u00B7 8 AM" << "0 new." << "2 need you.";
-        QTest::newRow("no grouping") << withInbox(12345, 0) << "INBOX \u00B7 8 AM" << "12345 new." << "None need you.";
+        QTest::newRow("never synced") << placeholderSnapshot() << "INBOX"
+                                      << "Open the app"
+                                      << "to sync.";
+        QTest::newRow("no summary") << syncedDay() << "INBOX"
+                                    << "All caught up." << QString();
+        QTest::newRow("one needs you") << withInbox(0, 1) << "INBOX \u00B7 8 AM"
+                                       << "0 new."
+                                       << "1 needs you.";
+        QTest::newRow("none need you") << withInbox(3, 0) << "INBOX \u00B7 8 AM"
+                                       << "3 new."
+                                       << "None need you.";
+        QTest::newRow("two need you") << withInbox(0, 2) << "INBOX \u00B7 8 AM"
+                                      << "0 new."
+                                      << "2 need you.";
+        QTest::newRow("no grouping") << withInbox(12345, 0) << "INBOX \u00B7 8 AM"
+                                     << "12345 new."
+                                     << "None need you.";
     }
 
     void inboxLines()

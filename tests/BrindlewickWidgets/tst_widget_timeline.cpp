@@ -6,7 +6,6 @@
 using namespace widgets;
 using platform::Instant;
 
-
 namespace {
 // Offsets from now, in seconds, of the dates after the first.
 QList<double> offsets(const QList<Instant>& dates)
@@ -75,7 +74,12 @@ private Q_SLOTS:
         auto clock = std::make_shared<platform::FixedClock>(testNow);
         int reads = 0;
         bool signedIn = true;
-        BWSnapshotProvider provider({clock, [&] { ++reads; return std::optional(day); }, [&] { return signedIn; }});
+        BWSnapshotProvider provider({clock,
+                                     [&] {
+                                         ++reads;
+                                         return std::optional(day);
+                                     },
+                                     [&] { return signedIn; }});
 
         const platform::WidgetTimeline timeline = provider.timeline();
         QCOMPARE(timeline.entries.size(), 3);
@@ -98,14 +102,23 @@ private Q_SLOTS:
         QCOMPARE(timeline.entries.size(), 1);
         const auto& entry = static_cast<const BWWidgetEntry&>(*timeline.entries.first());
         QCOMPARE(entry, BWWidgetEntry(testNow, placeholderSnapshot(), false));
-        QCOMPARE(static_cast<const BWWidgetEntry&>(*provider.snapshot(false)), BWWidgetEntry(testNow, placeholderSnapshot(), false));
+        QCOMPARE(static_cast<const BWWidgetEntry&>(*provider.snapshot(false)),
+                 BWWidgetEntry(testNow, placeholderSnapshot(), false));
     }
 
     void previewAndPlaceholderTouchNeitherFileNorSession()
     {
         auto clock = std::make_shared<platform::FixedClock>(testNow);
         bool touched = false;
-        BWSnapshotProvider provider({clock, [&] { touched = true; return std::nullopt; }, [&] { touched = true; return false; }});
+        BWSnapshotProvider provider({clock,
+                                     [&] {
+                                         touched = true;
+                                         return std::nullopt;
+                                     },
+                                     [&] {
+                                         touched = true;
+                                         return false;
+                                     }});
         for (const platform::WidgetEntryPtr& entry : {provider.placeholder(), provider.snapshot(true)}) {
             const auto& widgetEntry = static_cast<const BWWidgetEntry&>(*entry);
             QVERIFY(widgetEntry.canMutate());

@@ -3,8 +3,8 @@
 #include "BrindlewickWidgets/BWWidgetEntry.h"
 #include "BrindlewickWidgets/BrandMarks.h"
 #include "BrindlewickWidgets/BriefWidgetView.h"
-#include "BrindlewickWidgets/InboxWidgetView.h"
 #include "BrindlewickWidgets/CaptureWidgetView.h"
+#include "BrindlewickWidgets/InboxWidgetView.h"
 #include "BrindlewickWidgets/TodayWidgetView.h"
 #include "BrindlewickWidgets/UpNextWidgetView.h"
 #include "BrindlewickWidgets/WidgetActions.h"
@@ -118,7 +118,8 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         const TodayWidgetView view;
         const QRectF bounds{QPointF(), QSizeF(largeSize)};
-        const QList<platform::WidgetHitRegion> regions = view.hitRegions(bounds, BWWidgetEntry(testNow, day, canMutate));
+        const QList<platform::WidgetHitRegion> regions =
+            view.hitRegions(bounds, BWWidgetEntry(testNow, day, canMutate));
         QCOMPARE(regions.size(), ids.size());
         for (int i = 0; i < ids.size(); ++i) {
             QCOMPARE(regions.at(i).intent, (platform::WidgetIntent{ToggleTaskIntent::name, ids.at(i)}));
@@ -140,11 +141,21 @@ private Q_SLOTS:
         open.tasksToday = {task("t1", at(1800))};
         BWSnapshot allDone = syncedDay();
         allDone.tasksToday = {task("t1", at(-600), true)};
-        QTest::newRow("never synced") << neverSynced() << true << "Open app" << "" << "brindlewick://" << false;
-        QTest::newRow("free") << syncedDay() << true << "Open tasks" << "" << "brindlewick://tasks" << false;
-        QTest::newRow("open task") << open << true << "Mark done" << "t1" << "brindlewick://tasks" << true;
-        QTest::newRow("open task, signed out") << open << false << "Mark done" << "" << "brindlewick://tasks" << true;
-        QTest::newRow("all done") << allDone << true << "Done" << "" << "brindlewick://tasks" << false;
+        QTest::newRow("never synced") << neverSynced() << true << "Open app"
+                                      << ""
+                                      << "brindlewick://" << false;
+        QTest::newRow("free") << syncedDay() << true << "Open tasks"
+                              << ""
+                              << "brindlewick://tasks" << false;
+        QTest::newRow("open task") << open << true << "Mark done"
+                                   << "t1"
+                                   << "brindlewick://tasks" << true;
+        QTest::newRow("open task, signed out") << open << false << "Mark done"
+                                               << ""
+                                               << "brindlewick://tasks" << true;
+        QTest::newRow("all done") << allDone << true << "Done"
+                                  << ""
+                                  << "brindlewick://tasks" << false;
     }
 
     void upNextPillByState()
@@ -239,8 +250,8 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(2, 2).rgb(), background.rgb());
         const QRectF markRect = InboxWidgetView::markRect(bounds);
         QCOMPARE(markRect.height(), 48.5);
-        const QPointF dotCentre = FittedShape{FenwoldView::dot(), FenwoldView::viewBox, true}.pathIn(markRect)
-                                      .boundingRect().center();
+        const QPointF dotCentre =
+            FittedShape{FenwoldView::dot(), FenwoldView::viewBox, true}.pathIn(markRect).boundingRect().center();
         QCOMPARE(image.pixelColor(dotCentre.toPoint()).rgb(), accent.rgb());
         QVERIFY(view.hitRegions(bounds, entry).isEmpty());
         QCOMPARE(view.widgetURL(entry), QUrl(QStringLiteral("brindlewick://inbox")));

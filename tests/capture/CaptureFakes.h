@@ -69,7 +69,10 @@ private:
     };
     class EntryHandle : public Handle {
     public:
-        explicit EntryHandle(std::shared_ptr<Entry> entry) : m_entry(std::move(entry)) {}
+        explicit EntryHandle(std::shared_ptr<Entry> entry)
+            : m_entry(std::move(entry))
+        {
+        }
         ~EntryHandle() override { m_entry->alive = false; }
 
     private:

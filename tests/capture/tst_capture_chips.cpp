@@ -89,21 +89,18 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("maxWidth");
         QTest::addColumn<QList<Row>>("rows");
         QTest::newRow("none") << QList<QSizeF>{} << qreal(300) << QList<Row>{};
-        QTest::newRow("604 wraps the third") << widths({200, 200, 200}) << qreal(604)
-                                             << QList<Row>{{{0, 1}, 408, 32}, {{2}, 200, 32}};
-        QTest::newRow("616 fits exactly") << widths({200, 200, 200}) << qreal(616)
-                                          << QList<Row>{{{0, 1, 2}, 616, 32}};
+        QTest::newRow("604 wraps the third")
+            << widths({200, 200, 200}) << qreal(604) << QList<Row>{{{0, 1}, 408, 32}, {{2}, 200, 32}};
+        QTest::newRow("616 fits exactly") << widths({200, 200, 200}) << qreal(616) << QList<Row>{{{0, 1, 2}, 616, 32}};
         QTest::newRow("615 wraps") << widths({200, 200, 200}) << qreal(615)
                                    << QList<Row>{{{0, 1}, 408, 32}, {{2}, 200, 32}};
-        QTest::newRow("wider than the width sits alone") << widths({300}) << qreal(250)
-                                                         << QList<Row>{{{0}, 300, 32}};
-        QTest::newRow("a wide one after a narrow one") << widths({100, 300, 50}) << qreal(250)
-                                                       << QList<Row>{{{0}, 100, 32}, {{1}, 300, 32}, {{2}, 50, 32}};
-        QTest::newRow("open width: one row") << widths({242, 242, 242, 242})
-                                             << std::numeric_limits<qreal>::infinity()
+        QTest::newRow("wider than the width sits alone") << widths({300}) << qreal(250) << QList<Row>{{{0}, 300, 32}};
+        QTest::newRow("a wide one after a narrow one")
+            << widths({100, 300, 50}) << qreal(250) << QList<Row>{{{0}, 100, 32}, {{1}, 300, 32}, {{2}, 50, 32}};
+        QTest::newRow("open width: one row") << widths({242, 242, 242, 242}) << std::numeric_limits<qreal>::infinity()
                                              << QList<Row>{{{0, 1, 2, 3}, 992, 32}};
-        QTest::newRow("NaN width counts as fitting") << widths({200, 200}) << std::numeric_limits<qreal>::quiet_NaN()
-                                                     << QList<Row>{{{0, 1}, 408, 32}};
+        QTest::newRow("NaN width counts as fitting")
+            << widths({200, 200}) << std::numeric_limits<qreal>::quiet_NaN() << QList<Row>{{{0, 1}, 408, 32}};
         QTest::newRow("tallest sets the height")
             << QList<QSizeF>{{100, 20}, {100, 32}, {100, 26}} << qreal(320) << QList<Row>{{{0, 1, 2}, 316, 32}};
     }
@@ -195,7 +192,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<bool>("accent");
         QTest::newRow("image") << CaptureAttachment::upload("red.png", pngOf(Qt::red, {60, 30})) << true << "" << false;
-        QTest::newRow("broken image") << CaptureAttachment::upload("broken.png", "not a png") << false << "doc" << false;
+        QTest::newRow("broken image") << CaptureAttachment::upload("broken.png", "not a png") << false << "doc"
+                                      << false;
         QTest::newRow("audio file") << CaptureAttachment::upload("song.mp3", "mp3") << false << "waveform" << true;
         QTest::newRow("voice note") << CaptureAttachment::recording("aac", 12, platform::Instant{}) << false
                                     << "waveform" << true;

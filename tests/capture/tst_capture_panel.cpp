@@ -38,13 +38,12 @@ private Q_SLOTS:
         const Screen right{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1040}};
         QTest::newRow("on the left") << QList<Screen>{left, right} << QPoint(100, 100) << 0 << left.available;
         QTest::newRow("on the right") << QList<Screen>{left, right} << QPoint(1500, 10) << 0 << right.available;
-        QTest::newRow("right edge belongs to the next") << QList<Screen>{left, right} << QPoint(1440, 10) << 0
-                                                        << right.available;
-        QTest::newRow("bottom edge is off the screen") << QList<Screen>{left} << QPoint(10, 900) << 0
-                                                       << left.available;
+        QTest::newRow("right edge belongs to the next")
+            << QList<Screen>{left, right} << QPoint(1440, 10) << 0 << right.available;
+        QTest::newRow("bottom edge is off the screen") << QList<Screen>{left} << QPoint(10, 900) << 0 << left.available;
         QTest::newRow("nowhere: the primary") << QList<Screen>{left, right} << QPoint(-5, -5) << 1 << right.available;
-        QTest::newRow("nowhere, no primary: the first") << QList<Screen>{left, right} << QPoint(-5, -5) << -1
-                                                        << left.available;
+        QTest::newRow("nowhere, no primary: the first")
+            << QList<Screen>{left, right} << QPoint(-5, -5) << -1 << left.available;
         QTest::newRow("no screens") << QList<Screen>{} << QPoint(0, 0) << -1 << QRect(0, 0, 1440, 900);
     }
     void screenUnderPointer()
@@ -63,14 +62,13 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("frame");
         // Top edge a quarter down: 225 from the top of 900 (675 up from the bottom).
         QTest::newRow("1440x900") << QSize(640, 92) << QRect(0, 0, 1440, 900) << QRect(400, 225, 640, 92);
-        QTest::newRow("offset area") << QSize(640, 92) << QRect(1440, 25, 1920, 1040)
-                                     << QRect(2080, 285, 640, 92);
+        QTest::newRow("offset area") << QSize(640, 92) << QRect(1440, 25, 1920, 1040) << QRect(2080, 285, 640, 92);
         QTest::newRow("narrow area") << QSize(640, 92) << QRect(0, 0, 500, 900) << QRect(0, 225, 500, 92);
         QTest::newRow("tall panel moves up") << QSize(640, 800) << QRect(0, 0, 1440, 900) << QRect(400, 100, 640, 800);
-        QTest::newRow("too tall: cut to the area") << QSize(640, 1200) << QRect(0, 0, 1440, 900)
-                                                   << QRect(400, 0, 640, 900);
-        QTest::newRow("odd width rounds half away") << QSize(640, 92) << QRect(0, 0, 1441, 900)
-                                                    << QRect(401, 225, 640, 92);
+        QTest::newRow("too tall: cut to the area")
+            << QSize(640, 1200) << QRect(0, 0, 1440, 900) << QRect(400, 0, 640, 900);
+        QTest::newRow("odd width rounds half away")
+            << QSize(640, 92) << QRect(0, 0, 1441, 900) << QRect(401, 225, 640, 92);
     }
     void frame()
     {
@@ -80,10 +78,7 @@ private Q_SLOTS:
         QCOMPARE(panelFrame(size.width(), size.height(), available), frame);
     }
 
-    void fitKeepsTheTop()
-    {
-        QCOMPARE(fittedFrame(QRect(400, 225, 640, 92), 180), QRect(400, 225, 640, 180));
-    }
+    void fitKeepsTheTop() { QCOMPARE(fittedFrame(QRect(400, 225, 640, 92), 180), QRect(400, 225, 640, 180)); }
 
     void init()
     {

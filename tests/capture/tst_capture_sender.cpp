@@ -63,18 +63,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("kind");
 
-        QTest::newRow("png") << "photo.png" << "image/png" << "image";
-        QTest::newRow("upper-case extension") << "PHOTO.JPG" << "image/jpeg" << "image";
-        QTest::newRow("plain text") << "notes.txt" << "text/plain" << "text";
-        QTest::newRow("audio") << "memo.mp3" << "audio/mpeg" << "audio";
-        QTest::newRow("pdf") << "report.pdf" << "application/pdf" << "file";
-        QTest::newRow("last extension counts") << "backup.tar.gz" << "application/gzip" << "file";
-        QTest::newRow("no extension") << "data" << "application/octet-stream" << "file";
-        QTest::newRow("whole-name pattern is not matched") << "Makefile" << "application/octet-stream" << "file";
-        QTest::newRow("README is not matched") << "README" << "application/octet-stream" << "file";
-        QTest::newRow("unknown extension") << "thing.zzqx" << "application/octet-stream" << "file";
-        QTest::newRow("trailing dot") << "name." << "application/octet-stream" << "file";
-        QTest::newRow("hidden file has no extension") << ".png" << "application/octet-stream" << "file";
+        QTest::newRow("png") << "photo.png"
+                             << "image/png"
+                             << "image";
+        QTest::newRow("upper-case extension") << "PHOTO.JPG"
+                                              << "image/jpeg"
+                                              << "image";
+        QTest::newRow("plain text") << "notes.txt"
+                                    << "text/plain"
+                                    << "text";
+        QTest::newRow("audio") << "memo.mp3"
+                               << "audio/mpeg"
+                               << "audio";
+        QTest::newRow("pdf") << "report.pdf"
+                             << "application/pdf"
+                             << "file";
+        QTest::newRow("last extension counts") << "backup.tar.gz"
+                                               << "application/gzip"
+                                               << "file";
+        QTest::newRow("no extension") << "data"
+                                      << "application/octet-stream"
+                                      << "file";
+        QTest::newRow("whole-name pattern is not matched") << "Makefile"
+                                                           << "application/octet-stream"
+                                                           << "file";
+        QTest::newRow("README is not matched") << "README"
+                                               << "application/octet-stream"
+                                               << "file";
+        QTest::newRow("unknown extension") << "thing.zzqx"
+                                           << "application/octet-stream"
+                                           << "file";
+        QTest::newRow("trailing dot") << "name."
+                                      << "application/octet-stream"
+                                      << "file";
+        QTest::newRow("hidden file has no extension") << ".png"
+                                                      << "application/octet-stream"
+                                                      << "file";
     }
     void uploadsAreTypedByTheExtensionAlone()
     {
@@ -151,7 +175,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<CaptureAttachment>>("attachments");
         QTest::addColumn<QJsonObject>("expected");
 
-        QTest::newRow("text only") << " hello \n" << QList<CaptureAttachment>{}
+        QTest::newRow("text only") << " hello \n"
+                                   << QList<CaptureAttachment>{}
                                    << json(R"({"content":"hello","type":"text","status":"pending","attachments":[]})");
         QTest::newRow("blank text with a pasted image")
             << " \n\t" << QList<CaptureAttachment>{pasted("abc")}
@@ -178,7 +203,9 @@ private Q_SLOTS:
                        "filename":"notes.txt","mime_type":"text/plain","size_bytes":2,
                        "source_kind":"upload","display_order":0,"is_primary":true}]})");
         QTest::newRow("two attachments, an empty one second")
-            << "" << QList<CaptureAttachment>{CaptureAttachment::upload("a.pdf", "%PDF"), CaptureAttachment::upload("empty", "")}
+            << ""
+            << QList<CaptureAttachment>{CaptureAttachment::upload("a.pdf", "%PDF"),
+                                        CaptureAttachment::upload("empty", "")}
             << json(R"({"content":"","type":"file","status":"pending","filename":"a.pdf",
                        "attachments":[{"content":"data:application/pdf;base64,JVBERg==","attachment_type":"file",
                        "filename":"a.pdf","mime_type":"application/pdf","size_bytes":4,

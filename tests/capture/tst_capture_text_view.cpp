@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QJsonDocument>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,10 +30,7 @@ class TestCaptureTextView : public QObject {
     CaptureTextView* m_view = nullptr;
     int m_submits = 0;
 
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-    {
-        QTest::keyClick(m_view, key, modifiers);
-    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(m_view, key, modifiers); }
 
 private Q_SLOTS:
     void initTestCase() { Typefaces::registerBundled(); }

@@ -82,8 +82,8 @@ private Q_SLOTS:
         m_closes = 0;
         m_picks = 0;
         auto sender = std::make_shared<CaptureSender>([uploader = m_uploader] { return uploader; });
-        m_model = std::make_unique<QuickCaptureModel>(sender, m_recorder, [this] { return m_signedIn; }, m_clock,
-                                                      m_scheduler);
+        m_model = std::make_unique<QuickCaptureModel>(
+            sender, m_recorder, [this] { return m_signedIn; }, m_clock, m_scheduler);
         m_model->onClose = [this] { ++m_closes; };
         m_model->onPickFiles = [this] { ++m_picks; };
         m_files = std::make_unique<QTemporaryDir>();
@@ -104,7 +104,8 @@ private Q_SLOTS:
 
         QTest::newRow("no mode") << std::optional<QString>() << false << "" << false << 1 << 0;
         QTest::newRow("no mode, voice preference, empty") << std::optional<QString>() << true << "" << true << 0 << 0;
-        QTest::newRow("no mode, voice preference, text") << std::optional<QString>() << true << "draft" << false << 1 << 0;
+        QTest::newRow("no mode, voice preference, text")
+            << std::optional<QString>() << true << "draft" << false << 1 << 0;
         QTest::newRow("voice") << std::optional<QString>("voice") << false << "" << true << 0 << 0;
         QTest::newRow("Voice is not voice") << std::optional<QString>("Voice") << false << "" << false << 1 << 0;
         QTest::newRow("file") << std::optional<QString>("file") << false << "" << false << 0 << 1;

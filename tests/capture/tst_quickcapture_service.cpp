@@ -75,7 +75,8 @@ private Q_SLOTS:
         const QJsonObject attachment = body.value("attachments").toArray().first().toObject();
         QCOMPARE(attachment.value("size_bytes").toInt(), 100000);
         QCOMPARE(attachment.value("content").toString(),
-                 QStringLiteral("data:application/pdf;base64,") + QString::fromLatin1(QByteArray(100000, '%').toBase64()));
+                 QStringLiteral("data:application/pdf;base64,")
+                     + QString::fromLatin1(QByteArray(100000, '%').toBase64()));
 
         m_scheduler->advance(700ms);
         QCOMPARE(m_closes, 1);
@@ -85,9 +86,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too large") << "413" << "That's too big to send. Try fewer or smaller files.";
-        QTest::newRow("server error") << "503" << "Brindlewick is having trouble right now. Try again soon.";
-        QTest::newRow("session refused") << "signed out" << "Sign in to Brindlewick to save captures.";
+        QTest::newRow("too large") << "413"
+                                   << "That's too big to send. Try fewer or smaller files.";
+        QTest::newRow("server error") << "503"
+                                      << "Brindlewick is having trouble right now. Try again soon.";
+        QTest::newRow("session refused") << "signed out"
+                                         << "Sign in to Brindlewick to save captures.";
         QTest::newRow("service unreachable") << "offline"
                                              << "Couldn't reach Brindlewick. Check your connection and try again.";
     }

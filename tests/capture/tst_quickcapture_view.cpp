@@ -91,8 +91,8 @@ private Q_SLOTS:
         m_signedIn = true;
         m_drops = 0;
         auto sender = std::make_shared<CaptureSender>([uploader = m_uploader] { return uploader; });
-        m_model = std::make_unique<QuickCaptureModel>(sender, m_recorder, [this] { return m_signedIn; },
-                                                      platform::Clock::system(), m_scheduler);
+        m_model = std::make_unique<QuickCaptureModel>(
+            sender, m_recorder, [this] { return m_signedIn; }, platform::Clock::system(), m_scheduler);
         m_model->onFilesDropped = [this] { ++m_drops; };
         m_files = std::make_unique<QTemporaryDir>();
     }
@@ -136,8 +136,8 @@ private Q_SLOTS:
         m_model->addFiles({file("invoice.pdf")});
         image = shot("view-editing-filled-" + suffix);
         QVERIFY(m_view->saveButton()->isEnabled());
-        QVERIFY(near(image.pixelColor(m_view->saveButton()->geometry().center() + QPoint(0, 10)),
-                     palette.primaryFill()));
+        QVERIFY(
+            near(image.pixelColor(m_view->saveButton()->geometry().center() + QPoint(0, 10)), palette.primaryFill()));
 
         // Recording.
         record(65.9, 0.6f);

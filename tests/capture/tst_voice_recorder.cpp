@@ -82,7 +82,7 @@ std::optional<Discovered> discoverBytes(const QByteArray& data)
 
 uint modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return status.st_mode & 0777;
@@ -186,7 +186,8 @@ private Q_SLOTS:
         const std::optional<Discovered> discovered = discoverBytes(recording->data);
         QVERIFY(discovered);
         QVERIFY2(discovered->container.startsWith(QLatin1String("video/quicktime")), qPrintable(discovered->container));
-        QVERIFY2(discovered->audio.startsWith(QLatin1String("audio/mpeg")) && discovered->audio.contains("mpegversion=(int)4"),
+        QVERIFY2(discovered->audio.startsWith(QLatin1String("audio/mpeg"))
+                     && discovered->audio.contains("mpegversion=(int)4"),
                  qPrintable(discovered->audio));
         QVERIFY2(discovered->audio.contains("rate=(int)44100") && discovered->audio.contains("channels=(int)1"),
                  qPrintable(discovered->audio));
@@ -229,7 +230,8 @@ private Q_SLOTS:
 
         const std::optional<RecordedAudio> recording = recorder.stop();
         QVERIFY(recording);
-        QVERIFY2(recording->duration > 0.7 && recording->duration <= 0.8, qPrintable(QString::number(recording->duration)));
+        QVERIFY2(recording->duration > 0.7 && recording->duration <= 0.8,
+                 qPrintable(QString::number(recording->duration)));
         QVERIFY(!QFile::exists(file));
         const std::optional<Discovered> discovered = discoverBytes(recording->data);
         QVERIFY(discovered);
@@ -263,8 +265,9 @@ private Q_SLOTS:
     void aLooseFolderIsMadePrivate()
     {
         QVERIFY(QDir().mkpath(m_folder));
-        QVERIFY(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(m_folder,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
         VoiceRecorder recorder(settings());
         recorder.start();
         QCOMPARE(modeOf(m_folder), 0700u);
@@ -289,7 +292,8 @@ private Q_SLOTS:
 
     void theRecordingFolderIsTheUsersRuntimeFolder()
     {
-        QVERIFY(VoiceRecorder::defaultFolder().startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+        QVERIFY(VoiceRecorder::defaultFolder().startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
     }
 };
 

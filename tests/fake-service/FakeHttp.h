@@ -32,7 +32,10 @@ public:
         m_client.set_keep_alive(false);
         m_client.set_read_timeout(readTimeoutSeconds, 0);
     }
-    explicit FakeHttp(const bwfake::FakeService& fake) : FakeHttp(fake.port()) {}
+    explicit FakeHttp(const bwfake::FakeService& fake)
+        : FakeHttp(fake.port())
+    {
+    }
 
     HttpReply send(const QByteArray& method, const QByteArray& target, const QString& token = {},
                    const std::optional<QByteArray>& body = std::nullopt, httplib::Headers headers = {})

@@ -29,13 +29,15 @@ private Q_SLOTS:
         QVERIFY2(lines.size() >= 2, output.constData());
 
         const QRegularExpressionMatch address =
-            QRegularExpression(QStringLiteral(R"(^listening on http://127\.0\.0\.1:(\d+)$)")).match(QString::fromLatin1(lines.at(0)));
+            QRegularExpression(QStringLiteral(R"(^listening on http://127\.0\.0\.1:(\d+)$)"))
+                .match(QString::fromLatin1(lines.at(0)));
         QVERIFY2(address.hasMatch(), lines.at(0).constData());
         const quint16 port = address.captured(1).toUShort();
         QVERIFY(port != 0);
 
         const QRegularExpressionMatch tokens =
-            QRegularExpression(QStringLiteral(R"(access_token=(\S+) refresh_token=(\S+))")).match(QString::fromLatin1(lines.at(1)));
+            QRegularExpression(QStringLiteral(R"(access_token=(\S+) refresh_token=(\S+))"))
+                .match(QString::fromLatin1(lines.at(1)));
         QVERIFY2(tokens.hasMatch(), lines.at(1).constData());
 
         FakeHttp http(port);
@@ -66,7 +68,8 @@ private Q_SLOTS:
         QVERIFY2(lines.size() >= 3, output.constData());
         const quint16 port = QUrl(QString::fromLatin1(lines.at(0).mid(13))).port();
         const QRegularExpressionMatch foreign =
-            QRegularExpression(QStringLiteral(R"(^foreign origin on http://localhost:(\d+)$)")).match(QString::fromLatin1(lines.at(2)));
+            QRegularExpression(QStringLiteral(R"(^foreign origin on http://localhost:(\d+)$)"))
+                .match(QString::fromLatin1(lines.at(2)));
         QVERIFY2(foreign.hasMatch(), lines.at(2).constData());
         QVERIFY(FakeHttp(port).get("/fake/config.js").body.contains("\"autoSignIn\":true"));
 

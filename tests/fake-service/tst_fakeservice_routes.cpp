@@ -120,25 +120,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("okStatus");
 
-        QTest::newRow("dashboard") << QByteArray("GET") << QByteArray("/api/tasks/dashboard?date=2026-12-16&paged=1") << QByteArray() << 200;
-        QTest::newRow("completed") << QByteArray("GET") << QByteArray("/api/tasks/completed?limit=50") << QByteArray() << 200;
-        QTest::newRow("range") << QByteArray("GET")
-                               << QByteArray("/api/calendar/events/range?end=2026-12-17T23:00:00Z&start=2026-12-15T23:00:00Z")
+        QTest::newRow("dashboard") << QByteArray("GET") << QByteArray("/api/tasks/dashboard?date=2026-12-16&paged=1")
+                                   << QByteArray() << 200;
+        QTest::newRow("completed") << QByteArray("GET") << QByteArray("/api/tasks/completed?limit=50") << QByteArray()
+                                   << 200;
+        QTest::newRow("range") << QByteArray(
+            "GET") << QByteArray("/api/calendar/events/range?end=2026-12-17T23:00:00Z&start=2026-12-15T23:00:00Z")
                                << QByteArray() << 200;
-        QTest::newRow("prep") << QByteArray("GET") << QByteArray("/api/calendar/events/ev%2F1%3Fx%23y/prep") << QByteArray() << 200;
-        QTest::newRow("review") << QByteArray("GET") << QByteArray("/api/review/items?limit=100&status=pending") << QByteArray() << 200;
-        QTest::newRow("inbox") << QByteArray("GET") << QByteArray("/api/inbox?limit=100&status=active") << QByteArray() << 200;
-        QTest::newRow("captures") << QByteArray("GET")
-                                  << QByteArray("/api/captures?limit=100&offset=0&sort_by=created_at&sort_direction=desc&view=summary")
+        QTest::newRow("prep") << QByteArray("GET") << QByteArray("/api/calendar/events/ev%2F1%3Fx%23y/prep")
+                              << QByteArray() << 200;
+        QTest::newRow("review") << QByteArray("GET") << QByteArray("/api/review/items?limit=100&status=pending")
+                                << QByteArray() << 200;
+        QTest::newRow("inbox") << QByteArray("GET") << QByteArray("/api/inbox?limit=100&status=active") << QByteArray()
+                               << 200;
+        QTest::newRow("captures") << QByteArray(
+            "GET") << QByteArray("/api/captures?limit=100&offset=0&sort_by=created_at&sort_direction=desc&view=summary")
                                   << QByteArray() << 200;
         QTest::newRow("profile") << QByteArray("GET") << QByteArray("/api/profile") << QByteArray() << 200;
         QTest::newRow("preferences") << QByteArray("GET") << QByteArray("/api/preferences") << QByteArray() << 200;
-        QTest::newRow("complete") << QByteArray("PATCH") << QByteArray("/api/tasks/late/complete") << QByteArray() << 200;
+        QTest::newRow("complete") << QByteArray("PATCH") << QByteArray("/api/tasks/late/complete") << QByteArray()
+                                  << 200;
         QTest::newRow("reopen") << QByteArray("PATCH") << QByteArray("/api/tasks/late/reopen") << QByteArray() << 200;
-        QTest::newRow("accept") << QByteArray("POST") << QByteArray("/api/review/items/r1/accept") << QByteArray(R"({"edits":null})") << 200;
-        QTest::newRow("reject") << QByteArray("POST") << QByteArray("/api/review/items/r1/reject") << QByteArray("{}") << 200;
-        QTest::newRow("chat approve") << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/r1/approve") << QByteArray("{}") << 200;
-        QTest::newRow("chat reject") << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/r1/reject") << QByteArray("{}") << 200;
+        QTest::newRow("accept") << QByteArray("POST") << QByteArray("/api/review/items/r1/accept")
+                                << QByteArray(R"({"edits":null})") << 200;
+        QTest::newRow("reject") << QByteArray("POST") << QByteArray("/api/review/items/r1/reject") << QByteArray("{}")
+                                << 200;
+        QTest::newRow("chat approve") << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/r1/approve")
+                                      << QByteArray("{}") << 200;
+        QTest::newRow("chat reject") << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/r1/reject")
+                                     << QByteArray("{}") << 200;
         QTest::newRow("capture") << QByteArray("POST") << QByteArray("/api/captures")
                                  << QByteArray(R"({"content":"x","type":"text","status":"pending"})") << 201;
     }
@@ -162,7 +172,10 @@ private Q_SLOTS:
         };
         for (const auto& [what, bad] : refused)
             QVERIFY2(http.send(method, target, bad, maybeBody).status == 401, what);
-        QCOMPARE(http.send(method, target, QString(), maybeBody, {{"Authorization", "Basic " + session.accessToken.toStdString()}}).status, 401);
+        QCOMPARE(http.send(method, target, QString(), maybeBody,
+                           {{"Authorization", "Basic " + session.accessToken.toStdString()}})
+                     .status,
+                 401);
 
         QCOMPARE(http.send(method, target, session.accessToken, maybeBody).status, okStatus);
     }
@@ -200,14 +213,16 @@ private Q_SLOTS:
         FakeHttp http(*fake);
         const auto refresh = [&](const QString& refreshToken) {
             return http.send("POST", "/api/auth/refresh", QString(),
-                             QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}}).toJson(QJsonDocument::Compact));
+                             QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}})
+                                 .toJson(QJsonDocument::Compact));
         };
 
         const HttpReply renewed = refresh(first.refreshToken);
         QCOMPARE(renewed.status, 200);
         const QString access = renewed.json().value(QStringLiteral("access_token")).toString();
         const QString next = renewed.json().value(QStringLiteral("refresh_token")).toString();
-        QCOMPARE(renewed.json().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), QStringLiteral("u1"));
+        QCOMPARE(renewed.json().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("u1"));
         QVERIFY(!access.isEmpty() && access != first.accessToken);
         QVERIFY(!next.isEmpty() && next != first.refreshToken);
         QCOMPARE(BWJWT::decode(access)->subject, std::optional(QStringLiteral("u1")));
@@ -252,8 +267,10 @@ private Q_SLOTS:
     {
         FakeHttp http(*fake);
         const auto todayEntry = [&](const QString& id) {
-            const QJsonArray today =
-                http.get("/api/tasks/dashboard?date=2026-12-16&paged=1", token).json().value(QStringLiteral("today")).toArray();
+            const QJsonArray today = http.get("/api/tasks/dashboard?date=2026-12-16&paged=1", token)
+                                         .json()
+                                         .value(QStringLiteral("today"))
+                                         .toArray();
             for (const QJsonValue& task : today) {
                 if (task.toObject().value(QStringLiteral("id")).toString() == id)
                     return task.toObject();
@@ -318,11 +335,14 @@ private Q_SLOTS:
     {
         FakeHttp http(*fake);
         QCOMPARE(http.send("PATCH", "/api/tasks/a/b/complete", token).status, 404);
-        QVERIFY(taskIn(*fake, QStringLiteral("a")).value(QStringLiteral("status")).toString() != QLatin1String("completed"));
+        QVERIFY(taskIn(*fake, QStringLiteral("a")).value(QStringLiteral("status")).toString()
+                != QLatin1String("completed"));
 
         const HttpReply prep = http.get("/api/calendar/events/ev%2F1%3Fx%23y/prep", token);
         QCOMPARE(prep.status, 200);
-        QCOMPARE(prep.json().value(QStringLiteral("prep")).toObject().value(QStringLiteral("attendees")).toArray().size(), 1);
+        QCOMPARE(
+            prep.json().value(QStringLiteral("prep")).toObject().value(QStringLiteral("attendees")).toArray().size(),
+            1);
         QCOMPARE(http.get("/api/calendar/events/ends-at-start/prep", token).status, 404);
         QCOMPARE(http.get("/api/calendar/events/ev/1/prep", token).status, 404);
     }
@@ -337,10 +357,15 @@ private Q_SLOTS:
         // only at its ends.
         QCOMPARE(idsOf(reply.json().value(QStringLiteral("events")).toArray()),
                  (QStringList{QStringLiteral("ev/1?x#y"), QStringLiteral("no-end")}));
-        QCOMPARE(reply.json().value(QStringLiteral("unavailable_sources")).toArray(), QJsonArray{QStringLiteral("outlook_calendar")});
+        QCOMPARE(reply.json().value(QStringLiteral("unavailable_sources")).toArray(),
+                 QJsonArray{QStringLiteral("outlook_calendar")});
 
-        QCOMPARE(http.get("/api/calendar/events/range?start=2026-12-15T23:00:00&end=2026-12-17T23:00:00Z", token).status, 400);
-        QCOMPARE(http.get("/api/calendar/events/range?start=2026-12-17T23:00:00Z&end=2026-12-15T23:00:00Z", token).status, 400);
+        QCOMPARE(
+            http.get("/api/calendar/events/range?start=2026-12-15T23:00:00&end=2026-12-17T23:00:00Z", token).status,
+            400);
+        QCOMPARE(
+            http.get("/api/calendar/events/range?start=2026-12-17T23:00:00Z&end=2026-12-15T23:00:00Z", token).status,
+            400);
     }
 
     void decidedReviewItemsLeaveThePendingList_data()
@@ -348,10 +373,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("decision");
-        QTest::newRow("accept") << QByteArray("/api/review/items/r%2F2/accept") << QByteArray(R"({"edits":null})") << QStringLiteral("accepted");
-        QTest::newRow("reject") << QByteArray("/api/review/items/r%2F2/reject") << QByteArray("{}") << QStringLiteral("rejected");
-        QTest::newRow("chat approve") << QByteArray("/api/chat/v2/approvals/r%2F2/approve") << QByteArray("{}") << QStringLiteral("accepted");
-        QTest::newRow("chat reject") << QByteArray("/api/chat/v2/approvals/r%2F2/reject") << QByteArray("{}") << QStringLiteral("rejected");
+        QTest::newRow("accept") << QByteArray("/api/review/items/r%2F2/accept") << QByteArray(R"({"edits":null})")
+                                << QStringLiteral("accepted");
+        QTest::newRow("reject") << QByteArray("/api/review/items/r%2F2/reject") << QByteArray("{}")
+                                << QStringLiteral("rejected");
+        QTest::newRow("chat approve") << QByteArray("/api/chat/v2/approvals/r%2F2/approve") << QByteArray("{}")
+                                      << QStringLiteral("accepted");
+        QTest::newRow("chat reject") << QByteArray("/api/chat/v2/approvals/r%2F2/reject") << QByteArray("{}")
+                                     << QStringLiteral("rejected");
     }
 
     void decidedReviewItemsLeaveThePendingList()
@@ -361,7 +390,10 @@ private Q_SLOTS:
         QFETCH(QString, decision);
         FakeHttp http(*fake);
         const auto pending = [&] {
-            return idsOf(http.get("/api/review/items?limit=100&status=pending", token).json().value(QStringLiteral("items")).toArray());
+            return idsOf(http.get("/api/review/items?limit=100&status=pending", token)
+                             .json()
+                             .value(QStringLiteral("items"))
+                             .toArray());
         };
         QCOMPARE(pending(), (QStringList{QStringLiteral("r1"), QStringLiteral("r/2"), QStringLiteral("r3")}));
 
@@ -399,8 +431,9 @@ private Q_SLOTS:
         QCOMPARE(hasMore, (QList<bool>{true, true, false}));
         // Newest first across pages (i3 is 08:03Z written as +01:00), the
         // archived item left out.
-        QCOMPARE(seen, (QStringList{QStringLiteral("i7"), QStringLiteral("i6"), QStringLiteral("i5"), QStringLiteral("i4"),
-                                    QStringLiteral("i3"), QStringLiteral("i2"), QStringLiteral("i1")}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("i7"), QStringLiteral("i6"), QStringLiteral("i5"), QStringLiteral("i4"),
+                              QStringLiteral("i3"), QStringLiteral("i2"), QStringLiteral("i1")}));
 
         QCOMPARE(http.get("/api/inbox?cursor=bm90LWEtY3Vyc29y&limit=3", token).status, 400);
     }
@@ -410,12 +443,15 @@ private Q_SLOTS:
         FakeHttp http(*fake);
         const QByteArray first = "/api/captures?limit=2&offset=0&sort_by=created_at&sort_direction=desc&view=summary";
         QJsonObject page = http.get(first, token).json();
-        QCOMPARE(idsOf(page.value(QStringLiteral("data")).toArray()), (QStringList{QStringLiteral("c2"), QStringLiteral("c3")}));
+        QCOMPARE(idsOf(page.value(QStringLiteral("data")).toArray()),
+                 (QStringList{QStringLiteral("c2"), QStringLiteral("c3")}));
         QCOMPARE(page.value(QStringLiteral("data")).toArray().at(0).toObject().keys(),
-                 (QStringList{QStringLiteral("created_at"), QStringLiteral("id"), QStringLiteral("source_platform"), QStringLiteral("type")}));
+                 (QStringList{QStringLiteral("created_at"), QStringLiteral("id"), QStringLiteral("source_platform"),
+                              QStringLiteral("type")}));
         QCOMPARE(page.value(QStringLiteral("pagination")).toObject().value(QStringLiteral("total")).toInt(), 3);
         QCOMPARE(page.value(QStringLiteral("pagination")).toObject().value(QStringLiteral("has_more")).toBool(), true);
-        page = http.get("/api/captures?limit=2&offset=2&sort_by=created_at&sort_direction=desc&view=summary", token).json();
+        page = http.get("/api/captures?limit=2&offset=2&sort_by=created_at&sort_direction=desc&view=summary", token)
+                   .json();
         QCOMPARE(idsOf(page.value(QStringLiteral("data")).toArray()), QStringList{QStringLiteral("c1")});
         QCOMPARE(page.value(QStringLiteral("pagination")).toObject().value(QStringLiteral("has_more")).toBool(), false);
 
@@ -428,7 +464,8 @@ private Q_SLOTS:
         QCOMPARE(capture.value(QStringLiteral("extra")).toObject().value(QStringLiteral("kept")).toArray().size(), 2);
         QCOMPARE(capture.value(QStringLiteral("content")).toString(), QStringLiteral("Buy milk"));
         page = http.get(first, token).json();
-        QCOMPARE(idsOf(page.value(QStringLiteral("data")).toArray()).first(), capture.value(QStringLiteral("id")).toString());
+        QCOMPARE(idsOf(page.value(QStringLiteral("data")).toArray()).first(),
+                 capture.value(QStringLiteral("id")).toString());
         QCOMPARE(page.value(QStringLiteral("pagination")).toObject().value(QStringLiteral("total")).toInt(), 4);
 
         QCOMPARE(http.send("POST", "/api/captures", token, QByteArray("[1]")).status, 400);
@@ -437,10 +474,12 @@ private Q_SLOTS:
     void profileOfTheTokensUser()
     {
         FakeHttp http(*fake);
-        QCOMPARE(http.get("/api/profile", token).json().value(QStringLiteral("full_name")).toString(), QStringLiteral("Ada Example"));
+        QCOMPARE(http.get("/api/profile", token).json().value(QStringLiteral("full_name")).toString(),
+                 QStringLiteral("Ada Example"));
         QCOMPARE(http.get("/api/profile", fake->mintSession(QStringLiteral("ghost")).accessToken).status, 404);
-        QCOMPARE(http.get("/api/preferences", token).json().value(QStringLiteral("quick_capture_default_mode")).toString(),
-                 QStringLiteral("audio"));
+        QCOMPARE(
+            http.get("/api/preferences", token).json().value(QStringLiteral("quick_capture_default_mode")).toString(),
+            QStringLiteral("audio"));
         QCOMPARE(http.get("/api/nowhere", token).status, 404);
         QCOMPARE(http.send("DELETE", "/api/profile", token).status, 405);
     }
@@ -451,13 +490,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("must be a JSON object");
         QTest::newRow("misspelt member") << QByteArray(R"({"task":[]})") << QStringLiteral("unknown member \"task\"");
-        QTest::newRow("record without id") << QByteArray(R"({"tasks":[{"title":"x"}]})") << QStringLiteral("tasks[0] needs");
-        QTest::newRow("repeated id") << QByteArray(R"({"captures":[{"id":"c","created_at":"2026-01-01T00:00:00Z"},{"id":"c","created_at":"2026-01-01T00:00:00Z"}]})")
+        QTest::newRow("record without id")
+            << QByteArray(R"({"tasks":[{"title":"x"}]})") << QStringLiteral("tasks[0] needs");
+        QTest::newRow("repeated id") << QByteArray(
+            R"({"captures":[{"id":"c","created_at":"2026-01-01T00:00:00Z"},{"id":"c","created_at":"2026-01-01T00:00:00Z"}]})")
                                      << QStringLiteral("captures[1] repeats");
-        QTest::newRow("event without zone") << QByteArray(R"({"events":[{"id":"e","start_time":"2026-01-01T10:00:00"}]})")
-                                            << QStringLiteral("events[0] needs \"start_time\"");
-        QTest::newRow("bad due date") << QByteArray(R"({"tasks":[{"id":"t","due_date":"tomorrow"}]})") << QStringLiteral("tasks[0] has a due_date");
-        QTest::newRow("preps not keyed") << QByteArray(R"({"preps":[]})") << QStringLiteral("\"preps\" must be an object");
+        QTest::newRow("event without zone")
+            << QByteArray(R"({"events":[{"id":"e","start_time":"2026-01-01T10:00:00"}]})")
+            << QStringLiteral("events[0] needs \"start_time\"");
+        QTest::newRow("bad due date") << QByteArray(R"({"tasks":[{"id":"t","due_date":"tomorrow"}]})")
+                                      << QStringLiteral("tasks[0] has a due_date");
+        QTest::newRow("preps not keyed") << QByteArray(R"({"preps":[]})")
+                                         << QStringLiteral("\"preps\" must be an object");
     }
 
     void fixtureErrors()
@@ -474,12 +518,14 @@ private Q_SLOTS:
     void shippedWorkdayFixture()
     {
         QString error;
-        std::optional<Fixture> workday = Fixture::fromFile(QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json"), &error);
+        std::optional<Fixture> workday =
+            Fixture::fromFile(QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json"), &error);
         QVERIFY2(workday, qPrintable(error));
         FakeService day(*workday);
         day.setNow(morning);
         QVERIFY(day.start());
-        const QString access = day.mintSession(workday->users.first().value(QStringLiteral("id")).toString()).accessToken;
+        const QString access =
+            day.mintSession(workday->users.first().value(QStringLiteral("id")).toString()).accessToken;
         FakeHttp http(day);
 
         const QJsonObject dashboard = http.get("/api/tasks/dashboard?date=2026-12-16&paged=1", access).json();
@@ -487,25 +533,34 @@ private Q_SLOTS:
         const QJsonArray today = dashboard.value(QStringLiteral("today")).toArray();
         QCOMPARE(today.size(), 8);
         QCOMPARE(std::count_if(today.begin(), today.end(),
-                               [](const QJsonValue& t) { return t.toObject().value(QStringLiteral("status")) == QStringLiteral("completed"); }),
+                               [](const QJsonValue& t) {
+                                   return t.toObject().value(QStringLiteral("status")) == QStringLiteral("completed");
+                               }),
                  2);
 
-        const QJsonArray events = http.get("/api/calendar/events/range?end=2026-12-17T23:00:00Z&start=2026-12-15T23:00:00Z", access)
-                                      .json().value(QStringLiteral("events")).toArray();
+        const QJsonArray events =
+            http.get("/api/calendar/events/range?end=2026-12-17T23:00:00Z&start=2026-12-15T23:00:00Z", access)
+                .json()
+                .value(QStringLiteral("events"))
+                .toArray();
         QStringList links;
         int meetings = 0;
         for (const QJsonValue& event : events) {
             const QJsonObject e = event.toObject();
             meetings += !e.value(QStringLiteral("is_all_day")).toBool();
-            links.append(e.value(QStringLiteral("meeting_link")).toString() + e.value(QStringLiteral("description")).toString());
+            links.append(e.value(QStringLiteral("meeting_link")).toString()
+                         + e.value(QStringLiteral("description")).toString());
         }
         QCOMPARE(meetings, 4);
-        for (const char* host : {"zoom.us/j/", "https://meet.google.com/", "https://teams.microsoft.com/l/meetup-join/"})
+        for (const char* host :
+             {"zoom.us/j/", "https://meet.google.com/", "https://teams.microsoft.com/l/meetup-join/"})
             QVERIFY2(links.join(QLatin1Char(' ')).contains(QLatin1String(host)), host);
         QCOMPARE(http.get("/api/calendar/events/evt_atlas_sync/prep", access).status, 200);
 
-        const QJsonArray pending =
-            http.get("/api/review/items?limit=100&status=pending", access).json().value(QStringLiteral("items")).toArray();
+        const QJsonArray pending = http.get("/api/review/items?limit=100&status=pending", access)
+                                       .json()
+                                       .value(QStringLiteral("items"))
+                                       .toArray();
         QSet<QString> kinds;
         for (const QJsonValue& item : pending)
             kinds.insert(item.toObject().value(QStringLiteral("suggestion_type")).toString());
@@ -517,8 +572,10 @@ private Q_SLOTS:
         const QJsonObject inbox = http.get("/api/inbox?limit=100&status=active", access).json();
         const QJsonArray firstPage = inbox.value(QStringLiteral("items")).toArray();
         QCOMPARE(firstPage.size(), 100);
-        QVERIFY(firstPage.last().toObject().value(QStringLiteral("received_at")).toString() >= QLatin1String("2026-12-16T07:00:00"));
-        const QByteArray second = "/api/inbox?cursor=" + inbox.value(QStringLiteral("next_cursor")).toString().toLatin1() + "&limit=100&status=active";
+        QVERIFY(firstPage.last().toObject().value(QStringLiteral("received_at")).toString()
+                >= QLatin1String("2026-12-16T07:00:00"));
+        const QByteArray second = "/api/inbox?cursor="
+            + inbox.value(QStringLiteral("next_cursor")).toString().toLatin1() + "&limit=100&status=active";
         const QJsonObject rest = http.get(second, access).json();
         QCOMPARE(rest.value(QStringLiteral("items")).toArray().size(), 30);
         QCOMPARE(rest.value(QStringLiteral("has_more")).toBool(), false);
@@ -534,8 +591,13 @@ private Q_SLOTS:
         }
         QCOMPARE(overnight, 6);
         QCOMPARE(phone, 3);
-        QCOMPARE(http.get("/api/profile", access).json().value(QStringLiteral("timezone")).toString(), QStringLiteral("Europe/Berlin"));
-        QCOMPARE(http.get("/api/preferences", access).json().value(QStringLiteral("quick_capture_audio_auto_start")).toBool(), true);
+        QCOMPARE(http.get("/api/profile", access).json().value(QStringLiteral("timezone")).toString(),
+                 QStringLiteral("Europe/Berlin"));
+        QCOMPARE(http.get("/api/preferences", access)
+                     .json()
+                     .value(QStringLiteral("quick_capture_audio_auto_start"))
+                     .toBool(),
+                 true);
     }
 };
 

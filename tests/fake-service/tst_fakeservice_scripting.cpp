@@ -28,7 +28,8 @@ Fixture smallFixture()
 bool isDone(const FakeService& fake, const QString& id)
 {
     const Fixture now = fake.fixture();
-    return now.tasks.at(bwfake::indexOfId(now.tasks, id)).value(QStringLiteral("status")).toString() == QLatin1String("completed");
+    return now.tasks.at(bwfake::indexOfId(now.tasks, id)).value(QStringLiteral("status")).toString()
+        == QLatin1String("completed");
 }
 
 // A raw connection, to see exactly what comes back on the wire.
@@ -46,7 +47,8 @@ struct RawConnection {
     // body is complete or the server closed the connection.
     QByteArray send(const QByteArray& method, const QByteArray& target, const QString& token)
     {
-        socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n\r\n");
+        socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toLatin1()
+                     + "\r\n\r\n");
         socket.flush();
         QByteArray received;
         QElapsedTimer timer;
@@ -55,7 +57,9 @@ struct RawConnection {
             const qsizetype headerEnd = received.indexOf("\r\n\r\n");
             if (headerEnd >= 0) {
                 const qsizetype lengthAt = received.toLower().indexOf("content-length: ");
-                const qsizetype length = lengthAt < 0 ? 0 : received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+                const qsizetype length = lengthAt < 0
+                    ? 0
+                    : received.mid(lengthAt + 16, received.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
                 if (received.size() >= headerEnd + 4 + length)
                     break;
             }
@@ -92,7 +96,8 @@ private Q_SLOTS:
     {
         FakeHttp http(*fake);
         fake->script("GET", QStringLiteral("profile"), Script{.status = 503, .times = 2});
-        fake->script("GET", QStringLiteral("profile"), Script{.body = QByteArray(R"({"full_name":"Scripted"})"), .times = 1});
+        fake->script("GET", QStringLiteral("profile"),
+                     Script{.body = QByteArray(R"({"full_name":"Scripted"})"), .times = 1});
         fake->script("*", QStringLiteral("tasks/*/complete"), Script{.status = 401});
 
         QCOMPARE(http.get("/api/profile", token).status, 503);
@@ -103,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(third.status, 200);
         QCOMPARE(third.body, QByteArray(R"({"full_name":"Scripted"})"));
         // Spent: the route answers for itself again.
-        QCOMPARE(http.get("/api/profile", token).json().value(QStringLiteral("full_name")).toString(), QStringLiteral("Ada Example"));
+        QCOMPARE(http.get("/api/profile", token).json().value(QStringLiteral("full_name")).toString(),
+                 QStringLiteral("Ada Example"));
 
         // A scripted reply stands in for the route: the task is not touched,
         // and the script applies on every call, with or without a token.
@@ -171,8 +177,10 @@ private Q_SLOTS:
     {
         fake->script("GET", QStringLiteral("profile"), Script{.hold = true});
         fake->script("GET", QStringLiteral("preferences"), Script{.delay = 60s});
-        auto held = std::async(std::launch::async, [this] { return FakeHttp(*fake).get("/api/profile", token).status; });
-        auto delayed = std::async(std::launch::async, [this] { return FakeHttp(*fake).get("/api/preferences", token).status; });
+        auto held =
+            std::async(std::launch::async, [this] { return FakeHttp(*fake).get("/api/profile", token).status; });
+        auto delayed =
+            std::async(std::launch::async, [this] { return FakeHttp(*fake).get("/api/preferences", token).status; });
         QTRY_COMPARE(fake->heldCount(), 1);
         QTRY_COMPARE(fake->requestCount(), 2);
 
@@ -194,7 +202,8 @@ private Q_SLOTS:
 
         fake->script("GET", QStringLiteral("preferences"), Script{.drop = true, .times = 1});
         QCOMPARE(dropped.get("/api/preferences", token), QByteArray());
-        QVERIFY(dropped.socket.state() == QAbstractSocket::UnconnectedState || dropped.socket.waitForDisconnected(5000));
+        QVERIFY(dropped.socket.state() == QAbstractSocket::UnconnectedState
+                || dropped.socket.waitForDisconnected(5000));
 
         QVERIFY(bystander.get("/api/preferences", token).startsWith("HTTP/1.1 200"));
         QCOMPARE(FakeHttp(*fake).get("/api/preferences", token).status, 200);
@@ -238,7 +247,9 @@ private Q_SLOTS:
 
         const bwfake::RecordedRequest& accept = all.at(1);
         QCOMPARE(accept.target, QByteArray("/api/review/items/r%2F1/accept"));
-        QCOMPARE(accept.segments, (QStringList{QStringLiteral("review"), QStringLiteral("items"), QStringLiteral("r/1"), QStringLiteral("accept")}));
+        QCOMPARE(accept.segments,
+                 (QStringList{QStringLiteral("review"), QStringLiteral("items"), QStringLiteral("r/1"),
+                              QStringLiteral("accept")}));
         QCOMPARE(accept.body, QByteArray(R"({"edits":null})"));
         QCOMPARE(accept.header("Content-Type"), QByteArray("application/json"));
         QVERIFY(accept.json().object().value(QStringLiteral("edits")).isNull());

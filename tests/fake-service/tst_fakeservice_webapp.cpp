@@ -26,7 +26,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fake = std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
+        m_fake =
+            std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
     }
 
@@ -98,28 +99,31 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("location"); // a pattern
 
-        QTest::newRow("desktop google")
-            << QByteArray("/api/auth/google?platform=macos&redirect_uri=brindlewick%3A%2F%2Fauth%2Fcallback") << 302
-            << QStringLiteral(R"(^brindlewick://auth/callback\?code=code_[0-9a-f]{32}$)");
+        QTest::newRow("desktop google") << QByteArray(
+            "/api/auth/google?platform=macos&redirect_uri=brindlewick%3A%2F%2Fauth%2Fcallback")
+                                        << 302
+                                        << QStringLiteral(R"(^brindlewick://auth/callback\?code=code_[0-9a-f]{32}$)");
         QTest::newRow("desktop apple, unencoded redirect")
             << QByteArray("/api/auth/apple?platform=macos&redirect_uri=brindlewick://auth/callback") << 302
             << QStringLiteral(R"(^brindlewick://auth/callback\?code=code_[0-9a-f]{32}$)");
         QTest::newRow("browser flow") << QByteArray("/api/auth/google") << 302
                                       << QStringLiteral(R"(^/api/auth/google/callback\?code=code_[0-9a-f]{32}$)");
-        QTest::newRow("cancelled")
-            << QByteArray("/api/auth/google?redirect_uri=brindlewick://auth/callback&outcome=cancelled") << 302
-            << QStringLiteral(R"(^brindlewick://auth/callback\?status=cancelled$)");
-        QTest::newRow("failed") << QByteArray("/api/auth/apple?redirect_uri=brindlewick://auth/callback&outcome=error") << 302
+        QTest::newRow("cancelled") << QByteArray(
+            "/api/auth/google?redirect_uri=brindlewick://auth/callback&outcome=cancelled")
+                                   << 302 << QStringLiteral(R"(^brindlewick://auth/callback\?status=cancelled$)");
+        QTest::newRow("failed") << QByteArray("/api/auth/apple?redirect_uri=brindlewick://auth/callback&outcome=error")
+                                << 302
                                 << QStringLiteral(R"(^brindlewick://auth/callback\?status=error&error=access_denied$)");
-        QTest::newRow("integration") << QByteArray("/api/auth/slack?redirect_uri=brindlewick%3A%2F%2Fauth%2Fslack") << 302
-                                     << QStringLiteral(R"(^brindlewick://auth/slack\?status=success$)");
+        QTest::newRow("integration") << QByteArray("/api/auth/slack?redirect_uri=brindlewick%3A%2F%2Fauth%2Fslack")
+                                     << 302 << QStringLiteral(R"(^brindlewick://auth/slack\?status=success$)");
         QTest::newRow("redirect with a query")
             << QByteArray("/api/auth/zoom?redirect_uri=brindlewick%3A%2F%2Fauth%2Fzoom%3Fx%3D1") << 302
             << QStringLiteral(R"(^brindlewick://auth/zoom\?x=1&status=success$)");
         QTest::newRow("sign-in callback path") << QByteArray("/api/auth/google/callback?code=abc&state=s") << 302
                                                << QStringLiteral(R"(^/\?code=abc&state=s$)");
-        QTest::newRow("integration callback path") << QByteArray("/api/auth/notion/callback?status=success") << 302
-                                                   << QStringLiteral(R"(^/settings/integrations/notion\?status=success$)");
+        QTest::newRow("integration callback path")
+            << QByteArray("/api/auth/notion/callback?status=success") << 302
+            << QStringLiteral(R"(^/settings/integrations/notion\?status=success$)");
         QTest::newRow("foreign redirect refused")
             << QByteArray("/api/auth/google?redirect_uri=https%3A%2F%2Fevil.example%2F") << 400 << QString();
         QTest::newRow("unknown outcome") << QByteArray("/api/auth/google?outcome=maybe") << 400 << QString();
@@ -142,13 +146,16 @@ private Q_SLOTS:
     void aCodeBuysOneSessionOfTheDemoUser()
     {
         FakeHttp http(*m_fake);
-        const QByteArray location = http.get("/api/auth/google?redirect_uri=brindlewick://auth/callback").header("Location");
+        const QByteArray location =
+            http.get("/api/auth/google?redirect_uri=brindlewick://auth/callback").header("Location");
         const QByteArray code = location.mid(location.indexOf("code=") + 5);
-        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)}}).toJson();
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)}}).toJson();
 
         const HttpReply session = http.send("POST", "/api/auth/exchange", {}, body);
         QCOMPARE(session.status, 200);
-        QCOMPARE(session.json().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(), demoUser);
+        QCOMPARE(session.json().value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString(),
+                 demoUser);
         const QString access = session.json().value(QStringLiteral("access_token")).toString();
         QCOMPARE(http.get("/api/profile", access).status, 200);
 
@@ -207,7 +214,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QByteArray>("disposition");
-        QTest::newRow("report") << QByteArray("/files/report.zip") << QByteArray(R"(attachment; filename="report.zip")");
+        QTest::newRow("report") << QByteArray("/files/report.zip")
+                                << QByteArray(R"(attachment; filename="report.zip")");
         QTest::newRow("climbing name") << QByteArray("/files/escape.zip")
                                        << QByteArray(R"(attachment; filename="../../escape.zip")");
     }

@@ -40,7 +40,8 @@ public:
         bool mainFrame = false;
     };
 
-    explicit ProbePage(QWebEngineProfile* profile) : QWebEnginePage(profile)
+    explicit ProbePage(QWebEngineProfile* profile)
+        : QWebEnginePage(profile)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
             permissionOrigins.append(originOf(origin));
@@ -67,7 +68,7 @@ protected:
         return url.scheme() != QLatin1String("brindlewick");
     }
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 
 private:
     QString m_appOrigin;
@@ -110,8 +111,8 @@ private:
     // JSON; a thrown error or a missing answer fails the test.
     QJsonValue eval(const QString& expression)
     {
-        const QString script = QStringLiteral(
-            "(() => { try { return JSON.stringify({ok: true, value: (%1)}); } catch (e) { return JSON.stringify({ok: false, error: String(e)}); } })()")
+        const QString script = QStringLiteral("(() => { try { return JSON.stringify({ok: true, value: (%1)}); } catch "
+                                              "(e) { return JSON.stringify({ok: false, error: String(e)}); } })()")
                                    .arg(expression);
         std::optional<QVariant> result;
         m_page->runJavaScript(script, [&](const QVariant& value) { result = value; });
@@ -121,7 +122,8 @@ private:
         }
         const QJsonObject answer = QJsonDocument::fromJson(result->toString().toUtf8()).object();
         if (!answer.value(QStringLiteral("ok")).toBool())
-            qWarning("%s threw %s", qPrintable(expression), qPrintable(answer.value(QStringLiteral("error")).toString()));
+            qWarning("%s threw %s", qPrintable(expression),
+                     qPrintable(answer.value(QStringLiteral("error")).toString()));
         return answer.value(QStringLiteral("value"));
     }
 
@@ -132,16 +134,18 @@ private:
         QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
         m_page->load(QUrl(m_fake->baseUrl().toString() + target));
         const auto succeeded = [&] {
-            return std::any_of(finished.cbegin(), finished.cend(), [](const QList<QVariant>& args) { return args.first().toBool(); });
+            return std::any_of(finished.cbegin(), finished.cend(),
+                               [](const QList<QVariant>& args) { return args.first().toBool(); });
         };
         return QTest::qWaitFor(succeeded, 30000)
-               && QTest::qWaitFor([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
+            && QTest::qWaitFor([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
     }
 
     void click(const QString& selector)
     {
         eval(QStringLiteral("document.querySelector(%1).click()")
-                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact).chopped(1).mid(1))));
+                 .arg(QString::fromUtf8(
+                     QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact).chopped(1).mid(1))));
     }
 
     // The entries of window.__log of the given kinds, as "kind" or
@@ -173,8 +177,9 @@ private:
 
     bool navigated(const QString& url, bool mainFrame) const
     {
-        return std::any_of(m_page->navigations.cbegin(), m_page->navigations.cend(),
-                           [&](const ProbePage::Navigation& n) { return n.url.toString() == url && n.mainFrame == mainFrame; });
+        return std::any_of(
+            m_page->navigations.cbegin(), m_page->navigations.cend(),
+            [&](const ProbePage::Navigation& n) { return n.url.toString() == url && n.mainFrame == mainFrame; });
     }
 
 private Q_SLOTS:
@@ -191,7 +196,8 @@ private Q_SLOTS:
     // empty storage and no permission decided yet.
     void init()
     {
-        m_fake = std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
+        m_fake =
+            std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
         m_page->reset(originOf(m_fake->baseUrl()));
     }
@@ -223,11 +229,15 @@ private Q_SLOTS:
         QFETCH(QString, provider);
         QVERIFY(load(QStringLiteral("/tasks?filter=today")));
         QCOMPARE(eval(QStringLiteral("document.body.dataset.route")).toString(), QStringLiteral("/tasks"));
-        QCOMPARE(eval(QStringLiteral("document.getElementById('query').textContent")).toString(), QStringLiteral("?filter=today"));
+        QCOMPARE(eval(QStringLiteral("document.getElementById('query').textContent")).toString(),
+                 QStringLiteral("?filter=today"));
 
         // What the shell does to move the loaded app to another path.
-        const QString encoded = QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
-        eval(QStringLiteral("history.pushState({}, '', %1), window.dispatchEvent(new PopStateEvent('popstate', {state: {}}))").arg(encoded));
+        const QString encoded =
+            QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact).chopped(1).mid(1));
+        eval(QStringLiteral(
+                 "history.pushState({}, '', %1), window.dispatchEvent(new PopStateEvent('popstate', {state: {}}))")
+                 .arg(encoded));
         QTRY_COMPARE(eval(QStringLiteral("document.body.dataset.route")).toString(), route);
         QCOMPARE(eval(QStringLiteral("document.getElementById('provider').textContent")).toString(), provider);
         QCOMPARE(eval(QStringLiteral("window.__routes.length")).toInt(), 2);
@@ -236,23 +246,26 @@ private Q_SLOTS:
     void deliveriesFromTheShellAreLoggedInOrder()
     {
         QVERIFY(load(QStringLiteral("/")));
-        eval(QStringLiteral("window.brindlewick.__receive({type: 'auth-callback', payload: {status: 'cancelled', provider: 'google'}}),"
-                            "window.brindlewick.__receive({type: 'command', payload: {name: 'new-task'}}),"
-                            "window.brindlewick.__receive({type: 'captures-changed', payload: {}}),"
-                            "window.brindlewick.__receive({type: 'not-for-this-page', payload: {}}),"
-                            "window.dispatchEvent(new StorageEvent('storage', {key: 'bw.auth.state.v1', oldValue: 'a', newValue: 'b',"
-                            " storageArea: window.localStorage}))"));
+        eval(QStringLiteral(
+            "window.brindlewick.__receive({type: 'auth-callback', payload: {status: 'cancelled', provider: 'google'}}),"
+            "window.brindlewick.__receive({type: 'command', payload: {name: 'new-task'}}),"
+            "window.brindlewick.__receive({type: 'captures-changed', payload: {}}),"
+            "window.brindlewick.__receive({type: 'not-for-this-page', payload: {}}),"
+            "window.dispatchEvent(new StorageEvent('storage', {key: 'bw.auth.state.v1', oldValue: 'a', newValue: 'b',"
+            " storageArea: window.localStorage}))"));
         const QStringList expected{
-            QStringLiteral("auth-callback"),         QStringLiteral("listener:auth-callback"),
-            QStringLiteral("event:auth-callback"),   QStringLiteral("listener:command"),
-            QStringLiteral("event:command"),         QStringLiteral("listener:captures-changed"),
+            QStringLiteral("auth-callback"),          QStringLiteral("listener:auth-callback"),
+            QStringLiteral("event:auth-callback"),    QStringLiteral("listener:command"),
+            QStringLiteral("event:command"),          QStringLiteral("listener:captures-changed"),
             QStringLiteral("event:captures-changed"), QStringLiteral("storage"),
         };
-        QCOMPARE(logged({QStringLiteral("auth-callback"), QStringLiteral("listener"), QStringLiteral("event"), QStringLiteral("storage")}),
+        QCOMPARE(logged({QStringLiteral("auth-callback"), QStringLiteral("listener"), QStringLiteral("event"),
+                         QStringLiteral("storage")}),
                  expected);
         QCOMPARE(eval(QStringLiteral("window.__log.find(e => e.kind === 'auth-callback').payload.provider")).toString(),
                  QStringLiteral("google"));
-        QCOMPARE(eval(QStringLiteral("window.__log.find(e => e.kind === 'event' && e.type === 'command').payload.name")).toString(),
+        QCOMPARE(eval(QStringLiteral("window.__log.find(e => e.kind === 'event' && e.type === 'command').payload.name"))
+                     .toString(),
                  QStringLiteral("new-task"));
     }
 
@@ -261,23 +274,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("posted"); // JSON of window.__posted afterwards
 
-        QTest::newRow("capture-saved") << QString("post-capture-saved") << QString(R"([{"type":"capture-saved","payload":{}}])");
-        QTest::newRow("capture-closed") << QString("post-capture-closed") << QString(R"([{"type":"capture-closed","payload":{}}])");
-        QTest::newRow("theme-changed") << QString("post-theme-changed")
-                                       << QString(R"([{"type":"theme-changed","payload":{"theme":"night","source":"web"}}])");
+        QTest::newRow("capture-saved") << QString("post-capture-saved")
+                                       << QString(R"([{"type":"capture-saved","payload":{}}])");
+        QTest::newRow("capture-closed") << QString("post-capture-closed")
+                                        << QString(R"([{"type":"capture-closed","payload":{}}])");
+        QTest::newRow("theme-changed")
+            << QString("post-theme-changed")
+            << QString(R"([{"type":"theme-changed","payload":{"theme":"night","source":"web"}}])");
         QTest::newRow("badge") << QString("post-badge") << QString(R"([{"type":"badge","payload":{"count":3}}])");
-        QTest::newRow("notify") << QString("post-notify")
-                                << QString(R"([{"type":"notify","payload":{"title":"Review ready","body":"Three items wait for you.","path":"/inbox"}}])");
-        QTest::newRow("open-main") << QString("post-open-main") << QString(R"([{"type":"open-main","payload":{"path":"/tasks"}}])");
-        QTest::newRow("open-auth-url") << QString("post-open-auth-url") << QString(R"([{"type":"open-auth-url","payload":{"url":"/api/auth/google"}}])");
+        QTest::newRow("notify")
+            << QString("post-notify")
+            << QString(
+                   R"([{"type":"notify","payload":{"title":"Review ready","body":"Three items wait for you.","path":"/inbox"}}])");
+        QTest::newRow("open-main") << QString("post-open-main")
+                                   << QString(R"([{"type":"open-main","payload":{"path":"/tasks"}}])");
+        QTest::newRow("open-auth-url") << QString("post-open-auth-url")
+                                       << QString(R"([{"type":"open-auth-url","payload":{"url":"/api/auth/google"}}])");
         QTest::newRow("connect slack")
-            << QString("connect-slack") << QString(R"([{"type":"open-auth-url","payload":{"url":"/api/auth/slack?redirect_uri=brindlewick%3A%2F%2Fauth%2Fslack"}}])");
-        QTest::newRow("unknown type") << QString("post-unknown") << QString(R"([{"type":"fake-unknown-type","payload":{"anything":true}}])");
+            << QString("connect-slack")
+            << QString(
+                   R"([{"type":"open-auth-url","payload":{"url":"/api/auth/slack?redirect_uri=brindlewick%3A%2F%2Fauth%2Fslack"}}])");
+        QTest::newRow("unknown type") << QString("post-unknown")
+                                      << QString(R"([{"type":"fake-unknown-type","payload":{"anything":true}}])");
         QTest::newRow("numeric type") << QString("post-numeric-type") << QString(R"([{"type":5,"payload":{}}])");
-        QTest::newRow("object type") << QString("post-object-type") << QString(R"([{"type":{},"payload":{"count":1}}])");
-        QTest::newRow("string payload") << QString("post-string-payload") << QString(R"([{"type":"notify","payload":"x"}])");
+        QTest::newRow("object type") << QString("post-object-type")
+                                     << QString(R"([{"type":{},"payload":{"count":1}}])");
+        QTest::newRow("string payload") << QString("post-string-payload")
+                                        << QString(R"([{"type":"notify","payload":"x"}])");
         QTest::newRow("no message") << QString("post-no-message") << QString("[]");
-        QTest::newRow("console form") << QString("console-badge") << QString(R"([{"type":"badge","payload":{"type":"badge","count":3}}])");
+        QTest::newRow("console form") << QString("console-badge")
+                                      << QString(R"([{"type":"badge","payload":{"type":"badge","count":3}}])");
         QTest::newRow("console, not JSON") << QString("console-not-json") << QString("[]");
         QTest::newRow("console, no type") << QString("console-no-type") << QString(R"([{"payload":{"count":4}}])");
     }
@@ -310,7 +336,8 @@ private Q_SLOTS:
         QVERIFY(load(QStringLiteral("/settings")));
         click(QStringLiteral("[data-action='%1']").arg(action));
         QCOMPARE(eval(QStringLiteral("document.documentElement.classList.contains('dark')")).toBool(), dark);
-        QCOMPARE(eval(QStringLiteral("document.documentElement.getAttribute('data-bw-theme') || ''")).toString(), theme);
+        QCOMPARE(eval(QStringLiteral("document.documentElement.getAttribute('data-bw-theme') || ''")).toString(),
+                 theme);
     }
 
     void storageFixturesHoldWhatTheySay_data()
@@ -318,13 +345,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("check"); // true once the fixture is in place; s: parsed, raw: text
 
-        QTest::newRow("signed in") << QString("storage-signed-in")
-                                   << QString("typeof s.session.access_token === 'string' && typeof s.session.refresh_token === 'string'"
-                                      " && s.user.id === 'usr_4b7e1f20' && typeof s.updated_at === 'number'");
-        QTest::newRow("numeric refresh token") << QString("storage-numeric-refresh")
-                                               << QString("s.session.refresh_token === 12345 && s.user.id === 'usr_4b7e1f20'");
-        QTest::newRow("no user id") << QString("storage-no-user-id") << QString("!('user' in s) && s.session.access_token.length > 0");
-        QTest::newRow("malformed") << QString("storage-malformed") << QString("raw === '{\"session\": {\"access_token\": '");
+        QTest::newRow("signed in")
+            << QString("storage-signed-in")
+            << QString("typeof s.session.access_token === 'string' && typeof s.session.refresh_token === 'string'"
+                       " && s.user.id === 'usr_4b7e1f20' && typeof s.updated_at === 'number'");
+        QTest::newRow("numeric refresh token")
+            << QString("storage-numeric-refresh")
+            << QString("s.session.refresh_token === 12345 && s.user.id === 'usr_4b7e1f20'");
+        QTest::newRow("no user id") << QString("storage-no-user-id")
+                                    << QString("!('user' in s) && s.session.access_token.length > 0");
+        QTest::newRow("malformed") << QString("storage-malformed")
+                                   << QString("raw === '{\"session\": {\"access_token\": '");
         QTest::newRow("null") << QString("storage-json-null") << QString("raw === 'null'");
         QTest::newRow("signed out") << QString("storage-signed-out") << QString("raw === null");
     }
@@ -335,10 +366,11 @@ private Q_SLOTS:
         QVERIFY(load(QStringLiteral("/")));
         eval(QStringLiteral("localStorage.setItem('bw.auth.state.v1', '{\"session\":{\"access_token\":\"old\"}}')"));
         click(QStringLiteral("[data-action='%1']").arg(action));
-        const QString probe = QStringLiteral(
-            "(() => { const raw = localStorage.getItem('bw.auth.state.v1'); let s = null;"
-            " try { s = JSON.parse(raw); } catch (e) {} return raw !== '{\"session\":{\"access_token\":\"old\"}}' && (%1); })()")
-                                  .arg(check);
+        const QString probe =
+            QStringLiteral("(() => { const raw = localStorage.getItem('bw.auth.state.v1'); let s = null;"
+                           " try { s = JSON.parse(raw); } catch (e) {} return raw !== "
+                           "'{\"session\":{\"access_token\":\"old\"}}' && (%1); })()")
+                .arg(check);
         QTRY_VERIFY(eval(probe).toBool());
     }
 
@@ -346,7 +378,8 @@ private Q_SLOTS:
     {
         QVERIFY(load(QStringLiteral("/")));
         click(QStringLiteral("[data-action='storage-signed-in']"));
-        const QString read = QStringLiteral("(JSON.parse(localStorage.getItem('bw.auth.state.v1') || 'null') || {session: {}}).session.access_token || ''");
+        const QString read = QStringLiteral("(JSON.parse(localStorage.getItem('bw.auth.state.v1') || 'null') || "
+                                            "{session: {}}).session.access_token || ''");
         QTRY_VERIFY(!eval(read).toString().isEmpty());
         QCOMPARE(FakeHttp(*m_fake).get("/api/profile", eval(read).toString()).status, 200);
         QTRY_COMPARE(eval(QStringLiteral("document.getElementById('session-state').textContent")).toString(),
@@ -360,7 +393,9 @@ private Q_SLOTS:
         QTRY_COMPARE(eval(QStringLiteral("document.getElementById('session-state').textContent")).toString(),
                      QStringLiteral("signed in as ") + demoUser);
         QCOMPARE(eval(QStringLiteral("location.pathname")).toString(), QStringLiteral("/"));
-        QVERIFY(eval(QStringLiteral("window.__routes.map(r => r.path).join(' ')")).toString().contains(QLatin1String("/login")));
+        QVERIFY(eval(QStringLiteral("window.__routes.map(r => r.path).join(' ')"))
+                    .toString()
+                    .contains(QLatin1String("/login")));
     }
 
     void theBrowserFlowLandsACodeThatSignsIn()
@@ -376,7 +411,8 @@ private Q_SLOTS:
     {
         QVERIFY(load(QStringLiteral("/")));
         QTRY_VERIFY(!frameReport(QStringLiteral("ready")).isEmpty());
-        QCOMPARE(frameReport(QStringLiteral("ready")).value(QStringLiteral("origin")).toString(), originOf(m_fake->foreignBaseUrl()));
+        QCOMPARE(frameReport(QStringLiteral("ready")).value(QStringLiteral("origin")).toString(),
+                 originOf(m_fake->foreignBaseUrl()));
 
         eval(QStringLiteral("window.__posted.length = 0"));
         click(QStringLiteral("[data-action='frame-post']"));
@@ -400,12 +436,17 @@ private Q_SLOTS:
         click(QStringLiteral("[data-action='media']"));
         QTRY_COMPARE(logged({QStringLiteral("media")}).size(), 1);
         QCOMPARE(m_page->permissionOrigins, QStringList{originOf(m_fake->baseUrl())});
-        QCOMPARE(eval(QStringLiteral("window.__log.find(e => e.kind === 'media').outcome")).toString(), QStringLiteral("granted"));
+        QCOMPARE(eval(QStringLiteral("window.__log.find(e => e.kind === 'media').outcome")).toString(),
+                 QStringLiteral("granted"));
 
         click(QStringLiteral("[data-action='frame-media']"));
         QTRY_VERIFY(!frameReport(QStringLiteral("media")).isEmpty());
         QCOMPARE(m_page->permissionOrigins.value(1), originOf(m_fake->foreignBaseUrl()));
-        QCOMPARE(frameReport(QStringLiteral("media")).value(QStringLiteral("data")).toObject().value(QStringLiteral("outcome")).toString(),
+        QCOMPARE(frameReport(QStringLiteral("media"))
+                     .value(QStringLiteral("data"))
+                     .toObject()
+                     .value(QStringLiteral("outcome"))
+                     .toString(),
                  QStringLiteral("NotAllowedError"));
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Brindlewick/glance/GlanceScheduler.h"
-#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWDataSource.h"
+#include "Brindlewick/support/SharedOutcome.h"
 
 #include <QStringList>
 
@@ -53,7 +53,10 @@ private:
         bool cancelled = false;
     };
     struct Handle : GlanceTimer {
-        explicit Handle(std::shared_ptr<Entry> entry) : entry(std::move(entry)) {}
+        explicit Handle(std::shared_ptr<Entry> entry)
+            : entry(std::move(entry))
+        {
+        }
         ~Handle() override { cancel(); }
         void cancel() override { entry->cancelled = true; }
         std::shared_ptr<Entry> entry;
@@ -76,7 +79,8 @@ public:
     {
         if (call == QLatin1String("fetch"))
             return !m_snapshots.empty();
-        return std::any_of(m_changes.begin(), m_changes.end(), [&](const auto& pending) { return pending.first == call; });
+        return std::any_of(m_changes.begin(), m_changes.end(),
+                           [&](const auto& pending) { return pending.first == call; });
     }
 
     void succeedFetch(const BWSnapshot& snapshot) { nextFetch()->fulfil(snapshot); }
@@ -106,7 +110,8 @@ public:
     }
     QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token = {}) override
     {
-        return change(QStringLiteral("complete %1 %2").arg(taskID, completed ? QStringLiteral("true") : QStringLiteral("false")));
+        return change(
+            QStringLiteral("complete %1 %2").arg(taskID, completed ? QStringLiteral("true") : QStringLiteral("false")));
     }
     QCoro::Task<> approve(BWApproval approval, std::stop_token = {}) override
     {
@@ -142,7 +147,8 @@ private:
 
     std::shared_ptr<Outcome> take(const QString& call)
     {
-        const auto found = std::find_if(m_changes.begin(), m_changes.end(), [&](const auto& pending) { return pending.first == call; });
+        const auto found = std::find_if(m_changes.begin(), m_changes.end(),
+                                        [&](const auto& pending) { return pending.first == call; });
         Q_ASSERT(found != m_changes.end());
         const std::shared_ptr<Outcome> outcome = found->second;
         m_changes.erase(found);

@@ -1,7 +1,7 @@
-#include "GlanceTestSupport.h"
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "GlanceTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSandbox.h"
 
@@ -204,8 +204,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("task");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ticked done") << "t0" << "complete t0 true" << completeRefused;
-        QTest::newRow("reopened") << "t1" << "complete t1 false" << reopenRefused;
+        QTest::newRow("ticked done") << "t0"
+                                     << "complete t0 true" << completeRefused;
+        QTest::newRow("reopened") << "t1"
+                                  << "complete t1 false" << reopenRefused;
     }
 
     void refusedChangeRevertsThatTaskWithItsSentence()
@@ -256,7 +258,7 @@ private Q_SLOTS:
 
         // A day fetched before either change reached the service.
         m_model->apply(sampleDay(morning.addingSeconds(30)));
-        QVERIFY(shownTask(QStringLiteral("t0")).isCompleted);  // still being sent
+        QVERIFY(shownTask(QStringLiteral("t0")).isCompleted); // still being sent
         QVERIFY(!shownTask(QStringLiteral("t3")).isCompleted); // finished: the day decides
 
         answer(QStringLiteral("complete t0 true"));
@@ -477,8 +479,8 @@ private Q_SLOTS:
         makeModel(sampleDay(morning.addingSeconds(-600)));
         QObject context;
         QList<BWSnapshot> posted;
-        platform::NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context,
-                                                               [&](const QVariant& object) { posted.append(object.value<BWSnapshot>()); });
+        platform::NotificationCenter::defaultCenter().observe(
+            BWSnapshotDidChange, &context, [&](const QVariant& object) { posted.append(object.value<BWSnapshot>()); });
         m_model->toggleTask(shownTask(QStringLiteral("t0")));
         answer(QStringLiteral("complete t0 true"));
         m_model->refreshIfStale();
@@ -520,7 +522,8 @@ private Q_SLOTS:
         makeModel(shown);
         QObject context;
         int posts = 0;
-        platform::NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context, [&](const QVariant&) { ++posts; });
+        platform::NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context,
+                                                              [&](const QVariant&) { ++posts; });
 
         m_model->refreshIfStale();
         QCOMPARE(m_model->isLoading(), neverSynced);

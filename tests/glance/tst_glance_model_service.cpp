@@ -1,11 +1,11 @@
-#include "GlanceTestSupport.h"
-#include "service/client/ClientTestSupport.h"
-#include "service/refresh/RefresherTestBase.h"
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "GlanceTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "service/client/ClientTestSupport.h"
+#include "service/refresh/RefresherTestBase.h"
 #include "support/MintedSession.h"
 #include "tools/fake-service/FakeService.h"
 
@@ -58,13 +58,13 @@ class TestGlanceModelService : public RefresherTestBase {
     // shared data source, given each new day as it is announced.
     void makeModel()
     {
-        m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), [] { return sharedDataSource(); }, m_clock,
-                                                     m_scheduler);
+        m_model = std::make_unique<TodayGlanceModel>(
+            currentSnapshot(), [] { return sharedDataSource(); }, m_clock, m_scheduler);
         platform::NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, m_model.get(),
-                                                               [this](const QVariant& object) {
-                                                                   ++m_posts;
-                                                                   m_model->apply(object.value<BWSnapshot>());
-                                                               });
+                                                              [this](const QVariant& object) {
+                                                                  ++m_posts;
+                                                                  m_model->apply(object.value<BWSnapshot>());
+                                                              });
     }
 
     BWTask firstOpenTask() const
@@ -94,7 +94,8 @@ class TestGlanceModelService : public RefresherTestBase {
 private Q_SLOTS:
     void init()
     {
-        const std::optional<bwfake::Fixture> fixture = bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json");
+        const std::optional<bwfake::Fixture> fixture =
+            bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json");
         QVERIFY(fixture);
         m_fake = std::make_unique<FakeService>(*fixture);
         m_fake->setNow(morning);
@@ -168,7 +169,8 @@ private Q_SLOTS:
         m_scheduler->advance(5s);
         QCOMPARE(m_model->approvalState(), ApprovalState::sending(first->id));
         QTRY_COMPARE(m_model->approvalState(), ApprovalState::idle());
-        const QList<bwfake::RecordedRequest> accepts = m_fake->requests("POST", QStringLiteral("review/items/*/accept"));
+        const QList<bwfake::RecordedRequest> accepts =
+            m_fake->requests("POST", QStringLiteral("review/items/*/accept"));
         QCOMPARE(accepts.size(), 1);
         QCOMPARE(accepts.first().segments.at(2), first->id);
         QCOMPARE(accepts.first().json().object(), (QJsonObject{{"edits", QJsonValue::Null}}));
@@ -210,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(m_model->captureText(), QString());
         const QList<bwfake::RecordedRequest> posts = m_fake->requests("POST", QStringLiteral("captures"));
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.first().json().object().value("content").toString(), QStringLiteral("Call the venue about Friday"));
+        QCOMPARE(posts.first().json().object().value("content").toString(),
+                 QStringLiteral("Call the venue about Friday"));
         m_scheduler->advance(1600ms);
         QCOMPARE(m_model->captureState(), CaptureState::idle());
 

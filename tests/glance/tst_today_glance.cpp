@@ -103,7 +103,8 @@ private Q_SLOTS:
             starts.append(candidate.startAt);
         }
         QCOMPARE(ids, (QStringList{"m", "a", "b"}));
-        QCOMPARE(starts, (QList<Instant>{morning.addingSeconds(600), morning.addingSeconds(60), morning.addingSeconds(120)}));
+        QCOMPARE(starts,
+                 (QList<Instant>{morning.addingSeconds(600), morning.addingSeconds(60), morning.addingSeconds(120)}));
     }
 
     void nextMeetingKeepsWhatHasNotEnded_data()
@@ -184,7 +185,8 @@ private Q_SLOTS:
         QFETCH(double, startsIn);
         QFETCH(TodayGlance::Countdown, expected);
         QFETCH(QString, spoken);
-        const TodayGlance::Countdown countdown = TodayGlance::countdown(meeting(QStringLiteral("m"), startsIn), morning);
+        const TodayGlance::Countdown countdown =
+            TodayGlance::countdown(meeting(QStringLiteral("m"), startsIn), morning);
         QCOMPARE(countdown, expected);
         QCOMPARE(TodayGlance::spokenCountdown(countdown), spoken);
     }
@@ -202,12 +204,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("twelveHour");
-        QTest::newRow("en_US") << "en_US" << "h\u202Fa" << true; // a narrow no-break space
-        QTest::newRow("en_GB") << "en_GB" << "HH" << false;
+        QTest::newRow("en_US") << "en_US"
+                               << "h\u202Fa" << true; // a narrow no-break space
+        QTest::newRow("en_GB") << "en_GB"
+                               << "HH" << false;
         // The "h" in the quoted "Uhr" and "h" are words, not hour fields.
-        QTest::newRow("de_DE") << "de_DE" << "HH 'Uhr'" << false;
-        QTest::newRow("fr_FR") << "fr_FR" << "HH 'h'" << false;
-        QTest::newRow("en_AU") << "en_AU" << "h\u202Fa" << true;
+        QTest::newRow("de_DE") << "de_DE"
+                               << "HH 'Uhr'" << false;
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "HH 'h'" << false;
+        QTest::newRow("en_AU") << "en_AU"
+                               << "h\u202Fa" << true;
     }
 
     void localesPreferredHourCycle()
@@ -225,14 +232,22 @@ private Q_SLOTS:
         QTest::addColumn<Instant>("time");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("withMarker");
-        QTest::newRow("en_US 9:05") << "en_US" << at(9, 5) << "9:05" << "9:05 AM";
-        QTest::newRow("en_US 14:30") << "en_US" << at(14, 30) << "2:30" << "2:30 PM";
-        QTest::newRow("en_US midnight") << "en_US" << at(0, 0) << "12:00" << "12:00 AM";
-        QTest::newRow("en_GB 9:05") << "en_GB" << at(9, 5) << "09:05" << "09:05";
-        QTest::newRow("en_GB 14:30") << "en_GB" << at(14, 30) << "14:30" << "14:30";
-        QTest::newRow("de_DE 9:05") << "de_DE" << at(9, 5) << "09:05" << "09:05";
-        QTest::newRow("de_DE 14:30") << "de_DE" << at(14, 30) << "14:30" << "14:30";
-        QTest::newRow("en_AU lower-case marker") << "en_AU" << at(14, 30) << "2:30" << "2:30 pm";
+        QTest::newRow("en_US 9:05") << "en_US" << at(9, 5) << "9:05"
+                                    << "9:05 AM";
+        QTest::newRow("en_US 14:30") << "en_US" << at(14, 30) << "2:30"
+                                     << "2:30 PM";
+        QTest::newRow("en_US midnight") << "en_US" << at(0, 0) << "12:00"
+                                        << "12:00 AM";
+        QTest::newRow("en_GB 9:05") << "en_GB" << at(9, 5) << "09:05"
+                                    << "09:05";
+        QTest::newRow("en_GB 14:30") << "en_GB" << at(14, 30) << "14:30"
+                                     << "14:30";
+        QTest::newRow("de_DE 9:05") << "de_DE" << at(9, 5) << "09:05"
+                                    << "09:05";
+        QTest::newRow("de_DE 14:30") << "de_DE" << at(14, 30) << "14:30"
+                                     << "14:30";
+        QTest::newRow("en_AU lower-case marker") << "en_AU" << at(14, 30) << "2:30"
+                                                 << "2:30 pm";
     }
 
     void timeTextFollowsTheLocale()
@@ -248,10 +263,12 @@ private Q_SLOTS:
     void timeTextUsesTheCalendarsZone()
     {
         const BWCalendar tokyo(QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
-        QCOMPARE(TodayGlance::timeText(at(9, 5), tokyo, QLocale(QStringLiteral("en_GB")), false), QStringLiteral("17:05"));
+        QCOMPARE(TodayGlance::timeText(at(9, 5), tokyo, QLocale(QStringLiteral("en_GB")), false),
+                 QStringLiteral("17:05"));
         // A zone ICU has no name for keeps its offset.
         const BWCalendar offset(QTimeZone(5 * 3600 + 1800));
-        QCOMPARE(TodayGlance::timeText(at(9, 5), offset, QLocale(QStringLiteral("en_GB")), false), QStringLiteral("13:35"));
+        QCOMPARE(TodayGlance::timeText(at(9, 5), offset, QLocale(QStringLiteral("en_GB")), false),
+                 QStringLiteral("13:35"));
     }
 
     void dateHeaderUpperCasedWithoutFullStops_data()
@@ -376,7 +393,8 @@ private Q_SLOTS:
         QTest::newRow("due label first") << all << "en_US" << std::optional(QStringLiteral("FRIDAY"));
         BWTask blankLabel = all;
         blankLabel.dueLabel = QStringLiteral(" \t ");
-        QTest::newRow("blank label falls to the source") << blankLabel << "en_US" << std::optional(QStringLiteral("EMAIL"));
+        QTest::newRow("blank label falls to the source")
+            << blankLabel << "en_US" << std::optional(QStringLiteral("EMAIL"));
         BWTask noSource = blankLabel;
         noSource.sourceLabel.reset();
         QTest::newRow("then the estimate") << noSource << "en_US" << std::optional(QStringLiteral("30 MIN"));
@@ -392,7 +410,8 @@ private Q_SLOTS:
         QTest::newRow("marker upper-cased") << lowerMarker << "en_AU" << std::optional(QStringLiteral("2:30 PM"));
         BWTask turkish;
         turkish.sourceLabel = QStringLiteral("Gmail ile");
-        QTest::newRow("locale upper case") << turkish << "tr_TR" << std::optional(QStringLiteral("GMA\u0130L \u0130LE"));
+        QTest::newRow("locale upper case")
+            << turkish << "tr_TR" << std::optional(QStringLiteral("GMA\u0130L \u0130LE"));
         QTest::newRow("nothing") << BWTask{} << "en_US" << std::optional<QString>();
     }
 
@@ -425,7 +444,8 @@ private Q_SLOTS:
         QList<BWApproval> approvals;
         QSet<QString> resolvedIDs{QStringLiteral("not-listed")};
         for (int i = 0; i < listed; ++i) {
-            approvals.append(BWApproval{QStringLiteral("a%1").arg(i), QStringLiteral("Approval"), {}, QStringLiteral("review"), {}});
+            approvals.append(
+                BWApproval{QStringLiteral("a%1").arg(i), QStringLiteral("Approval"), {}, QStringLiteral("review"), {}});
             if (i < resolved)
                 resolvedIDs.insert(approvals.last().id);
         }

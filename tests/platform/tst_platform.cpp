@@ -48,8 +48,8 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"), 2);
         QCOMPARE(received, QList<QVariant>{2});
 
-        std::unique_ptr<QThread> poster(QThread::create(
-            [] { NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"), 3); }));
+        std::unique_ptr<QThread> poster(
+            QThread::create([] { NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"), 3); }));
         poster->start();
         poster->wait();
         QTRY_COMPARE(received.size(), 2);

@@ -1,9 +1,9 @@
-#include "support/EventSettling.h"
-#include "support/PrivateBus.h"
 #include "platform/ActivationObserver.h"
 #include "platform/WakeObserver.h"
 #include "platform/WidgetCenter.h"
 #include "platform/dbus/WidgetHostAdaptor.h"
+#include "support/EventSettling.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -28,8 +28,8 @@ public Q_SLOTS:
 
 QDBusMessage prepareForSleep(bool sleeping)
 {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(WakeObserver::loginPath, WakeObserver::loginInterface, QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal = QDBusMessage::createSignal(WakeObserver::loginPath, WakeObserver::loginInterface,
+                                                     QStringLiteral("PrepareForSleep"));
     signal << sleeping;
     return signal;
 }
@@ -87,8 +87,8 @@ private Q_SLOTS:
 
     void wakeWithoutBusStaysSilent()
     {
-        WakeObserver observer(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                            QStringLiteral("no-bus")));
+        WakeObserver observer(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
         QVERIFY(!observer.isObserving());
         QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
     }
@@ -123,8 +123,8 @@ private Q_SLOTS:
         center.reloadAllTimelines();
         QVERIFY2(elapsed.elapsed() < 1000, "the reload waited for a reply");
 
-        WidgetCenter disconnected(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                QStringLiteral("no-bus")));
+        WidgetCenter disconnected(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
         disconnected.reloadAllTimelines();
         QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
     }

@@ -43,13 +43,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "/" << "http://127.0.0.1:8787/";
+        QTest::newRow("root") << "/"
+                              << "http://127.0.0.1:8787/";
         QTest::newRow("path and query") << "/settings/integrations/google?status=ok"
                                         << "http://127.0.0.1:8787/settings/integrations/google?status=ok";
-        QTest::newRow("relative") << "inbox" << "http://127.0.0.1:8787/inbox";
-        QTest::newRow("absolute URL wins") << "https://example.com/x" << "https://example.com/x";
-        QTest::newRow("network path") << "//evil.example/x" << "http://evil.example/x";
-        QTest::newRow("unparsable gives the app URL") << "http://[::1" << "http://127.0.0.1:8787";
+        QTest::newRow("relative") << "inbox"
+                                  << "http://127.0.0.1:8787/inbox";
+        QTest::newRow("absolute URL wins") << "https://example.com/x"
+                                           << "https://example.com/x";
+        QTest::newRow("network path") << "//evil.example/x"
+                                      << "http://evil.example/x";
+        QTest::newRow("unparsable gives the app URL") << "http://[::1"
+                                                      << "http://127.0.0.1:8787";
     }
     void resolvesPaths()
     {
@@ -95,10 +100,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("origin");
-        QTest::newRow("default https port") << "https://app.example.com:443/x" << "https://app.example.com";
-        QTest::newRow("explicit port") << "http://localhost:3000/x?y" << "http://localhost:3000";
-        QTest::newRow("ipv6") << "http://[::1]:3000/" << "http://[::1]:3000";
-        QTest::newRow("no origin for data") << "data:,x" << "";
+        QTest::newRow("default https port") << "https://app.example.com:443/x"
+                                            << "https://app.example.com";
+        QTest::newRow("explicit port") << "http://localhost:3000/x?y"
+                                       << "http://localhost:3000";
+        QTest::newRow("ipv6") << "http://[::1]:3000/"
+                              << "http://[::1]:3000";
+        QTest::newRow("no origin for data") << "data:,x"
+                                            << "";
     }
     void originsAreSerialisedAsPagesDo()
     {
@@ -109,7 +118,8 @@ private Q_SLOTS:
 
     void versionComesFromTheInformationDictionary()
     {
-        platform::InfoDictionary::setMainForTesting({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.0.1")}});
+        platform::InfoDictionary::setMainForTesting(
+            {{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.0.1")}});
         QCOMPARE(appVersion(), QStringLiteral("2.0.1"));
         platform::InfoDictionary::setMainForTesting({});
         QCOMPARE(appVersion(), QStringLiteral("0"));

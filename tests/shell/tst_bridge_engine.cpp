@@ -20,8 +20,9 @@ class TestBridgeEngine : public QObject {
     {
         QStringList lines;
         for (const BridgeMessage& message : m_messages) {
-            lines.append(message.type + QLatin1Char(' ')
-                         + QString::fromUtf8(QJsonDocument::fromVariant(message.payload).toJson(QJsonDocument::Compact)));
+            lines.append(
+                message.type + QLatin1Char(' ')
+                + QString::fromUtf8(QJsonDocument::fromVariant(message.payload).toJson(QJsonDocument::Compact)));
         }
         return lines;
     }
@@ -59,7 +60,8 @@ private Q_SLOTS:
         m_view = EngineFixture::loadedView();
         QVERIFY(m_view);
         // The theme reporter's first report, at the document's load.
-        QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("theme-changed {\"source\":\"observed\",\"theme\":\"light\"}")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            received().contains(QStringLiteral("theme-changed {\"source\":\"observed\",\"theme\":\"light\"}")), 10000);
     }
 
     void init()
@@ -68,17 +70,16 @@ private Q_SLOTS:
         m_messages.clear();
     }
 
-    void cleanupTestCase()
-    {
-        m_view.reset();
-    }
+    void cleanupTestCase() { m_view.reset(); }
 
     void thePageAPIDescribesTheShell()
     {
-        const QVariantList facts = evaluate(QStringLiteral(
-            "[brindlewick.platform, brindlewick.shell, brindlewick.version, brindlewick.getPlatform(),"
-            " brindlewick.isNativePlatform(), document.documentElement.getAttribute('data-shell'),"
-            " Object.isFrozen(brindlewick)]")).toList();
+        const QVariantList facts =
+            evaluate(QStringLiteral(
+                         "[brindlewick.platform, brindlewick.shell, brindlewick.version, brindlewick.getPlatform(),"
+                         " brindlewick.isNativePlatform(), document.documentElement.getAttribute('data-shell'),"
+                         " Object.isFrozen(brindlewick)]"))
+                .toList();
         QCOMPARE(facts, (QVariantList{"darwin", "macos-native", appVersion(), "macos", true, "macos", true}));
         QVERIFY(evaluate(QStringLiteral("navigator.userAgent")).toString().endsWith(BWWebProfile::userAgentSuffix()));
     }
@@ -91,8 +92,8 @@ private Q_SLOTS:
                                      << QStringList{"badge {\"count\":3}"};
         QTest::newRow("no payload") << "brindlewick.postMessage({type: 'capture-saved'})"
                                     << QStringList{"capture-saved {}"};
-        QTest::newRow("payload not an object") << "brindlewick.postMessage({type: 'notify', payload: 'x'})"
-                                               << QStringList{"notify {}"};
+        QTest::newRow("payload not an object")
+            << "brindlewick.postMessage({type: 'notify', payload: 'x'})" << QStringList{"notify {}"};
         QTest::newRow("numeric type") << "brindlewick.postMessage({type: 5})" << QStringList{};
         QTest::newRow("no type") << "brindlewick.postMessage({payload: {count: 1}})" << QStringList{};
         QTest::newRow("nothing") << "brindlewick.postMessage()" << QStringList{};
@@ -100,12 +101,13 @@ private Q_SLOTS:
             << "document.dispatchEvent(new CustomEvent('__brindlewick_post', {detail: JSON.stringify('badge')}))"
             << QStringList{};
         QTest::newRow("body not JSON")
-            << "document.dispatchEvent(new CustomEvent('__brindlewick_post', {detail: '{type: badge'}))" << QStringList{};
+            << "document.dispatchEvent(new CustomEvent('__brindlewick_post', {detail: '{type: badge'}))"
+            << QStringList{};
         QTest::newRow("detail an object")
-            << "document.dispatchEvent(new CustomEvent('__brindlewick_post', {detail: {type: 'badge'}}))" << QStringList{};
-        QTest::newRow("console form")
-            << "console.log('ELECTRON_MESSAGE:' + JSON.stringify({type: 'badge', count: 3}))"
-            << QStringList{"badge {\"count\":3,\"type\":\"badge\"}"};
+            << "document.dispatchEvent(new CustomEvent('__brindlewick_post', {detail: {type: 'badge'}}))"
+            << QStringList{};
+        QTest::newRow("console form") << "console.log('ELECTRON_MESSAGE:' + JSON.stringify({type: 'badge', count: 3}))"
+                                      << QStringList{"badge {\"count\":3,\"type\":\"badge\"}"};
         QTest::newRow("console not JSON") << "console.log('ELECTRON_MESSAGE:{nope')" << QStringList{};
         QTest::newRow("console other line") << "console.log('hello', 1)" << QStringList{};
         QTest::newRow("open-auth-url") << "brindlewick.openAuthUrl('https://accounts.example.com/o') instanceof Promise"
@@ -125,8 +127,9 @@ private Q_SLOTS:
         QStringList lines;
         s_logLines = &lines;
         s_previousHandler = qInstallMessageHandler(captureLog);
-        evaluate(QStringLiteral("console.log('secret-token-123'); console.error('secret-token-456');"
-                                "console.log('ELECTRON_MESSAGE:' + JSON.stringify({type: 'x', t: 'secret-token-789'}))"));
+        evaluate(
+            QStringLiteral("console.log('secret-token-123'); console.error('secret-token-456');"
+                           "console.log('ELECTRON_MESSAGE:' + JSON.stringify({type: 'x', t: 'secret-token-789'}))"));
         QVERIFY(settle());
         qInstallMessageHandler(s_previousHandler);
         s_logLines = nullptr;
@@ -161,10 +164,13 @@ private Q_SLOTS:
         QVariantMap payload{{QStringLiteral("url"), QStringLiteral("brindlewick://auth/callback?code=1")},
                             {QStringLiteral("provider"), QStringLiteral("google")}};
         DesktopBridge::send(QStringLiteral("auth-callback"), payload, m_view.get());
-        DesktopBridge::send(QStringLiteral("command"), {{QStringLiteral("name"), QStringLiteral("new-task")}}, m_view.get());
+        DesktopBridge::send(QStringLiteral("command"), {{QStringLiteral("name"), QStringLiteral("new-task")}},
+                            m_view.get());
         const QString p = QStringLiteral("{\"provider\":\"google\",\"url\":\"brindlewick://auth/callback?code=1\"}");
-        const QString head = QString::fromLatin1("[[\"auth\",%1],[\"listener:auth-callback\",%1],[\"event:auth-callback\",%1],").arg(p);
-        const QString tail = QString::fromLatin1("[\"listener:command\",{\"name\":\"new-task\"}],[\"event:command\",{\"name\":\"new-task\"}]]");
+        const QString head =
+            QString::fromLatin1("[[\"auth\",%1],[\"listener:auth-callback\",%1],[\"event:auth-callback\",%1],").arg(p);
+        const QString tail = QString::fromLatin1(
+            "[\"listener:command\",{\"name\":\"new-task\"}],[\"event:command\",{\"name\":\"new-task\"}]]");
         const QString expected = head + tail;
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("JSON.stringify(window.__log)")).toString(), expected, 10000);
     }
@@ -181,11 +187,14 @@ private Q_SLOTS:
 
     void offRemovesEveryRegistration()
     {
-        QCOMPARE(evaluate(QStringLiteral("(() => { let n = 0; const f = () => n++;"
-                                         " brindlewick.on('x', f); brindlewick.on('x', f); brindlewick.__receive({type: 'x', payload: {}});"
-                                         " brindlewick.off('x', f); brindlewick.__receive({type: 'x', payload: {}}); return n; })()"))
-                     .toInt(),
-                 2);
+        QCOMPARE(
+            evaluate(
+                QStringLiteral(
+                    "(() => { let n = 0; const f = () => n++;"
+                    " brindlewick.on('x', f); brindlewick.on('x', f); brindlewick.__receive({type: 'x', payload: {}});"
+                    " brindlewick.off('x', f); brindlewick.__receive({type: 'x', payload: {}}); return n; })()"))
+                .toInt(),
+            2);
     }
 
     void theThemeReporterPostsEachChangeOnce()
@@ -202,11 +211,12 @@ private Q_SLOTS:
         for (const QString& step : steps)
             evaluate(step);
         QVERIFY(settle());
-        QCOMPARE(received(), (QStringList{"theme-changed {\"source\":\"observed\",\"theme\":\"dark\"}",
-                                          "theme-changed {\"source\":\"observed\",\"theme\":\"night\"}",
-                                          "theme-changed {\"source\":\"observed\",\"theme\":\"dark\"}",
-                                          "theme-changed {\"source\":\"observed\",\"theme\":\"charcoal\"}",
-                                          "theme-changed {\"source\":\"observed\",\"theme\":\"light\"}"}));
+        QCOMPARE(received(),
+                 (QStringList{"theme-changed {\"source\":\"observed\",\"theme\":\"dark\"}",
+                              "theme-changed {\"source\":\"observed\",\"theme\":\"night\"}",
+                              "theme-changed {\"source\":\"observed\",\"theme\":\"dark\"}",
+                              "theme-changed {\"source\":\"observed\",\"theme\":\"charcoal\"}",
+                              "theme-changed {\"source\":\"observed\",\"theme\":\"light\"}"}));
     }
 
     void aNewDocumentGetsAFreshAPI()
@@ -217,7 +227,8 @@ private Q_SLOTS:
         QVERIFY(finished.wait(20000));
         QCOMPARE(evaluate(QStringLiteral("typeof window.__old")).toString(), QStringLiteral("undefined"));
         // The first theme report of every document always posts.
-        QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("theme-changed {\"source\":\"observed\",\"theme\":\"light\"}")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            received().contains(QStringLiteral("theme-changed {\"source\":\"observed\",\"theme\":\"light\"}")), 10000);
     }
 
     void sendingToAPageWithoutTheAPIDoesNothing()

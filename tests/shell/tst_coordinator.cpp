@@ -16,7 +16,10 @@ using Log = std::shared_ptr<QStringList>;
 
 class FakeMainWindow : public MainWindowing {
 public:
-    explicit FakeMainWindow(Log log) : m_log(std::move(log)) { }
+    explicit FakeMainWindow(Log log)
+        : m_log(std::move(log))
+    {
+    }
     void show() override { m_log->append(QStringLiteral("window.show")); }
     void navigate(const QString& path) override { m_log->append(QStringLiteral("window.navigate ") + path); }
     bool isWindowVisible() const override { return false; }
@@ -25,7 +28,10 @@ public:
 };
 class FakeCapture : public CapturePanelControlling {
 public:
-    explicit FakeCapture(Log log) : m_log(std::move(log)) { }
+    explicit FakeCapture(Log log)
+        : m_log(std::move(log))
+    {
+    }
     void toggle() override { m_log->append(QStringLiteral("capture.toggle")); }
     void hide() override { m_log->append(QStringLiteral("capture.hide")); }
     void prewarm() override { m_log->append(QStringLiteral("capture.prewarm")); }
@@ -33,13 +39,19 @@ public:
 };
 class FakeDock : public DockControlling {
 public:
-    explicit FakeDock(Log log) : m_log(std::move(log)) { }
+    explicit FakeDock(Log log)
+        : m_log(std::move(log))
+    {
+    }
     void setBadge(qint64 count) override { m_log->append(QStringLiteral("dock.badge %1").arg(count)); }
     Log m_log;
 };
 class FakeNotifications : public NotificationPosting {
 public:
-    explicit FakeNotifications(Log log) : m_log(std::move(log)) { }
+    explicit FakeNotifications(Log log)
+        : m_log(std::move(log))
+    {
+    }
     void registerCategory() override { m_log->append(QStringLiteral("notifications.category")); }
     void post(const QString& title, const QString& body, const std::optional<QString>& path) override
     {
@@ -49,8 +61,14 @@ public:
 };
 class FakeAuth : public AuthServicing {
 public:
-    explicit FakeAuth(Log log) : m_log(std::move(log)) { }
-    void openAuthUrl(const QUrl& url, BWWebView*) override { m_log->append(QStringLiteral("auth.open ") + url.toString()); }
+    explicit FakeAuth(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void openAuthUrl(const QUrl& url, BWWebView*) override
+    {
+        m_log->append(QStringLiteral("auth.open ") + url.toString());
+    }
     bool interceptNavigation(const QUrl& url, BWWebView*) override
     {
         m_log->append(QStringLiteral("auth.intercept ") + url.toString());
@@ -131,7 +149,8 @@ class TestCoordinator : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), QStringLiteral("http://127.0.0.1:8787"));
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"),
+                                                    QStringLiteral("http://127.0.0.1:8787"));
     }
 
     void init()
@@ -153,18 +172,9 @@ private Q_SLOTS:
     {
         m_coordinator->start();
         const QStringList expected{
-            "mainMenu",
-            "auth made",
-            "notifications made",
-            "notifications.category",
-            "updater made",
-            "mainWindow made",
-            "refresher.attach",
-            "window.show",
-            "activate",
-            "menuBar made",
-            "capture made",
-            "capture.prewarm",
+            "mainMenu",          "auth made",       "notifications made", "notifications.category",
+            "updater made",      "mainWindow made", "refresher.attach",   "window.show",
+            "activate",          "menuBar made",    "capture made",       "capture.prewarm",
             "shortcut.register",
             "capture.toggle", // the registered action toggles the panel
         };
@@ -186,16 +196,19 @@ private Q_SLOTS:
         m_log->clear();
         QVERIFY(WebPolicy::deepLinkHandler());
         WebPolicy::deepLinkHandler()(QUrl(QStringLiteral("brindlewick://open/tasks")));
-        QVERIFY(WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")), nullptr));
+        QVERIFY(
+            WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")), nullptr));
         QVERIFY(!WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("https://example.com/")), nullptr));
-        QCOMPARE(*m_log, (QStringList{"deepLink brindlewick://open/tasks",
-                                      "auth.intercept http://127.0.0.1:8787/api/auth/google",
-                                      "auth.intercept https://example.com/"}));
+        QCOMPARE(
+            *m_log,
+            (QStringList{"deepLink brindlewick://open/tasks", "auth.intercept http://127.0.0.1:8787/api/auth/google",
+                         "auth.intercept https://example.com/"}));
 
         // The hooks hold the coordinator weakly.
         m_coordinator.reset();
         WebPolicy::deepLinkHandler()(QUrl(QStringLiteral("brindlewick://open/tasks")));
-        QVERIFY(!WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")), nullptr));
+        QVERIFY(!WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")),
+                                                    nullptr));
     }
 
     void dispatcher_data()
@@ -205,8 +218,7 @@ private Q_SLOTS:
         QTest::newRow("capture-saved") << QByteArray("{\"type\":\"capture-saved\"}")
                                        << QStringList{"capture.hide",
                                                       "notify [Capture saved] [It's being filed now.] [/inbox]"};
-        QTest::newRow("capture-closed") << QByteArray("{\"type\":\"capture-closed\"}")
-                                        << QStringList{"capture.hide"};
+        QTest::newRow("capture-closed") << QByteArray("{\"type\":\"capture-closed\"}") << QStringList{"capture.hide"};
         QTest::newRow("badge 3") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":3}}")
                                  << QStringList{"dock made", "dock.badge 3"};
         QTest::newRow("badge 3.9") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":3.9}}")
@@ -215,27 +227,32 @@ private Q_SLOTS:
                                   << QStringList{"dock made", "dock.badge -2"};
         QTest::newRow("badge as text") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":\"5\"}}")
                                        << QStringList{"dock made", "dock.badge 0"};
-        QTest::newRow("badge missing") << QByteArray("{\"type\":\"badge\"}") << QStringList{"dock made", "dock.badge 0"};
+        QTest::newRow("badge missing") << QByteArray("{\"type\":\"badge\"}")
+                                       << QStringList{"dock made", "dock.badge 0"};
         QTest::newRow("badge huge") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":1e300}}")
                                     << QStringList{"dock made", "dock.badge 9223372036854775807"};
-        QTest::newRow("notify full") << QByteArray("{\"type\":\"notify\",\"payload\":{\"title\":\"T\",\"body\":\"B\",\"path\":\"/tasks\"}}")
+        QTest::newRow("notify full") << QByteArray(
+            "{\"type\":\"notify\",\"payload\":{\"title\":\"T\",\"body\":\"B\",\"path\":\"/tasks\"}}")
                                      << QStringList{"notify [T] [B] [/tasks]"};
         QTest::newRow("notify empty") << QByteArray("{\"type\":\"notify\",\"payload\":{}}")
                                       << QStringList{"notify [Brindlewick] [] [-]"};
-        QTest::newRow("notify mistyped") << QByteArray("{\"type\":\"notify\",\"payload\":{\"title\":5,\"body\":[],\"path\":true}}")
+        QTest::newRow("notify mistyped") << QByteArray(
+            "{\"type\":\"notify\",\"payload\":{\"title\":5,\"body\":[],\"path\":true}}")
                                          << QStringList{"notify [Brindlewick] [] [-]"};
-        QTest::newRow("notify payload not an object") << QByteArray("{\"type\":\"notify\",\"payload\":\"x\"}")
-                                                      << QStringList{"notify [Brindlewick] [] [-]"};
+        QTest::newRow("notify payload not an object")
+            << QByteArray("{\"type\":\"notify\",\"payload\":\"x\"}") << QStringList{"notify [Brindlewick] [] [-]"};
         QTest::newRow("open-main with path") << QByteArray("{\"type\":\"open-main\",\"payload\":{\"path\":\"/tasks\"}}")
-                                             << QStringList{"window.show", "window.navigate /tasks",
-                                                            "activate"};
-        QTest::newRow("open-main without path") << QByteArray("{\"type\":\"open-main\"}")
-                                                << QStringList{"window.show", "activate"};
+                                             << QStringList{"window.show", "window.navigate /tasks", "activate"};
+        QTest::newRow("open-main without path")
+            << QByteArray("{\"type\":\"open-main\"}") << QStringList{"window.show", "activate"};
         // Without a web view the sign-in has nowhere to return to.
         QTest::newRow("open-auth-url without view")
-            << QByteArray("{\"type\":\"open-auth-url\",\"payload\":{\"url\":\"https://accounts.example.com/\"}}") << QStringList{};
-        QTest::newRow("unknown type") << QByteArray("{\"type\":\"something-else\",\"payload\":{\"a\":1}}") << QStringList{};
-        QTest::newRow("type case matters") << QByteArray("{\"type\":\"Badge\",\"payload\":{\"count\":1}}") << QStringList{};
+            << QByteArray("{\"type\":\"open-auth-url\",\"payload\":{\"url\":\"https://accounts.example.com/\"}}")
+            << QStringList{};
+        QTest::newRow("unknown type") << QByteArray("{\"type\":\"something-else\",\"payload\":{\"a\":1}}")
+                                      << QStringList{};
+        QTest::newRow("type case matters")
+            << QByteArray("{\"type\":\"Badge\",\"payload\":{\"count\":1}}") << QStringList{};
         // Bodies the bridge drops before any subscriber.
         QTest::newRow("numeric type") << QByteArray("{\"type\":5}") << QStringList{};
         QTest::newRow("no type") << QByteArray("{\"payload\":{\"count\":1}}") << QStringList{};
@@ -267,8 +284,8 @@ private Q_SLOTS:
         QFETCH(QString, pageURL);
         m_coordinator->start();
         m_log->clear();
-        m_bridge->didReceiveScriptMessage(QStringLiteral("{\"type\":\"badge\",\"payload\":{\"count\":3}}"), QUrl(pageURL),
-                                          nullptr);
+        m_bridge->didReceiveScriptMessage(QStringLiteral("{\"type\":\"badge\",\"payload\":{\"count\":3}}"),
+                                          QUrl(pageURL), nullptr);
         QCOMPARE(*m_log, QStringList{});
     }
 

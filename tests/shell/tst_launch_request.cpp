@@ -11,14 +11,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("url"); // empty: a reopen
-        QTest::newRow("plain launch") << QStringList{"brindlewick"} << "" << "";
+        QTest::newRow("plain launch") << QStringList{"brindlewick"} << ""
+                                      << "";
         QTest::newRow("deep link") << QStringList{"brindlewick", "brindlewick://capture/new?mode=voice"} << ""
                                    << "brindlewick://capture/new?mode=voice";
         QTest::newRow("other schemes are not followed") << QStringList{"brindlewick", "https://evil.example/"} << ""
                                                         << "";
-        QTest::newRow("file path is not a URL") << QStringList{"brindlewick", "/etc/passwd"} << "" << "";
-        QTest::newRow("token travels") << QStringList{"brindlewick"} << "abc_123" << "";
-        QTest::newRow("token with a space is dropped") << QStringList{"brindlewick"} << "a b" << "";
+        QTest::newRow("file path is not a URL") << QStringList{"brindlewick", "/etc/passwd"} << ""
+                                                << "";
+        QTest::newRow("token travels") << QStringList{"brindlewick"} << "abc_123"
+                                       << "";
+        QTest::newRow("token with a space is dropped") << QStringList{"brindlewick"} << "a b"
+                                                       << "";
     }
     void fromArguments()
     {
@@ -39,10 +43,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("token");
-        QTest::newRow("reopen") << "" << "";
-        QTest::newRow("reopen with token") << "" << "startup-42_TIME1";
-        QTest::newRow("url") << "brindlewick://open/inbox" << "";
-        QTest::newRow("url with spaces and query") << "brindlewick://auth/callback?code=a b&state=%7B%7D" << "tok";
+        QTest::newRow("reopen") << ""
+                                << "";
+        QTest::newRow("reopen with token") << ""
+                                           << "startup-42_TIME1";
+        QTest::newRow("url") << "brindlewick://open/inbox"
+                             << "";
+        QTest::newRow("url with spaces and query") << "brindlewick://auth/callback?code=a b&state=%7B%7D"
+                                                   << "tok";
     }
     void roundTrip()
     {

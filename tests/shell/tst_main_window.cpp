@@ -1,6 +1,6 @@
 #include "Brindlewick/shell/app/ShellDefaults.h"
-#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/shell/app/ShellTheme.h"
+#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/LaunchOverlaying.h"
 #include "Brindlewick/shell/window/MainContentView.h"
@@ -22,7 +22,10 @@ struct OverlayState {
 
 class FakeOverlay : public LaunchOverlaying {
 public:
-    explicit FakeOverlay(OverlayState* state) : m_state(state) { }
+    explicit FakeOverlay(OverlayState* state)
+        : m_state(state)
+    {
+    }
     bool hasLoadedPage() const override { return m_state->loaded; }
     bool isVisible() const override { return m_state->visible; }
     bool isOffline() const override { return m_state->offline; }
@@ -38,9 +41,9 @@ public:
     void setTheme(const QString& name) override
     {
         static const QMap<QString, QColor> colours{{"light", QColor(0xF5F1E8)},
-                                                    {"dark", QColor(0x121418)},
-                                                    {"charcoal", QColor(0x161513)},
-                                                    {"night", QColor(0x0A0F1E)}};
+                                                   {"dark", QColor(0x121418)},
+                                                   {"charcoal", QColor(0x161513)},
+                                                   {"night", QColor(0x0A0F1E)}};
         colour = colours.value(name, colour);
         platform::NotificationCenter::defaultCenter().post(ThemeController::didChangeNotification);
     }
@@ -78,7 +81,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_fixture.start());
         ShellTheme::install(m_theme);
-        WebPolicy::urlOpener() = [](const QUrl&) { };
+        WebPolicy::urlOpener() = [](const QUrl&) {};
         m_controller = makeController();
         QVERIFY(waitForLoad());
     }
@@ -165,7 +168,7 @@ private Q_SLOTS:
         WebPolicy::urlOpener() = [&opened](const QUrl& url) { opened.append(url.toString()); };
         m_controller->navigate(QStringLiteral("//example.com/x"));
         QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{"http://example.com/x"}, 10000);
-        WebPolicy::urlOpener() = [](const QUrl&) { };
+        WebPolicy::urlOpener() = [](const QUrl&) {};
         QCOMPARE(evaluate(QStringLiteral("window.__marker")).toBool(), true);
     }
 

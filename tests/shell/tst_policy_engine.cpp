@@ -47,10 +47,7 @@ class TestPolicyEngine : public QObject {
     QVariant evaluate(const QString& script) { return EngineFixture::evaluate(m_view.get(), script); }
     QString path() const { return m_view->url().path(); }
 
-    void click(const QString& id)
-    {
-        evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id));
-    }
+    void click(const QString& id) { evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id)); }
 
     bool backHome()
     {
@@ -104,8 +101,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("deepLinks");
         QTest::newRow("external https") << "https-link" << QStringList{"https://example.com/outside"} << QStringList{};
-        QTest::newRow("external in a new window") << "blank-link" << QStringList{"https://example.org/blank"}
-                                                  << QStringList{};
+        QTest::newRow("external in a new window")
+            << "blank-link" << QStringList{"https://example.org/blank"} << QStringList{};
         QTest::newRow("mailto") << "mailto-link" << QStringList{"mailto:someone@example.com"} << QStringList{};
         QTest::newRow("tel") << "tel-link" << QStringList{} << QStringList{};
         QTest::newRow("ftp") << "ftp-link" << QStringList{} << QStringList{};
@@ -135,9 +132,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("path");
-        QTest::newRow("link") << "document.getElementById('app-link').click()" << "/tasks";
-        QTest::newRow("link to a new window") << "document.getElementById('app-blank-link').click()" << "/chat";
-        QTest::newRow("window.open") << "window.open('/inbox') === null" << "/inbox";
+        QTest::newRow("link") << "document.getElementById('app-link').click()"
+                              << "/tasks";
+        QTest::newRow("link to a new window") << "document.getElementById('app-blank-link').click()"
+                                              << "/chat";
+        QTest::newRow("window.open") << "window.open('/inbox') === null"
+                                     << "/inbox";
     }
     void appLinksStayInTheView()
     {
@@ -172,7 +172,8 @@ private Q_SLOTS:
     void mediaIsGrantedToTheAppOnly()
     {
         evaluate(QStringLiteral("__media()"));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.__mediaResult")).toString(), QStringLiteral("granted"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.__mediaResult")).toString(),
+                                  QStringLiteral("granted"), 15000);
         evaluate(QStringLiteral("window.__frames = []; __addFrame('media')"));
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("JSON.stringify(window.__frames)")).toString(),
                                   QStringLiteral("[{\"frame\":\"media\",\"result\":\"NotAllowedError\"}]"), 15000);
@@ -225,7 +226,8 @@ private Q_SLOTS:
         QSignalSpy finished(m_view.get(), &QWebEngineView::loadFinished);
         ::kill(pid_t(pid), SIGKILL);
         QVERIFY(finished.wait(20000));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof window.__before")).toString(), QStringLiteral("undefined"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof window.__before")).toString(),
+                                  QStringLiteral("undefined"), 10000);
         QCOMPARE(path(), QStringLiteral("/"));
     }
 };

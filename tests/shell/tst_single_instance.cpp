@@ -1,12 +1,12 @@
 #include "Brindlewick/shell/app/SingleInstance.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -52,16 +52,13 @@ class TestSingleInstance : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        QFile::remove(socketPath());
-    }
+    void init() { QFile::remove(socketPath()); }
 
     void theSocketIsTheUsersAlone()
     {
         SingleInstance instance(socketPath());
         QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
-        struct stat status {};
+        struct stat status { };
         QCOMPARE(::stat(QFile::encodeName(socketPath()).constData(), &status), 0);
         QVERIFY(S_ISSOCK(status.st_mode));
         QCOMPARE(status.st_mode & 0077, 0u);
@@ -126,19 +123,18 @@ private Q_SLOTS:
         const auto shut = qScopeGuard([this] { ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700); });
 
         // A client of another user: it says "reopen" and prints the answer.
-        const QString client = QStringLiteral(
-            "import socket, sys\n"
-            "s = socket.socket(socket.AF_UNIX)\n"
-            "s.connect(sys.argv[1])\n"
-            "s.sendall(b'reopen\\n')\n"
-            "try:\n"
-            "    print('answer:' + s.recv(16).decode())\n"
-            "except ConnectionResetError:\n"
-            "    print('answer:')\n");
+        const QString client = QStringLiteral("import socket, sys\n"
+                                              "s = socket.socket(socket.AF_UNIX)\n"
+                                              "s.connect(sys.argv[1])\n"
+                                              "s.sendall(b'reopen\\n')\n"
+                                              "try:\n"
+                                              "    print('answer:' + s.recv(16).decode())\n"
+                                              "except ConnectionResetError:\n"
+                                              "    print('answer:')\n");
         QProcess other;
-        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                 QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
-                                                 QStringLiteral("-c"), client, socketPath()});
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client, socketPath()});
         QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 10000);
         if (other.error() == QProcess::FailedToStart)
             QSKIP("needs setpriv and python3");
@@ -151,7 +147,7 @@ private Q_SLOTS:
         {
             // A listener that went away without removing its socket file.
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
+            sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, QFile::encodeName(socketPath()).constData(), sizeof address.sun_path - 1);
             QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

@@ -18,7 +18,8 @@ class TestWebPolicy : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), QStringLiteral("http://127.0.0.1:8787"));
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"),
+                                                    QStringLiteral("http://127.0.0.1:8787"));
     }
 
     void init()
@@ -101,11 +102,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("effect");
-        QTest::newRow("external https") << "https://example.com/x" << "open";
-        QTest::newRow("mailto") << "mailto:a@example.com" << "open";
-        QTest::newRow("ftp") << "ftp://example.com/x" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("sign-in") << "https://example.com/signin" << "intercept";
+        QTest::newRow("external https") << "https://example.com/x"
+                                        << "open";
+        QTest::newRow("mailto") << "mailto:a@example.com"
+                                << "open";
+        QTest::newRow("ftp") << "ftp://example.com/x"
+                             << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("sign-in") << "https://example.com/signin"
+                                 << "intercept";
     }
     void newWindows()
     {
@@ -137,18 +143,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("free") << QStringList{} << "report.pdf" << "report.pdf";
-        QTest::newRow("counter") << QStringList{"report.pdf", "report 1.pdf"} << "report.pdf" << "report 2.pdf";
-        QTest::newRow("no extension") << QStringList{"notes"} << "notes" << "notes 1";
-        QTest::newRow("last extension only") << QStringList{"archive.tar.gz"} << "archive.tar.gz" << "archive.tar 1.gz";
-        QTest::newRow("hidden file") << QStringList{".env"} << ".env" << ".env 1";
+        QTest::newRow("free") << QStringList{} << "report.pdf"
+                              << "report.pdf";
+        QTest::newRow("counter") << QStringList{"report.pdf", "report 1.pdf"} << "report.pdf"
+                                 << "report 2.pdf";
+        QTest::newRow("no extension") << QStringList{"notes"} << "notes"
+                                      << "notes 1";
+        QTest::newRow("last extension only") << QStringList{"archive.tar.gz"} << "archive.tar.gz"
+                                             << "archive.tar 1.gz";
+        QTest::newRow("hidden file") << QStringList{".env"} << ".env"
+                                     << ".env 1";
         // The server's name never leads outside the folder.
-        QTest::newRow("path in the name") << QStringList{} << "../../.bashrc" << ".bashrc";
-        QTest::newRow("absolute path") << QStringList{} << "/etc/cron.d/job" << "job";
-        QTest::newRow("empty") << QStringList{} << "" << "";
-        QTest::newRow("dot") << QStringList{} << "." << "";
-        QTest::newRow("dot dot") << QStringList{} << ".." << "";
-        QTest::newRow("ends in a slash") << QStringList{} << "folder/" << "";
+        QTest::newRow("path in the name") << QStringList{} << "../../.bashrc"
+                                          << ".bashrc";
+        QTest::newRow("absolute path") << QStringList{} << "/etc/cron.d/job"
+                                       << "job";
+        QTest::newRow("empty") << QStringList{} << ""
+                               << "";
+        QTest::newRow("dot") << QStringList{} << "."
+                             << "";
+        QTest::newRow("dot dot") << QStringList{} << ".."
+                                 << "";
+        QTest::newRow("ends in a slash") << QStringList{} << "folder/"
+                                         << "";
     }
     void downloadNames()
     {

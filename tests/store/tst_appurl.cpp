@@ -21,25 +21,26 @@ private Q_SLOTS:
     void override_data()
     {
         QTest::addColumn<QVariant>("override"); // invalid = no override
-        QTest::addColumn<QString>("expected");  // empty = the built-in origin
+        QTest::addColumn<QString>("expected"); // empty = the built-in origin
         QTest::newRow("none") << QVariant() << QString();
         QTest::newRow("empty") << QVariant(QString()) << QString();
         QTest::newRow("not a url") << QVariant(QStringLiteral("http://exa mple.com")) << QString();
         QTest::newRow("host and port without //") << QVariant(QStringLiteral("localhost:8080")) << QString();
-        QTest::newRow("https kept whole")
-            << QVariant(QStringLiteral("https://staging.example.com:8443/app?x=1#top"))
-            << QStringLiteral("https://staging.example.com:8443/app?x=1#top");
-        QTest::newRow("http on loopback")
-            << QVariant(QStringLiteral("http://127.0.0.1:8787/path?q=1#f")) << QStringLiteral("http://127.0.0.1:8787/path?q=1#f");
-        QTest::newRow("http on localhost") << QVariant(QStringLiteral("http://localhost:3000"))
-                                           << QStringLiteral("http://localhost:3000");
-        QTest::newRow("http on ::1") << QVariant(QStringLiteral("http://[::1]:3000")) << QStringLiteral("http://[::1]:3000");
+        QTest::newRow("https kept whole") << QVariant(QStringLiteral("https://staging.example.com:8443/app?x=1#top"))
+                                          << QStringLiteral("https://staging.example.com:8443/app?x=1#top");
+        QTest::newRow("http on loopback") << QVariant(QStringLiteral("http://127.0.0.1:8787/path?q=1#f"))
+                                          << QStringLiteral("http://127.0.0.1:8787/path?q=1#f");
+        QTest::newRow("http on localhost")
+            << QVariant(QStringLiteral("http://localhost:3000")) << QStringLiteral("http://localhost:3000");
+        QTest::newRow("http on ::1") << QVariant(QStringLiteral("http://[::1]:3000"))
+                                     << QStringLiteral("http://[::1]:3000");
         // Bearer tokens must not travel in the clear to another machine.
         QTest::newRow("http remote") << QVariant(QStringLiteral("http://example.com")) << QString();
         QTest::newRow("http look-alike") << QVariant(QStringLiteral("http://localhost.example.com")) << QString();
         QTest::newRow("other scheme") << QVariant(QStringLiteral("ftp://example.com")) << QString();
         QTest::newRow("no host") << QVariant(QStringLiteral("file:///tmp/x")) << QString();
-        QTest::newRow("surrounding blanks not trimmed") << QVariant(QStringLiteral(" https://example.com")) << QString();
+        QTest::newRow("surrounding blanks not trimmed")
+            << QVariant(QStringLiteral(" https://example.com")) << QString();
     }
 
     void override()
@@ -60,10 +61,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QString>("api");
-        QTest::newRow("origin") << "https://app.example.com" << "https://app.example.com/api";
+        QTest::newRow("origin") << "https://app.example.com"
+                                << "https://app.example.com/api";
         QTest::newRow("path query fragment dropped") << "http://127.0.0.1:8787/some/path?x=1#frag"
                                                      << "http://127.0.0.1:8787/api";
-        QTest::newRow("user info kept") << "https://me@app.example.com:444/" << "https://me@app.example.com:444/api";
+        QTest::newRow("user info kept") << "https://me@app.example.com:444/"
+                                        << "https://me@app.example.com:444/api";
     }
 
     void apiBase()

@@ -19,8 +19,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("readable");
-        QTest::addColumn<QString>("subject");     // "<none>" for absent
-        QTest::addColumn<double>("expiresAt");    // NaN for absent
+        QTest::addColumn<QString>("subject"); // "<none>" for absent
+        QTest::addColumn<double>("expiresAt"); // NaN for absent
 
         const double none = qQNaN();
         const QString noSub = QStringLiteral("<none>");
@@ -43,8 +43,7 @@ private Q_SLOTS:
             << (QStringLiteral("eyJhbGciOiJub25lIn0..") + base64url(R"({"sub":"intruder"})")) << false << noSub << none;
         QTest::newRow("dots at the ends and doubled")
             << (QStringLiteral("..h..") + base64url(R"({"sub":"x"})") + QStringLiteral(".")) << false << noSub << none;
-        QTest::newRow("four segments")
-            << (token(R"({"sub":"x"})") + QStringLiteral(".more")) << false << noSub << none;
+        QTest::newRow("four segments") << (token(R"({"sub":"x"})") + QStringLiteral(".more")) << false << noSub << none;
         QTest::newRow("empty header") << (QStringLiteral(".") + base64url(R"({"sub":"p"})") + QStringLiteral(".c2ln"))
                                       << true << "p" << none;
         QTest::newRow("remainder of one") << QStringLiteral("h.abcde.s") << false << noSub << none;

@@ -12,10 +12,7 @@ using namespace platform;
 class TestKeychainNoService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bw-no-bus");
-    }
+    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bw-no-bus"); }
 
     void operationsFailAndMemoryKeepsTheSession()
     {

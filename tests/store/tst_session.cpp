@@ -56,17 +56,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("integral instants") << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"native"})") << true;
-        QTest::newRow("null optionals read as absent")
-            << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"web","refreshToken":null,"expiresAt":null,"userID":null})")
-            << true;
-        QTest::newRow("unknown key ignored") << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"web","extra":[1]})") << true;
-        QTest::newRow("origin unknown") << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"widget"})") << false;
+        QTest::newRow("integral instants")
+            << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"native"})") << true;
+        QTest::newRow("null optionals read as absent") << QByteArray(
+            R"({"accessToken":"a","updatedAt":5,"origin":"web","refreshToken":null,"expiresAt":null,"userID":null})")
+                                                       << true;
+        QTest::newRow("unknown key ignored")
+            << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"web","extra":[1]})") << true;
+        QTest::newRow("origin unknown") << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"widget"})")
+                                        << false;
         QTest::newRow("updatedAt missing") << QByteArray(R"({"accessToken":"a","origin":"web"})") << false;
-        QTest::newRow("accessToken null") << QByteArray(R"({"accessToken":null,"updatedAt":5,"origin":"web"})") << false;
-        QTest::newRow("instant as string") << QByteArray(R"({"accessToken":"a","updatedAt":"5","origin":"web"})") << false;
-        QTest::newRow("number for string") << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"web","userID":7})") << false;
-        QTest::newRow("keys are case sensitive") << QByteArray(R"({"AccessToken":"a","updatedAt":5,"origin":"web"})") << false;
+        QTest::newRow("accessToken null")
+            << QByteArray(R"({"accessToken":null,"updatedAt":5,"origin":"web"})") << false;
+        QTest::newRow("instant as string")
+            << QByteArray(R"({"accessToken":"a","updatedAt":"5","origin":"web"})") << false;
+        QTest::newRow("number for string")
+            << QByteArray(R"({"accessToken":"a","updatedAt":5,"origin":"web","userID":7})") << false;
+        QTest::newRow("keys are case sensitive")
+            << QByteArray(R"({"AccessToken":"a","updatedAt":5,"origin":"web"})") << false;
         QTest::newRow("array") << QByteArray("[]") << false;
         QTest::newRow("not json") << QByteArray("session") << false;
     }

@@ -52,10 +52,7 @@ private Q_SLOTS:
         QCOMPARE(BWDistantPast.secondsSince1970(), std::floor(BWDistantPast.secondsSince1970()));
     }
 
-    void completedTaskCount()
-    {
-        QCOMPARE(sample().completedTaskCount(), 2);
-    }
+    void completedTaskCount() { QCOMPARE(sample().completedTaskCount(), 2); }
 
     void equalityAndHashing()
     {

@@ -118,31 +118,35 @@ private Q_SLOTS:
         QTest::newRow("minimal") << minimalWith(task) << true;
         QTest::newRow("null first name is absent") << minimalWith("", R"(,"userFirstName":null)") << true;
         QTest::newRow("unknown key ignored") << minimalWith("", R"(,"someday":{"a":1})") << true;
-        QTest::newRow("offset and fraction accepted")
-            << QByteArray(R"({"fetchedAt":"2026-01-01T01:00:00.5+01:00","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
-            << true;
+        QTest::newRow("offset and fraction accepted") << QByteArray(
+            R"({"fetchedAt":"2026-01-01T01:00:00.5+01:00","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
+                                                      << true;
         QTest::newRow("task lacks isCompleted") << minimalWith(R"({"id":"t","title":"x"})") << false;
         QTest::newRow("one bad task among good ones")
-            << minimalWith(R"({"id":"a","title":"x","isCompleted":true},{"id":"b","title":3,"isCompleted":true})") << false;
+            << minimalWith(R"({"id":"a","title":"x","isCompleted":true},{"id":"b","title":3,"isCompleted":true})")
+            << false;
         QTest::newRow("task element not an object") << minimalWith("7") << false;
         QTest::newRow("inbox lacks since") << minimalWith("", R"(,"inbox":{"newCount":1,"needsYouCount":0})") << false;
         QTest::newRow("integer with fraction") << minimalWith("", R"(,"capturedOvernightCount":1.5)") << false;
-        QTest::newRow("required key null")
-            << QByteArray(R"({"fetchedAt":null,"tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
-            << false;
-        QTest::newRow("date without zone")
-            << QByteArray(R"({"fetchedAt":"2026-01-01T00:00:00","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
-            << false;
-        QTest::newRow("impossible date")
-            << QByteArray(R"({"fetchedAt":"2026-02-30T00:00:00Z","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
-            << false;
-        QTest::newRow("bad join URL")
-            << minimalWith("", ",\"nextMeeting\":{\"id\":\"m\",\"title\":\"t\",\"startAt\":\"2026-01-01T00:00:00Z\",\"joinURL\":\"http:/" "/a b\"}")
-            << false;
-        QTest::newRow("relative join URL")
-            << minimalWith("", R"(,"nextMeeting":{"id":"m","title":"t","startAt":"2026-01-01T00:00:00Z","joinURL":"/j/1"})")
-            << false;
-        QTest::newRow("missing list") << QByteArray(R"({"fetchedAt":"2026-01-01T00:00:00Z","overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})") << false;
+        QTest::newRow("required key null") << QByteArray(
+            R"({"fetchedAt":null,"tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
+                                           << false;
+        QTest::newRow("date without zone") << QByteArray(
+            R"({"fetchedAt":"2026-01-01T00:00:00","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
+                                           << false;
+        QTest::newRow("impossible date") << QByteArray(
+            R"({"fetchedAt":"2026-02-30T00:00:00Z","tasksToday":[],"overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
+                                         << false;
+        QTest::newRow("bad join URL") << minimalWith(
+            "",
+            ",\"nextMeeting\":{\"id\":\"m\",\"title\":\"t\",\"startAt\":\"2026-01-01T00:00:00Z\",\"joinURL\":\"http:/"
+            "/a b\"}") << false;
+        QTest::newRow("relative join URL") << minimalWith(
+            "", R"(,"nextMeeting":{"id":"m","title":"t","startAt":"2026-01-01T00:00:00Z","joinURL":"/j/1"})")
+                                           << false;
+        QTest::newRow("missing list") << QByteArray(
+            R"({"fetchedAt":"2026-01-01T00:00:00Z","overdueCount":0,"upcomingMeetings":[],"approvals":[],"approvalsCount":0})")
+                                      << false;
         QTest::newRow("not json") << QByteArray("{") << false;
         QTest::newRow("array") << QByteArray("[]") << false;
     }
@@ -190,7 +194,8 @@ private Q_SLOTS:
 
     void formattingIsUtcWholeSeconds()
     {
-        QCOMPARE(ISO8601::formatUTC(Instant::fromSecondsSince1970(1772637600.9)), QStringLiteral("2026-03-04T15:20:00Z"));
+        QCOMPARE(ISO8601::formatUTC(Instant::fromSecondsSince1970(1772637600.9)),
+                 QStringLiteral("2026-03-04T15:20:00Z"));
         QCOMPARE(ISO8601::formatUTC(Instant::fromSecondsSince1970(-0.5)), QStringLiteral("1969-12-31T23:59:59Z"));
         QCOMPARE(ISO8601::formatUTC(BWDistantPast), QStringLiteral("0001-01-01T00:00:00Z"));
     }
@@ -233,9 +238,10 @@ private Q_SLOTS:
         const QString path = snapshotFileURL();
         QCOMPARE(readSnapshot(path), std::optional(fullSnapshot()));
         const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
-        QCOMPARE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                | QFileDevice::WriteOther),
-                 QFileDevice::Permissions());
+        QCOMPARE(
+            permissions
+                & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
         // No temporary file is left beside it; the writers' lock file stays.
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("snapshot.json"), QStringLiteral("snapshot.json.lock")}));

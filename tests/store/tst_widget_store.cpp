@@ -9,8 +9,11 @@
 
 namespace {
 template <typename T>
-concept CanClear = requires(T store) { store.clear(); };
-}
+concept CanClear = requires(T store)
+{
+    store.clear();
+};
+} // namespace
 
 static_assert(!CanClear<BWMemorySessionStore>, "the widget extension's stores cannot clear");
 static_assert(!CanClear<BWSessionStore>);

@@ -15,8 +15,8 @@ struct Outcome {
     bool ok = false;
     bool cancelled = false;
     std::optional<BWDataError> error;
-    QByteArray body;  // the result, when the operation answers bytes
-    QString other;    // any other exception's text
+    QByteArray body; // the result, when the operation answers bytes
+    QString other; // any other exception's text
 
     bool isError(const BWDataError& expected) const { return error && *error == expected; }
     QString describe() const
@@ -32,10 +32,10 @@ struct Outcome {
 };
 
 // Verifies that an operation succeeded, saying how it ended otherwise.
-#define QVERIFY_OK(expression)                                                                                 \
-    do {                                                                                                       \
-        const Outcome outcome_ = (expression);                                                                 \
-        QVERIFY2(outcome_.ok, qPrintable(outcome_.describe()));                                                \
+#define QVERIFY_OK(expression)                                                                                         \
+    do {                                                                                                               \
+        const Outcome outcome_ = (expression);                                                                         \
+        QVERIFY2(outcome_.ok, qPrintable(outcome_.describe()));                                                        \
     } while (false)
 
 // Awaits `task` and tells how it ended; its result goes to `*value` when given.

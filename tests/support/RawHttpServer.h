@@ -20,12 +20,12 @@ class RawHttpServer : public QObject {
 public:
     struct Reply {
         enum class Kind {
-            complete,          // 200 with `body`
-            cutShort,          // 200 announcing more than `body`, then the connection closes
+            complete, // 200 with `body`
+            cutShort, // 200 announcing more than `body`, then the connection closes
             resetAfterHeaders, // 200 announcing more than `body`, then the connection is reset
-            stall,             // 200 announcing more than `body`, then nothing, the connection open
-            trickle,           // 200 announcing a large body, then one byte every 50 ms
-            stream,            // 200 with `streamLength` bytes, as fast as the peer reads
+            stall, // 200 announcing more than `body`, then nothing, the connection open
+            trickle, // 200 announcing a large body, then one byte every 50 ms
+            stream, // 200 with `streamLength` bytes, as fast as the peer reads
         };
         Kind kind = Kind::complete;
         QByteArray body = {};
@@ -33,10 +33,7 @@ public:
         bool chunked = false; // stream: chunked transfer encoding instead of a length
     };
 
-    RawHttpServer()
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::accept);
-    }
+    RawHttpServer() { QObject::connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::accept); }
 
     bool start() { return m_server.listen(QHostAddress::LocalHost); }
     QString apiUrl() const { return QStringLiteral("http://127.0.0.1:%1/api").arg(m_server.serverPort()); }

@@ -2,8 +2,8 @@
 // program's render command.
 #include "Brindlewick/store/SnapshotFile.h"
 #include "platform/WidgetCenter.h"
-#include "support/PrivateBus.h"
 #include "platform/dbus/WidgetHostInterface.h"
+#include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
 #include "widget-host/Placements.h"
 #include "widget-host/TimeZoneObserver.h"
@@ -30,7 +30,10 @@ constexpr Instant t0 = Instant::fromSecondsSince1970(1797411600); // 2026-12-16 
 
 class DatedEntry final : public platform::WidgetEntry {
 public:
-    explicit DatedEntry(Instant date) : m_date(date) {}
+    explicit DatedEntry(Instant date)
+        : m_date(date)
+    {
+    }
     QDateTime date() const override { return m_date.toDateTime(); }
 
 private:
@@ -40,7 +43,10 @@ private:
 // Gives entries at the given offsets from t0 and counts its timelines.
 class CountingProvider final : public platform::WidgetProvider {
 public:
-    explicit CountingProvider(QList<double> offsets) : m_offsets(std::move(offsets)) {}
+    explicit CountingProvider(QList<double> offsets)
+        : m_offsets(std::move(offsets))
+    {
+    }
     platform::WidgetEntryPtr placeholder() const override { return std::make_shared<DatedEntry>(t0); }
     platform::WidgetEntryPtr snapshot(bool) const override { return placeholder(); }
     platform::WidgetTimeline timeline() const override
@@ -89,9 +95,10 @@ private Q_SLOTS:
             kinds.append(kind.kind);
             families.append(kind.family);
         }
-        QCOMPARE(kinds, (QStringList{"com.brindlewick.widget.today", "com.brindlewick.widget.upnext",
-                                     "com.brindlewick.widget.capture", "com.brindlewick.widget.brief",
-                                     "com.brindlewick.widget.inbox"}));
+        QCOMPARE(kinds,
+                 (QStringList{"com.brindlewick.widget.today", "com.brindlewick.widget.upnext",
+                              "com.brindlewick.widget.capture", "com.brindlewick.widget.brief",
+                              "com.brindlewick.widget.inbox"}));
         using F = platform::WidgetFamily;
         QCOMPARE(families, (QList<F>{F::large, F::small, F::small, F::large, F::small}));
         QVERIFY(!m_loader.bundle()->provider(QStringLiteral("com.brindlewick.widget.clock")));
@@ -111,12 +118,14 @@ private Q_SLOTS:
         QDBusConnection application = bus.connect();
         QList<QDBusPendingCall> calls;
         for (int i = 0; i < 5; ++i) {
-            calls.append(application.asyncCall(QDBusMessage::createMethodCall(
-                platform::WidgetCenter::hostService, platform::WidgetCenter::hostPath,
-                QString::fromLatin1(WidgetHostInterface::staticInterfaceName()), QStringLiteral("ReloadAllTimelines"))));
+            calls.append(application.asyncCall(
+                QDBusMessage::createMethodCall(platform::WidgetCenter::hostService, platform::WidgetCenter::hostPath,
+                                               QString::fromLatin1(WidgetHostInterface::staticInterfaceName()),
+                                               QStringLiteral("ReloadAllTimelines"))));
         }
         // The service answers from this thread's event loop.
-        QTRY_VERIFY(std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& call) { return call.isFinished(); }));
+        QTRY_VERIFY(
+            std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& call) { return call.isFinished(); }));
         for (const QDBusPendingCall& call : calls)
             QVERIFY2(!call.isError(), qPrintable(call.error().message()));
         QTRY_COMPARE(timelines.reloadPasses(), 1);
@@ -134,7 +143,8 @@ private Q_SLOTS:
             methods.append(match.next().captured(1));
         methods.sort();
         // Ours, and the bus's own standard ones.
-        QCOMPARE(methods, (QStringList{"Get", "GetAll", "GetMachineId", "Introspect", "Ping", "ReloadAllTimelines", "Set"}));
+        QCOMPARE(methods,
+                 (QStringList{"Get", "GetAll", "GetMachineId", "Introspect", "Ping", "ReloadAllTimelines", "Set"}));
         QVERIFY(!xml.contains(QStringLiteral("<property")));
     }
 
@@ -198,12 +208,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QColor>("corner");
-        QTest::newRow("today light") << "com.brindlewick.widget.today" << "light" << QSize(364, 382) << QColor(0xFBF9F4);
-        QTest::newRow("inbox dark") << "com.brindlewick.widget.inbox" << "dark" << QSize(170, 170) << QColor(0x1B1E24);
-        QTest::newRow("brief light draws on ink") << "com.brindlewick.widget.brief" << "light" << QSize(364, 382) << QColor(0x15171C);
-        QTest::newRow("capture dark") << "com.brindlewick.widget.capture" << "dark" << QSize(170, 170) << QColor(0x2A2E36);
-        QTest::newRow("today dark") << "com.brindlewick.widget.today" << "dark" << QSize(364, 382) << QColor(0x1B1E24);
-        QTest::newRow("up next light") << "com.brindlewick.widget.upnext" << "light" << QSize(170, 170) << QColor(0xFBF9F4);
+        QTest::newRow("today light") << "com.brindlewick.widget.today"
+                                     << "light" << QSize(364, 382) << QColor(0xFBF9F4);
+        QTest::newRow("inbox dark") << "com.brindlewick.widget.inbox"
+                                    << "dark" << QSize(170, 170) << QColor(0x1B1E24);
+        QTest::newRow("brief light draws on ink") << "com.brindlewick.widget.brief"
+                                                  << "light" << QSize(364, 382) << QColor(0x15171C);
+        QTest::newRow("capture dark") << "com.brindlewick.widget.capture"
+                                      << "dark" << QSize(170, 170) << QColor(0x2A2E36);
+        QTest::newRow("today dark") << "com.brindlewick.widget.today"
+                                    << "dark" << QSize(364, 382) << QColor(0x1B1E24);
+        QTest::newRow("up next light") << "com.brindlewick.widget.upnext"
+                                       << "light" << QSize(170, 170) << QColor(0xFBF9F4);
     }
 
     void renderWritesAPNG()
@@ -216,9 +232,10 @@ private Q_SLOTS:
         const QString out = dir.filePath(QStringLiteral("widget.png"));
         QProcess program;
         program.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
-                      {QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE), QStringLiteral("--render"), kind,
-                       QStringLiteral("--scheme"), scheme, QStringLiteral("--now"), QStringLiteral("2026-12-16T09:00:00Z"),
-                       QStringLiteral("--snapshot"), dir.filePath(QStringLiteral("missing.json")), QStringLiteral("--out"), out});
+                      {QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE), QStringLiteral("--render"),
+                       kind, QStringLiteral("--scheme"), scheme, QStringLiteral("--now"),
+                       QStringLiteral("2026-12-16T09:00:00Z"), QStringLiteral("--snapshot"),
+                       dir.filePath(QStringLiteral("missing.json")), QStringLiteral("--out"), out});
         QVERIFY(program.waitForFinished(30000));
         QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
         const QImage image(out);
@@ -231,10 +248,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown kind") << QStringList{"--render", "clock", "--out", "x.png"} << "unknown widget kind";
-        QTest::newRow("bad scheme") << QStringList{"--render", "com.brindlewick.widget.inbox", "--scheme", "blue", "--out", "x.png"}
+        QTest::newRow("bad scheme") << QStringList{"--render", "com.brindlewick.widget.inbox",
+                                                   "--scheme", "blue",
+                                                   "--out",    "x.png"}
                                     << "--scheme takes light or dark";
-        QTest::newRow("time without zone") << QStringList{"--render", "com.brindlewick.widget.inbox", "--now", "2026-12-16T09:00", "--out", "x.png"}
-                                           << "--now takes";
+        QTest::newRow("time without zone")
+            << QStringList{"--render", "com.brindlewick.widget.inbox", "--now", "2026-12-16T09:00", "--out", "x.png"}
+            << "--now takes";
         QTest::newRow("no output") << QStringList{"--render", "com.brindlewick.widget.inbox"} << "needs --out";
     }
 
@@ -257,11 +277,13 @@ private Q_SLOTS:
         saveSnapshot(day);
         auto opener = std::make_shared<RecordingOpener>();
         const QString placements = m_sandbox.configHome() + QStringLiteral("/widgets.json");
-        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0), opener, placements});
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), opener, placements});
         m_loader.bundle()->start(&widgetHost, m_loader.pluginFolder());
 
         host::WidgetWindow* today = widgetHost.place(QStringLiteral("com.brindlewick.widget.today"), QPoint(40, 40));
-        host::WidgetWindow* capture = widgetHost.place(QStringLiteral("com.brindlewick.widget.capture"), QPoint(240, 40));
+        host::WidgetWindow* capture =
+            widgetHost.place(QStringLiteral("com.brindlewick.widget.capture"), QPoint(240, 40));
         QVERIFY(today && capture);
         QVERIFY(today->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
         QVERIFY(today->windowFlags().testFlag(Qt::FramelessWindowHint));

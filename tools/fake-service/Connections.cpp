@@ -44,7 +44,7 @@ int findSocket(const httplib::Request& request)
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || fd == dirfd(dir))
             continue;
-        struct stat info {};
+        struct stat info { };
         if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
             continue;
         sockaddr_storage local{}, peer{};
@@ -66,7 +66,11 @@ int findSocket(const httplib::Request& request)
 
 class Connections::TrackingQueue final : public httplib::TaskQueue {
 public:
-    TrackingQueue(Connections& owner, size_t threads) : m_owner(owner), m_pool(threads) {}
+    TrackingQueue(Connections& owner, size_t threads)
+        : m_owner(owner)
+        , m_pool(threads)
+    {
+    }
 
     void enqueue(std::function<void()> job) override
     {

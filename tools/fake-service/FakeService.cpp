@@ -52,7 +52,11 @@ void writeReply(const Reply& reply, httplib::Response& response)
 } // namespace
 
 struct FakeService::Impl {
-    explicit Impl(Fixture fixture) : state(std::move(fixture)), tokens(clock) {}
+    explicit Impl(Fixture fixture)
+        : state(std::move(fixture))
+        , tokens(clock)
+    {
+    }
 
     void handle(const httplib::Request& request, httplib::Response& response);
     bool startServer(quint16 wantedPort);
@@ -103,8 +107,8 @@ void FakeService::Impl::handle(const httplib::Request& request, httplib::Respons
     const RecordedRequest recorded = recordOf(request);
     log.append(recorded);
 
-    const std::optional<Script> script =
-        recorded.underApi ? scripts.take(recorded.method, recorded.segments) : std::nullopt;
+    const std::optional<Script> script = recorded.underApi ? scripts.take(recorded.method, recorded.segments)
+                                                           : std::nullopt;
     scripts.wait(script);
 
     if (script && script->drop) {
@@ -159,7 +163,9 @@ bool FakeService::Impl::startServer(quint16 wantedPort)
     // the routes are matched here on the raw target, which cpp-httplib's own
     // router (on the decoded path) cannot do.
     const std::string everything = R"([\s\S]*)";
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
     fresh->Get(everything, handler);
     fresh->Post(everything, handler);
     fresh->Put(everything, handler);
@@ -207,7 +213,8 @@ bool FakeService::Impl::startForeignServer()
     fresh->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         const RecordedRequest recorded = recordOf(request);
-        writeReply(recorded.underApi ? errorReply(404, QStringLiteral("not_found")) : WebApp::serve(recorded, webAppConfig()),
+        writeReply(recorded.underApi ? errorReply(404, QStringLiteral("not_found"))
+                                     : WebApp::serve(recorded, webAppConfig()),
                    response);
     };
     fresh->Get(R"([\s\S]*)", handler);
@@ -241,7 +248,10 @@ void FakeService::Impl::stopForeignServer()
     foreignServer.reset();
 }
 
-FakeService::FakeService(Fixture fixture) : m_impl(std::make_unique<Impl>(std::move(fixture))) {}
+FakeService::FakeService(Fixture fixture)
+    : m_impl(std::make_unique<Impl>(std::move(fixture)))
+{
+}
 
 FakeService::~FakeService()
 {

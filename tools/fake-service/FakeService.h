@@ -44,7 +44,7 @@ public:
     bool isRunning() const;
     quint16 port() const;
     QUrl baseUrl() const; // http://127.0.0.1:PORT
-    QUrl apiUrl() const;  // http://127.0.0.1:PORT/api
+    QUrl apiUrl() const; // http://127.0.0.1:PORT/api
 
     // --- web app
     // The second origin's port; takes effect at the first start (0: any).

@@ -73,7 +73,10 @@ bool readList(const QJsonObject& root, const ListRule& rule, Fixture& fixture, Q
             return fail(error, where + QStringLiteral(" repeats the id \"%1\"").arg(id.toString()));
         seen.insert(id.toString());
         if (rule.requiredTime && !isDateTime(record.value(QLatin1String(rule.requiredTime))))
-            return fail(error, where + QStringLiteral(" needs \"%1\" as an ISO 8601 date-time with a zone").arg(QLatin1String(rule.requiredTime)));
+            return fail(error,
+                        where
+                            + QStringLiteral(" needs \"%1\" as an ISO 8601 date-time with a zone")
+                                  .arg(QLatin1String(rule.requiredTime)));
         records.append(record);
     }
     return true;
@@ -120,9 +123,17 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, QString* error)
     const QJsonObject root = document.object();
 
     static const QStringList known{
-        QStringLiteral("about"), QStringLiteral("users"), QStringLiteral("projects"), QStringLiteral("tasks"),
-        QStringLiteral("events"), QStringLiteral("preps"), QStringLiteral("review_items"), QStringLiteral("inbox"),
-        QStringLiteral("captures"), QStringLiteral("preferences"), QStringLiteral("unavailable_sources"),
+        QStringLiteral("about"),
+        QStringLiteral("users"),
+        QStringLiteral("projects"),
+        QStringLiteral("tasks"),
+        QStringLiteral("events"),
+        QStringLiteral("preps"),
+        QStringLiteral("review_items"),
+        QStringLiteral("inbox"),
+        QStringLiteral("captures"),
+        QStringLiteral("preferences"),
+        QStringLiteral("unavailable_sources"),
     };
     // A misspelt member would otherwise silently serve nothing.
     for (const QString& key : root.keys()) {

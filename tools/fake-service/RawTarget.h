@@ -12,9 +12,9 @@ namespace bwfake {
 // together: the path is split at its literal "/" first and each segment is
 // decoded afterwards, so an id holding "/", "?" or "#" stays one segment.
 struct RawTarget {
-    QByteArray rawPath;                          // "/api/tasks/a%2Fb/complete"
-    QStringList segments;                        // decoded: "api", "tasks", "a/b", "complete"
-    QList<std::pair<QString, QString>> query;    // decoded, in the order sent
+    QByteArray rawPath; // "/api/tasks/a%2Fb/complete"
+    QStringList segments; // decoded: "api", "tasks", "a/b", "complete"
+    QList<std::pair<QString, QString>> query; // decoded, in the order sent
 
     static RawTarget parse(const QByteArray& target);
 };

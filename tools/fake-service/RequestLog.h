@@ -16,16 +16,16 @@ namespace bwfake {
 
 // One request as it arrived, before any script or route looked at it.
 struct RecordedRequest {
-    int sequence = 0;                                   // arrival order, from 0
-    QByteArray method;                                  // "GET"
-    QByteArray target;                                  // raw: "/api/tasks/a%2Fb/complete?x=1"
-    QStringList segments;                               // decoded path below "/api/" ("tasks", "a/b", "complete"),
-                                                        // the whole path when it is not under "/api/"
-    QList<std::pair<QString, QString>> query;           // decoded query items, in the order sent
-    QList<std::pair<QByteArray, QByteArray>> headers;   // as sent, ordered by name
+    int sequence = 0; // arrival order, from 0
+    QByteArray method; // "GET"
+    QByteArray target; // raw: "/api/tasks/a%2Fb/complete?x=1"
+    QStringList segments; // decoded path below "/api/" ("tasks", "a/b", "complete"),
+        // the whole path when it is not under "/api/"
+    QList<std::pair<QString, QString>> query; // decoded query items, in the order sent
+    QList<std::pair<QByteArray, QByteArray>> headers; // as sent, ordered by name
     QByteArray body;
 
-    bool underApi = false;                              // the path starts with "/api/"
+    bool underApi = false; // the path starts with "/api/"
 
     // Case-insensitive; empty when absent.
     bool hasHeader(QByteArrayView name) const;

@@ -20,12 +20,13 @@ std::optional<QString> bearerToken(const RecordedRequest& request)
 
 Router::Router()
 {
-    for (const auto& group : {taskRoutes(), calendarRoutes(), reviewRoutes(), inboxRoutes(), captureRoutes(), accountRoutes(),
-                              signInRoutes()})
+    for (const auto& group : {taskRoutes(), calendarRoutes(), reviewRoutes(), inboxRoutes(), captureRoutes(),
+                              accountRoutes(), signInRoutes()})
         m_routes.append(group);
 }
 
-Reply Router::dispatch(const RecordedRequest& request, ServiceState& state, TokenAuthority& tokens, platform::Instant now) const
+Reply Router::dispatch(const RecordedRequest& request, ServiceState& state, TokenAuthority& tokens,
+                       platform::Instant now) const
 {
     if (!request.underApi)
         return errorReply(404, QStringLiteral("not_found"));
@@ -44,7 +45,8 @@ Reply Router::dispatch(const RecordedRequest& request, ServiceState& state, Toke
         }
     }
     if (!found)
-        return pathKnown ? errorReply(405, QStringLiteral("method_not_allowed")) : errorReply(404, QStringLiteral("not_found"));
+        return pathKnown ? errorReply(405, QStringLiteral("method_not_allowed"))
+                         : errorReply(404, QStringLiteral("not_found"));
 
     QString userID;
     if (!found->open) {

@@ -11,7 +11,8 @@ public:
 
     // 404 for a path no route knows, 405 for a known path with another
     // method, 401 without a valid bearer token (except on open routes).
-    Reply dispatch(const RecordedRequest& request, ServiceState& state, TokenAuthority& tokens, platform::Instant now) const;
+    Reply dispatch(const RecordedRequest& request, ServiceState& state, TokenAuthority& tokens,
+                   platform::Instant now) const;
 
 private:
     QList<Route> m_routes;

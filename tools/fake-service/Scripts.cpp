@@ -54,9 +54,7 @@ void ScriptBook::wait(const std::optional<Script>& script)
         return;
     const quint64 ticket = m_nextTicket++;
     m_held.push_back(ticket);
-    m_changed.wait(lock, [&] {
-        return m_stopped || std::find(m_held.begin(), m_held.end(), ticket) == m_held.end();
-    });
+    m_changed.wait(lock, [&] { return m_stopped || std::find(m_held.begin(), m_held.end(), ticket) == m_held.end(); });
 }
 
 int ScriptBook::heldCount() const

@@ -71,7 +71,7 @@ private:
     std::condition_variable m_changed;
     QList<Entry> m_entries;
     std::chrono::milliseconds m_defaultDelay{0};
-    std::deque<quint64> m_held;   // tickets of held requests, oldest first
+    std::deque<quint64> m_held; // tickets of held requests, oldest first
     quint64 m_nextTicket = 0;
     bool m_stopped = false;
 };

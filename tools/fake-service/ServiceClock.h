@@ -11,7 +11,10 @@ namespace bwfake {
 // Real time unless a test pins it.
 class ServiceClock {
 public:
-    ServiceClock() : m_clock(platform::Clock::system()) {}
+    ServiceClock()
+        : m_clock(platform::Clock::system())
+    {
+    }
 
     platform::Instant now() const
     {

@@ -11,7 +11,10 @@ namespace bwfake {
 // under one lock.
 class ServiceState {
 public:
-    explicit ServiceState(Fixture fixture = {}) : m_data(std::move(fixture)) {}
+    explicit ServiceState(Fixture fixture = {})
+        : m_data(std::move(fixture))
+    {
+    }
 
     template <typename F>
     auto with(F&& use)

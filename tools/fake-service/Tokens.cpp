@@ -40,7 +40,8 @@ QString TokenAuthority::mintAccessTokenLocked(const QString& userID, platform::I
     // Whole seconds, as a service would write them; rounded down so the
     // token never outlives what its claim says.
     const double exp = std::floor(expiresAt.secondsSince1970());
-    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")},
+                             {QStringLiteral("typ"), QStringLiteral("JWT")}};
     const QJsonObject payload{
         {QStringLiteral("sub"), userID},
         {QStringLiteral("exp"), exp},

@@ -26,7 +26,10 @@ struct MintedSession {
 // accepted; a refresh token is good for one renewal.
 class TokenAuthority {
 public:
-    explicit TokenAuthority(const ServiceClock& clock) : m_clock(clock) {}
+    explicit TokenAuthority(const ServiceClock& clock)
+        : m_clock(clock)
+    {
+    }
 
     void setAccessTokenLifetime(double seconds);
     double accessTokenLifetime() const;
@@ -65,7 +68,7 @@ private:
     double m_lifetime = 3600;
     QHash<QString, AccessGrant> m_access;
     QHash<QString, QString> m_refresh; // live refresh token -> user id
-    QHash<QString, QString> m_codes;   // unredeemed sign-in code -> user id
+    QHash<QString, QString> m_codes; // unredeemed sign-in code -> user id
 };
 
 // base64url without padding.

@@ -61,7 +61,8 @@ Reply configScript(const WebAppConfig& config)
         {QStringLiteral("demoUserId"), config.demoUserID},
         {QStringLiteral("autoSignIn"), config.autoSignIn},
     };
-    Reply reply{200, "window.__fakeConfig = Object.freeze(" + QJsonDocument(values).toJson(QJsonDocument::Compact) + ");\n",
+    Reply reply{200,
+                "window.__fakeConfig = Object.freeze(" + QJsonDocument(values).toJson(QJsonDocument::Compact) + ");\n",
                 "text/javascript; charset=utf-8"};
     reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;

@@ -9,9 +9,9 @@ namespace bwfake {
 
 // What the pages of the web app need to know about the fake that serves them.
 struct WebAppConfig {
-    QUrl appOrigin;      // http://127.0.0.1:PORT
-    QUrl foreignOrigin;  // the second origin, for frames of another site
-    QString demoUserID;  // the user the sign-in page signs in
+    QUrl appOrigin; // http://127.0.0.1:PORT
+    QUrl foreignOrigin; // the second origin, for frames of another site
+    QString demoUserID; // the user the sign-in page signs in
     bool autoSignIn = false; // the sign-in page signs in without a click
 };
 

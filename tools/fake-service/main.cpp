@@ -56,10 +56,11 @@ int main(int argc, char** argv)
                                             QStringLiteral("Lifetime of access tokens in seconds (default 3600)."),
                                             QStringLiteral("S"));
     const QCommandLineOption foreignPortOption(
-        QStringLiteral("foreign-port"), QStringLiteral("Port of the second origin, for frames of another site (0: any free port)."),
+        QStringLiteral("foreign-port"),
+        QStringLiteral("Port of the second origin, for frames of another site (0: any free port)."),
         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption autoSignInOption(QStringLiteral("auto-sign-in"),
-                                              QStringLiteral("The web app signs the fixture's first user in by itself."));
+    const QCommandLineOption autoSignInOption(
+        QStringLiteral("auto-sign-in"), QStringLiteral("The web app signs the fixture's first user in by itself."));
     parser.addOptions({portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption});
     parser.process(app);
 

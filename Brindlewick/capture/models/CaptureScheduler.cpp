@@ -10,7 +10,8 @@ namespace {
 class TimerHandle : public CaptureScheduler::Handle {
 public:
     TimerHandle(std::chrono::milliseconds interval, bool singleShot, std::function<void()> action)
-        : m_timer(new QTimer), m_firing(std::make_shared<bool>(false))
+        : m_timer(new QTimer)
+        , m_firing(std::make_shared<bool>(false))
     {
         // Precise: the meter's 50 ms would drift by up to 5% on a coarse timer.
         m_timer->setTimerType(Qt::PreciseTimer);

@@ -41,11 +41,11 @@ QuickCaptureModel::QuickCaptureModel(std::shared_ptr<CaptureSender> sender, std:
     , m_scheduler(std::move(scheduler))
     , m_levels(silentLevels())
 {
-    for (auto published : {&QuickCaptureModel::textChanged, &QuickCaptureModel::attachmentsChanged,
-                           &QuickCaptureModel::phaseChanged, &QuickCaptureModel::errorChanged,
-                           &QuickCaptureModel::recordingTimeChanged, &QuickCaptureModel::levelsChanged,
-                           &QuickCaptureModel::awaitingPermissionChanged, &QuickCaptureModel::focusRequestChanged,
-                           &QuickCaptureModel::preferenceChanged})
+    for (auto published :
+         {&QuickCaptureModel::textChanged, &QuickCaptureModel::attachmentsChanged, &QuickCaptureModel::phaseChanged,
+          &QuickCaptureModel::errorChanged, &QuickCaptureModel::recordingTimeChanged, &QuickCaptureModel::levelsChanged,
+          &QuickCaptureModel::awaitingPermissionChanged, &QuickCaptureModel::focusRequestChanged,
+          &QuickCaptureModel::preferenceChanged})
         connect(this, published, this, &QuickCaptureModel::changed);
 }
 
@@ -238,9 +238,8 @@ void QuickCaptureModel::addFiles(const QList<QUrl>& urls)
             if (m_attachments.size() >= maxAttachments)
                 throw LimitError(tr("You can attach up to %1 files.").arg(maxAttachments));
             const CaptureFileRead read = url.isLocalFile()
-                                             ? CaptureFileRead::read(url.toLocalFile(),
-                                                                     maxAttachmentBytes - totalAttachmentBytes())
-                                             : CaptureFileRead{};
+                ? CaptureFileRead::read(url.toLocalFile(), maxAttachmentBytes - totalAttachmentBytes())
+                : CaptureFileRead{};
             if (read.status == CaptureFileRead::Status::tooLarge)
                 throw LimitError(tr("Attachments can be up to %1 MB in total.").arg(maxAttachmentBytes / 1048576));
             if (read.status == CaptureFileRead::Status::unreadable) {

@@ -43,7 +43,10 @@ public:
     // An attachment refused by a limit; `message` is what the user sees.
     class LimitError : public std::exception {
     public:
-        explicit LimitError(QString message) : message(std::move(message)) {}
+        explicit LimitError(QString message)
+            : message(std::move(message))
+        {
+        }
         const char* what() const noexcept override { return "attachment limit"; }
         QString message;
     };

@@ -12,7 +12,11 @@ namespace {
 // Moves the panel by the window manager's own move, as a title bar would.
 class DragStrip : public QWidget {
 public:
-    explicit DragStrip(QWidget* parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
+    explicit DragStrip(QWidget* parent)
+        : QWidget(parent)
+    {
+        setCursor(Qt::OpenHandCursor);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -24,7 +28,8 @@ protected:
 
 } // namespace
 
-CapturePanel::CapturePanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+CapturePanel::CapturePanel()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);

@@ -34,8 +34,11 @@ int primaryIndex()
 
 CapturePanelController::CapturePanelController(CapturePanelHooks hooks, std::shared_ptr<VoiceRecording> recorder,
                                                std::shared_ptr<platform::Clock> clock, QObject* parent)
-    : QObject(parent), m_hooks(std::move(hooks)), m_recorder(std::move(recorder)), m_clock(std::move(clock)),
-      m_shownAt(platform::Instant::fromSecondsSince1970(0))
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+    , m_recorder(std::move(recorder))
+    , m_clock(std::move(clock))
+    , m_shownAt(platform::Instant::fromSecondsSince1970(0))
 {
     m_modalWatch.setInterval(modalWatchPeriod);
     connect(&m_modalWatch, &QTimer::timeout, this, &CapturePanelController::modalWatchTick);
@@ -69,9 +72,8 @@ QuickCaptureModel* CapturePanelController::model()
         if (self->m_hooks.capturesChanged)
             self->m_hooks.capturesChanged();
     };
-    m_model = std::make_unique<QuickCaptureModel>(sender, m_recorder, [self] {
-        return self && self->m_hooks.isSignedIn && self->m_hooks.isSignedIn();
-    });
+    m_model = std::make_unique<QuickCaptureModel>(
+        sender, m_recorder, [self] { return self && self->m_hooks.isSignedIn && self->m_hooks.isSignedIn(); });
     m_model->onClose = [self] {
         if (self)
             self->hide();
@@ -135,8 +137,7 @@ void CapturePanelController::show(std::optional<QString> mode)
     makePanel();
     applyTheme();
     const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
-    const QRect available =
-        CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
+    const QRect available = CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
     m_panel->setGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
     m_panel->show();
     bringForward();

@@ -9,7 +9,7 @@
 namespace CapturePanelPlacement {
 
 struct Screen {
-    QRect geometry;  // the whole screen
+    QRect geometry; // the whole screen
     QRect available; // without panels and docks
 };
 

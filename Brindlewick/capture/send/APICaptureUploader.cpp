@@ -2,10 +2,12 @@
 
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 
-APICaptureUploader::APICaptureUploader(std::shared_ptr<BrindlewickAPI> api) : m_api(std::move(api)) {}
+APICaptureUploader::APICaptureUploader(std::shared_ptr<BrindlewickAPI> api)
+    : m_api(std::move(api))
+{
+}
 
-QCoro::Task<QByteArray> APICaptureUploader::performRequest(QString method, QString path,
-                                                           QMap<QString, QString> query,
+QCoro::Task<QByteArray> APICaptureUploader::performRequest(QString method, QString path, QMap<QString, QString> query,
                                                            std::optional<QJsonObject> body)
 {
     const std::shared_ptr<BrindlewickAPI> api = m_api; // held across co_await

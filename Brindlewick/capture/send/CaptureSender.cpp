@@ -4,7 +4,10 @@
 
 #include <QJsonArray>
 
-CaptureSender::CaptureSender(Uploader uploader) : m_uploader(std::move(uploader)) {}
+CaptureSender::CaptureSender(Uploader uploader)
+    : m_uploader(std::move(uploader))
+{
+}
 
 QString CaptureSender::captureType(const QString& text, const QList<CaptureAttachment>& attachments)
 {

@@ -17,7 +17,9 @@ namespace {
 // which is the hit area; no hover look of its own (plain button).
 class ChipRemoveButton : public QAbstractButton {
 public:
-    ChipRemoveButton(QWidget* parent, QColor colour) : QAbstractButton(parent), m_colour(std::move(colour))
+    ChipRemoveButton(QWidget* parent, QColor colour)
+        : QAbstractButton(parent)
+        , m_colour(std::move(colour))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -69,8 +71,10 @@ QString AttachmentChip::title(const CaptureAttachment& attachment)
 
 AttachmentChip::AttachmentChip(CaptureAttachment attachment, GlancePalette palette, std::function<void()> onRemove,
                                QWidget* parent)
-    : QWidget(parent), m_attachment(std::move(attachment)), m_palette(palette),
-      m_thumbnail(thumbnailOf(m_attachment, visualSize))
+    : QWidget(parent)
+    , m_attachment(std::move(attachment))
+    , m_palette(palette)
+    , m_thumbnail(thumbnailOf(m_attachment, visualSize))
 {
     auto* remove = new ChipRemoveButton(this, m_palette.secondaryText());
     remove->setAccessibleName(tr("Remove %1").arg(title()));

@@ -4,9 +4,10 @@
 
 #include <QPainter>
 
-CaptureIconButton::CaptureIconButton(const QString& symbol, const QColor& colour, const QString& label,
-                                     QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_colour(colour)
+CaptureIconButton::CaptureIconButton(const QString& symbol, const QColor& colour, const QString& label, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_colour(colour)
 {
     setFixedSize(frameSize, frameSize);
     setCursor(Qt::PointingHandCursor);

@@ -21,7 +21,9 @@ int CaptureTextView::fittedHeight(qreal usedHeight)
 }
 
 CaptureTextView::CaptureTextView(QuickCaptureModel* model, GlanceTheme theme, QWidget* parent)
-    : QPlainTextEdit(parent), m_model(model), m_theme(theme)
+    : QPlainTextEdit(parent)
+    , m_model(model)
+    , m_theme(theme)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -49,8 +49,8 @@ QList<QRectF> ChipFlowLayout::placements(const QList<QSizeF>& sizes, const QRect
         qreal x = bounds.left();
         for (int index : row.indices) {
             const QSizeF size = sizes[index];
-            frames[index] = QRectF(x, y + (row.height - size.height()) / 2, std::min(bounds.width(), size.width()),
-                                   size.height());
+            frames[index] =
+                QRectF(x, y + (row.height - size.height()) / 2, std::min(bounds.width(), size.width()), size.height());
             x += size.width() + spacing;
         }
         y += row.height + spacing;
@@ -58,7 +58,9 @@ QList<QRectF> ChipFlowLayout::placements(const QList<QSizeF>& sizes, const QRect
     return frames;
 }
 
-ChipFlowLayout::ChipFlowLayout(qreal spacing, QWidget* parent) : QLayout(parent), m_spacing(spacing)
+ChipFlowLayout::ChipFlowLayout(qreal spacing, QWidget* parent)
+    : QLayout(parent)
+    , m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

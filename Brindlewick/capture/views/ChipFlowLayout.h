@@ -16,8 +16,8 @@ class ChipFlowLayout : public QLayout {
 public:
     struct Row {
         QList<int> indices; // positions in the item list, ascending
-        qreal width = 0;    // item widths plus the spacings between them
-        qreal height = 0;   // the tallest item of the row
+        qreal width = 0; // item widths plus the spacings between them
+        qreal height = 0; // the tallest item of the row
         bool operator==(const Row&) const = default;
     };
 

@@ -32,7 +32,9 @@ class SaveButton : public QAbstractButton {
 public:
     static constexpr int diameter = 30;
 
-    SaveButton(GlancePalette palette, QWidget* parent) : QAbstractButton(parent), m_palette(palette)
+    SaveButton(GlancePalette palette, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_palette(palette)
     {
         setFixedSize(diameter, diameter);
         setCursor(Qt::PointingHandCursor);
@@ -83,7 +85,9 @@ private:
 // or a 2-point accent line while a file drag is over the card.
 class CardBorder : public QWidget {
 public:
-    CardBorder(GlancePalette palette, QWidget* parent) : QWidget(parent), m_palette(palette)
+    CardBorder(GlancePalette palette, QWidget* parent)
+        : QWidget(parent)
+        , m_palette(palette)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -113,7 +117,9 @@ private:
 // "Captured" with a check mark over the whole card after a save.
 class SavedOverlay : public QWidget {
 public:
-    SavedOverlay(GlancePalette palette, QWidget* parent) : QWidget(parent), m_palette(palette)
+    SavedOverlay(GlancePalette palette, QWidget* parent)
+        : QWidget(parent)
+        , m_palette(palette)
     {
         setAccessibleName(QuickCaptureView::tr("Capture saved"));
     }
@@ -154,7 +160,9 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
 } // namespace
 
 QuickCaptureView::QuickCaptureView(QuickCaptureModel* model, GlanceTheme theme, QWidget* parent)
-    : QWidget(parent), m_model(model), m_theme(theme)
+    : QWidget(parent)
+    , m_model(model)
+    , m_theme(theme)
 {
     // Everything inside follows the card's look, not the application's.
     setPalette(theme == GlanceTheme::light ? ApplicationPalette::light() : ApplicationPalette::dark());
@@ -250,8 +258,8 @@ void QuickCaptureView::build()
     m_hints->setSpacing(14);
     bar->addLayout(m_hints);
     bar->addStretch(1);
-    m_signIn = new GlanceTextButton(tr("Sign in"), palette.accent(), palette, glanceSansFont(11, QFont::Medium),
-                                    m_hintBar);
+    m_signIn =
+        new GlanceTextButton(tr("Sign in"), palette.accent(), palette, glanceSansFont(11, QFont::Medium), m_hintBar);
     bar->addWidget(m_signIn);
     card->addWidget(m_hintBar);
 
@@ -298,7 +306,7 @@ void QuickCaptureView::refresh()
     m_record->setEnabled(!busy);
     m_record->setSymbol(recording ? QStringLiteral("stop.fill") : QStringLiteral("mic"));
     m_record->setColour(recording || m_model->preference().startsWithVoice ? palette.accent()
-                                                                             : palette.secondaryText());
+                                                                           : palette.secondaryText());
     m_record->setLabel(recording ? tr("Stop recording") : tr("Record a voice note"));
     m_save->setEnabled(m_model->canSubmit());
     static_cast<SaveButton*>(m_save)->setSaving(phase == Phase::saving);

@@ -35,7 +35,8 @@ QList<QRectF> Waveform::barFrames(const QList<float>& levels, const QSizeF& size
     return frames;
 }
 
-Waveform::Waveform(QWidget* parent) : QWidget(parent)
+Waveform::Waveform(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -40,7 +40,7 @@ bool prepareFolder(const QString& folder)
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat status {};
+    struct stat status { };
     if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
         return false;
     return (status.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
@@ -49,8 +49,8 @@ bool prepareFolder(const QString& folder)
 // A fresh file only the user can read; fails rather than open one that exists.
 bool createPrivateFile(const QString& file)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -148,9 +148,9 @@ struct VoiceRecorder::Pipeline {
         if (failed.load())
             return false;
         gst_element_send_event(pipeline, gst_event_new_eos());
-        GstMessage* message = gst_bus_timed_pop_filtered(
-            bus, static_cast<GstClockTime>(timeout.count()) * GST_MSECOND,
-            static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        GstMessage* message =
+            gst_bus_timed_pop_filtered(bus, static_cast<GstClockTime>(timeout.count()) * GST_MSECOND,
+                                       static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         if (message)
             gst_message_unref(message);
@@ -158,9 +158,15 @@ struct VoiceRecorder::Pipeline {
     }
 };
 
-VoiceRecorder::VoiceRecorder() : VoiceRecorder(VoiceRecorderSettings{}) {}
+VoiceRecorder::VoiceRecorder()
+    : VoiceRecorder(VoiceRecorderSettings{})
+{
+}
 
-VoiceRecorder::VoiceRecorder(VoiceRecorderSettings settings) : m_settings(std::move(settings)) {}
+VoiceRecorder::VoiceRecorder(VoiceRecorderSettings settings)
+    : m_settings(std::move(settings))
+{
+}
 
 VoiceRecorder::~VoiceRecorder()
 {
@@ -195,7 +201,7 @@ void VoiceRecorder::start()
         throw VoiceRecorderError();
     const QString folder = m_settings.folder.isEmpty() ? defaultFolder() : m_settings.folder;
     const QString file = folder + QStringLiteral("/capture-")
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".m4a");
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".m4a");
     if (!prepareFolder(folder) || !createPrivateFile(file))
         throw VoiceRecorderError();
 
@@ -223,8 +229,8 @@ void VoiceRecorder::start()
         gst_object_unref(sink);
 
     const bool started = pipeline->bus
-                         && gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE
-                         && !pipeline->failed.load();
+        && gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE
+        && !pipeline->failed.load();
     if (!started) {
         pipeline.reset();
         QFile::remove(file);
@@ -275,5 +281,5 @@ QString VoiceRecorder::defaultFolder()
 {
     // The runtime folder is the user's own (0700) and emptied at logout.
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-           + QStringLiteral("/brindlewick-recordings");
+        + QStringLiteral("/brindlewick-recordings");
 }

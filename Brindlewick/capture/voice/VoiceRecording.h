@@ -39,7 +39,10 @@ public:
 class VoiceRecorderError : public std::exception {
 public:
     enum class Kind { couldNotStart };
-    explicit VoiceRecorderError(Kind kind = Kind::couldNotStart) : m_kind(kind) {}
+    explicit VoiceRecorderError(Kind kind = Kind::couldNotStart)
+        : m_kind(kind)
+    {
+    }
     Kind kind() const { return m_kind; }
     // The user-facing sentence.
     const char* what() const noexcept override

@@ -18,7 +18,9 @@ QVariantMap filtered(const QVariantMap& all, const QStringList& names)
 
 } // namespace
 
-DBusMenu::DBusMenu(QList<Entry> entries, QObject* parent) : QObject(parent), m_entries(std::move(entries))
+DBusMenu::DBusMenu(QList<Entry> entries, QObject* parent)
+    : QObject(parent)
+    , m_entries(std::move(entries))
 {
     registerStatusItemTypes();
 }
@@ -64,8 +66,7 @@ DBusMenuLayoutItem DBusMenu::layout() const
     return root;
 }
 
-uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                         DBusMenuLayoutItem& layout)
+uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout)
 {
     if (parentId != 0) {
         // A leaf: itself, without children.
@@ -102,7 +103,8 @@ QDBusVariant DBusMenu::GetProperty(int id, const QString& name)
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)
 {
-    if (id != 0 && eventId == QLatin1String("clicked") && exists(id) && !properties(id, {}).contains(QStringLiteral("type")))
+    if (id != 0 && eventId == QLatin1String("clicked") && exists(id)
+        && !properties(id, {}).contains(QStringLiteral("type")))
         Q_EMIT triggered(id);
 }
 

@@ -19,8 +19,8 @@ public:
     static inline const QString interfaceName = QStringLiteral("com.canonical.dbusmenu");
 
     struct Entry {
-        int id = 0;           // 1 and up; 0 is the root
-        QString label;        // empty for a separator
+        int id = 0; // 1 and up; 0 is the root
+        QString label; // empty for a separator
         QStringList shortcut; // modifier names then the key, as hosts show them
     };
 

@@ -24,7 +24,9 @@ QList<DBusMenu::Entry> menuEntries()
 {
     using Entry = MenuBarController::MenuEntry;
     return {
-        {int(Entry::quickCapture), MenuBarController::tr("Quick Capture"), {QStringLiteral("Alt"), QStringLiteral("space")}},
+        {int(Entry::quickCapture),
+         MenuBarController::tr("Quick Capture"),
+         {QStringLiteral("Alt"), QStringLiteral("space")}},
         {int(Entry::openMain), MenuBarController::tr("Open Brindlewick"), {}},
         {3, QString(), {}},
         {int(Entry::settings), MenuBarController::tr("Settings…"), {}},
@@ -37,7 +39,8 @@ QList<DBusMenu::Entry> menuEntries()
 QImage iconImage(int size, bool darkPanel)
 {
     // Hosts do not recolour pixmaps: a light mark for dark panels, a dark one for light.
-    return GlanceIcons::pixmap(QStringLiteral("scribble"), size, darkPanel ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x1A, 0x1A, 0x1A))
+    return GlanceIcons::pixmap(QStringLiteral("scribble"), size,
+                               darkPanel ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x1A, 0x1A, 0x1A))
         .toImage();
 }
 
@@ -45,13 +48,13 @@ QImage iconImage(int size, bool darkPanel)
 
 MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()> shortcutHint, QObject* parent)
     : MenuBarController(
-          [&] {
-              Options options;
-              options.popover = TrayPopoverController::defaultOptions(shell);
-              options.popover.context.shortcutHint = std::move(shortcutHint);
-              return options;
-          }(),
-          parent)
+        [&] {
+            Options options;
+            options.popover = TrayPopoverController::defaultOptions(shell);
+            options.popover.context.shortcutHint = std::move(shortcutHint);
+            return options;
+        }(),
+        parent)
 {
     m_scheme = new DesktopColorScheme(m_options.bus, this);
     m_options.darkPanel = m_scheme->prefersDark();
@@ -63,8 +66,10 @@ MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()>
 }
 
 MenuBarController::MenuBarController(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_shell(m_options.popover.shell),
-      m_defaults(m_options.defaults ? *m_options.defaults : platform::UserDefaults::standard())
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_shell(m_options.popover.shell)
+    , m_defaults(m_options.defaults ? *m_options.defaults : platform::UserDefaults::standard())
 {
     // The popover comes first: the item's clicks go to it.
     m_tray = std::make_unique<TrayPopoverController>(m_options.popover);
@@ -76,8 +81,7 @@ MenuBarController::MenuBarController(Options options, QObject* parent)
     m_item->setToolTip(appName, QString());
     applyIcon();
     connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint point) { handleClick(point); });
-    connect(m_item, &StatusNotifierItem::contextMenuRequested, this,
-            [this](QPoint point) { showContextMenu(point); });
+    connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint point) { showContextMenu(point); });
     connect(m_item, &StatusNotifierItem::watcherChanged, this, [this](bool present) { useFallback(!present); });
 
     m_accessibleLabel = appName;
@@ -240,11 +244,21 @@ void MenuBarController::showContextMenu(std::optional<QPoint> point)
 void MenuBarController::trigger(int entry)
 {
     switch (MenuEntry(entry)) {
-    case MenuEntry::quickCapture: quickCapture(); break;
-    case MenuEntry::openMain: openMain(); break;
-    case MenuEntry::settings: openSettings(); break;
-    case MenuEntry::checkForUpdates: checkForUpdates(); break;
-    case MenuEntry::quit: quit(); break;
+    case MenuEntry::quickCapture:
+        quickCapture();
+        break;
+    case MenuEntry::openMain:
+        openMain();
+        break;
+    case MenuEntry::settings:
+        openSettings();
+        break;
+    case MenuEntry::checkForUpdates:
+        checkForUpdates();
+        break;
+    case MenuEntry::quit:
+        quit();
+        break;
     }
 }
 

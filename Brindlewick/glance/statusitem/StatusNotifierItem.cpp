@@ -34,7 +34,9 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 public:
-    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item)
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
+        : QDBusAbstractAdaptor(item)
+        , m_item(item)
     {
         setAutoRelaySignals(true);
     }
@@ -57,7 +59,7 @@ public Q_SLOTS:
     void Activate(int x, int y) { m_item->activate(x, y); }
     void SecondaryActivate(int x, int y) { m_item->activate(x, y); }
     void ContextMenu(int x, int y) { m_item->contextMenu(x, y); }
-    void Scroll(int, const QString&) {}
+    void Scroll(int, const QString&) { }
 
 Q_SIGNALS:
     void NewTitle();
@@ -75,13 +77,17 @@ private:
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, DBusMenu* menu, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_id(std::move(id)), m_menu(menu),
-      m_watcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_id(std::move(id))
+    , m_menu(menu)
+    , m_watcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
     registerStatusItemTypes();
     new StatusNotifierItemAdaptor(this);
     static int instance = 0;
-    m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++instance);
+    m_serviceName =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++instance);
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_registered = false;
@@ -122,8 +128,9 @@ void StatusNotifierItem::publish()
         return;
     m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
     if (m_menu)
-        m_bus.registerObject(menuPath, m_menu, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                                   QDBusConnection::ExportAllSignals);
+        m_bus.registerObject(menuPath, m_menu,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                 | QDBusConnection::ExportAllSignals);
     m_bus.registerService(m_serviceName);
     m_published = true;
     if (hasWatcher())

@@ -19,7 +19,9 @@
 
 #include <chrono>
 
-GlancePopover::GlancePopover(TodayGlanceView* view) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_view(view)
+GlancePopover::GlancePopover(TodayGlanceView* view)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+    , m_view(view)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -63,7 +65,8 @@ TrayPopoverController::Options TrayPopoverController::defaultOptions(GlanceShell
 }
 
 TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent)
+    , m_options(std::move(options))
 {
     if (!m_options.shell.openURL)
         m_options.shell.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };

@@ -89,8 +89,8 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
         const bool undoable = state.phase == Phase::undoable;
         m_indicator = new SendingIndicator(undoable ? model.approvalDeadline() : std::nullopt, 5, palette, actions);
         row->addWidget(m_indicator);
-        row->addWidget(new GlanceText(tr("Sending…"), glanceSansFont(13, QFont::Medium), palette.secondaryText(), 1,
-                                      actions));
+        row->addWidget(
+            new GlanceText(tr("Sending…"), glanceSansFont(13, QFont::Medium), palette.secondaryText(), 1, actions));
         row->addStretch(1);
         if (undoable) {
             m_undo = glancePill(GlancePillButton::Kind::outline, palette, tr("Undo"), actions);
@@ -104,7 +104,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
     // The buttons bring their ring margins; the explicit gaps make up the rest.
     row->setSpacing(0);
     const QString label = approval.actionLabel && !approval.actionLabel->isEmpty() ? *approval.actionLabel
-                                                                                    : tr("Approve and send");
+                                                                                   : tr("Approve and send");
     m_approve = glancePill(GlancePillButton::Kind::primary, palette, label, actions);
     const BWApproval shown = approval;
     connect(m_approve, &QAbstractButton::clicked, this, [&model, shown] { model.approve(shown); });

@@ -21,7 +21,9 @@ namespace {
 class SymbolView : public QWidget {
 public:
     SymbolView(QString symbol, int size, QColor colour, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_colour(std::move(colour))
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_colour(std::move(colour))
     {
         setFixedSize(size, size);
     }
@@ -47,7 +49,10 @@ private:
 } // namespace
 
 CaptureField::CaptureField(TodayGlanceModel& model, const GlancePalette& palette, ShortcutHint hint, QWidget* parent)
-    : QWidget(parent), m_model(model), m_palette(palette), m_hint(std::move(hint))
+    : QWidget(parent)
+    , m_model(model)
+    , m_palette(palette)
+    , m_hint(std::move(hint))
 {
     auto* column = new QVBoxLayout(this);
     // Room for the focus ring, 3 px outside the capsule.
@@ -150,8 +155,8 @@ void CaptureField::refresh()
     m_edit->setEnabled(state.phase != Phase::saving);
 
     const QString hint = m_hint ? m_hint() : QString();
-    const bool showsHint =
-        (state.phase == Phase::idle || state.phase == Phase::failed) && m_model.captureText().isEmpty() && !hint.isEmpty();
+    const bool showsHint = (state.phase == Phase::idle || state.phase == Phase::failed)
+        && m_model.captureText().isEmpty() && !hint.isEmpty();
     m_hintLabel->setText(hint);
     m_hintLabel->setAccessibleName(tr("Quick capture shortcut %1").arg(hint));
     m_hintLabel->setVisible(showsHint);

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
-CardSurface::CardSurface(QWidget* parent) : QWidget(parent) {}
+CardSurface::CardSurface(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void CardSurface::setSurface(const QColor& fill, std::optional<QColor> border)
 {

@@ -6,7 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-GlanceMotion::GlanceMotion(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+GlanceMotion::GlanceMotion(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     if (!m_bus.isConnected())
         return;

@@ -8,7 +8,11 @@
 #include <cmath>
 
 GlanceText::GlanceText(const QString& text, const QFont& font, const QColor& colour, int maxLines, QWidget* parent)
-    : QWidget(parent), m_text(text), m_font(font), m_colour(colour), m_maxLines(std::max(0, maxLines))
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(font)
+    , m_colour(colour)
+    , m_maxLines(std::max(0, maxLines))
 {
     setFont(font);
     // Wrapping text takes the height its width needs (a fixed policy would

@@ -19,7 +19,9 @@ constexpr int countdownRise = 6;
 } // namespace
 
 CountdownText::CountdownText(TodayGlance::Countdown countdown, const GlancePalette& palette, QWidget* parent)
-    : QWidget(parent), m_countdown(std::move(countdown)), m_palette(palette)
+    : QWidget(parent)
+    , m_countdown(std::move(countdown))
+    , m_palette(palette)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(TodayGlance::spokenCountdown(m_countdown));
@@ -77,7 +79,9 @@ namespace {
 class MetaRow : public QWidget {
 public:
     MetaRow(GlanceEyebrow* eyebrow, CountdownText* countdown, QWidget* parent)
-        : QWidget(parent), m_eyebrow(eyebrow), m_countdown(countdown)
+        : QWidget(parent)
+        , m_eyebrow(eyebrow)
+        , m_countdown(countdown)
     {
         eyebrow->setParent(this);
         countdown->setParent(this);
@@ -85,8 +89,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {m_eyebrow->sizeHint().width() + 8 + m_countdown->sizeHint().width(),
-                m_countdown->sizeHint().height()};
+        return {m_eyebrow->sizeHint().width() + 8 + m_countdown->sizeHint().width(), m_countdown->sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 

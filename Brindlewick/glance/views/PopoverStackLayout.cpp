@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-PopoverStackLayout::PopoverStackLayout(int maxHeight, QWidget* parent) : QLayout(parent), m_maxHeight(maxHeight)
+PopoverStackLayout::PopoverStackLayout(int maxHeight, QWidget* parent)
+    : QLayout(parent)
+    , m_maxHeight(maxHeight)
 {
     setContentsMargins(0, 0, 0, 0);
     setSizeConstraint(QLayout::SetFixedSize);

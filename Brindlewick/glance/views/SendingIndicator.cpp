@@ -11,8 +11,11 @@
 
 SendingIndicator::SendingIndicator(std::optional<platform::Instant> deadline, double total,
                                    const GlancePalette& palette, QWidget* parent)
-    : QWidget(parent), m_deadline(deadline), m_total(total), m_palette(palette),
-      m_reduceMotion(GlanceMotion::reduceMotion())
+    : QWidget(parent)
+    , m_deadline(deadline)
+    , m_total(total)
+    , m_palette(palette)
+    , m_reduceMotion(GlanceMotion::reduceMotion())
 {
     setFixedSize(side, side);
     setAccessibleName(QString()); // decoration only

@@ -36,17 +36,17 @@ public:
         const int height = content->heightForWidth(width);
         return height >= 0 ? height : content->sizeHint().height();
     }
-    QSize sizeHint() const override { return {TodayGlanceView::glanceWidth, heightForWidth(TodayGlanceView::glanceWidth)}; }
+    QSize sizeHint() const override
+    {
+        return {TodayGlanceView::glanceWidth, heightForWidth(TodayGlanceView::glanceWidth)};
+    }
 };
 
 class ContentColumn : public QWidget {
 public:
     using QWidget::QWidget;
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return layout() ? layout()->totalHeightForWidth(width) : 0;
-    }
+    int heightForWidth(int width) const override { return layout() ? layout()->totalHeightForWidth(width) : 0; }
 };
 
 } // namespace
@@ -106,7 +106,9 @@ void GlanceHeader::moveEvent(QMoveEvent* event)
 }
 
 TodayGlanceView::TodayGlanceView(TodayGlanceModel& model, GlanceContext context, QWidget* parent)
-    : QWidget(parent), m_model(model), m_context(std::move(context))
+    : QWidget(parent)
+    , m_model(model)
+    , m_context(std::move(context))
 {
     setFixedWidth(glanceWidth);
     m_stack = new PopoverStackLayout(maxHeight, this);
@@ -152,9 +154,9 @@ void TodayGlanceView::setTheme(GlanceTheme theme)
 QList<QWidget*> TodayGlanceView::sections() const
 {
     QList<QWidget*> shown;
-    for (QWidget* section : {static_cast<QWidget*>(m_header), m_loading, static_cast<QWidget*>(m_signedOut),
-                             static_cast<QWidget*>(m_meeting), static_cast<QWidget*>(m_agent),
-                             static_cast<QWidget*>(m_today)})
+    for (QWidget* section :
+         {static_cast<QWidget*>(m_header), m_loading, static_cast<QWidget*>(m_signedOut),
+          static_cast<QWidget*>(m_meeting), static_cast<QWidget*>(m_agent), static_cast<QWidget*>(m_today)})
         if (section)
             shown.append(section);
     return shown;
@@ -189,8 +191,8 @@ void TodayGlanceView::rebuild()
     m_header = new GlanceHeader(m_model, m_context, m_column);
     column->addWidget(m_header);
     if (loading) {
-        auto* line = new GlanceText(tr("Getting your day…"), glanceSansFont(14), m_context.palette.secondaryText(), 1,
-                                    m_column);
+        auto* line =
+            new GlanceText(tr("Getting your day…"), glanceSansFont(14), m_context.palette.secondaryText(), 1, m_column);
         line->setObjectName(QStringLiteral("loading"));
         line->setMinimumHeight(60);
         line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -22,7 +22,9 @@ constexpr int ring = GlanceRingedButton::ringMargin;
 
 class Hairline : public QWidget {
 public:
-    Hairline(QColor colour, QWidget* parent) : QWidget(parent), m_colour(std::move(colour))
+    Hairline(QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(std::move(colour))
     {
         setFixedHeight(1);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,7 +40,9 @@ private:
 } // namespace
 
 ProgressLine::ProgressLine(double fraction, const GlancePalette& palette, QWidget* parent)
-    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_palette(palette)
+    : QWidget(parent)
+    , m_fraction(std::clamp(fraction, 0.0, 1.0))
+    , m_palette(palette)
 {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -100,8 +104,8 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
     row->addWidget(m_check);
     row->addSpacing(12 - ring);
 
-    m_title = new GlanceText(task.title, glanceSansFont(14), done ? palette.secondaryText() : palette.primaryText(), 1,
-                             this);
+    m_title =
+        new GlanceText(task.title, glanceSansFont(14), done ? palette.secondaryText() : palette.primaryText(), 1, this);
     m_title->setStrikeOut(done);
     row->addWidget(m_title, 1);
 
@@ -116,7 +120,8 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
     }
 }
 
-TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent) : QWidget(parent)
+TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent)
+    : QWidget(parent)
 {
     const GlancePalette& palette = context.palette;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -172,7 +177,8 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         if (i > 0)
             column->addWidget(new Hairline(palette.hairline(), this));
         const BWTask task = visible[i];
-        auto* row = new TaskRow(task, context, model.hasDataSource(), [&model, task] { model.toggleTask(task); }, this);
+        auto* row = new TaskRow(
+            task, context, model.hasDataSource(), [&model, task] { model.toggleTask(task); }, this);
         m_rows.append(row);
         column->addWidget(row);
     }
@@ -194,9 +200,11 @@ SignedOutCard::SignedOutCard(TodayGlanceModel& model, const GlanceContext& conte
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding - ring);
     column->setSpacing(14 - ring);
-    column->addWidget(new GlanceText(tr("Sign in to see your day."), glanceSansFont(15), palette.primaryText(), 0, this));
+    column->addWidget(
+        new GlanceText(tr("Sign in to see your day."), glanceSansFont(15), palette.primaryText(), 0, this));
     m_signIn = glancePill(GlancePillButton::Kind::primary, palette, tr("Open Brindlewick"), this);
-    connect(m_signIn, &QAbstractButton::clicked, this, [&model] { model.actions().openMain(QStringLiteral("/login")); });
+    connect(m_signIn, &QAbstractButton::clicked, this,
+            [&model] { model.actions().openMain(QStringLiteral("/login")); });
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_signIn);

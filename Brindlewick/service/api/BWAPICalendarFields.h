@@ -8,7 +8,7 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<CalendarEvent> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(CalendarEvent, id),
@@ -27,7 +27,7 @@ struct Fields<CalendarEvent> {
     };
 };
 
-template<>
+template <>
 struct Fields<CalendarEvents> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(CalendarEvents, events),
@@ -35,7 +35,7 @@ struct Fields<CalendarEvents> {
     };
 };
 
-template<>
+template <>
 struct Fields<MeetingPrepResponse::PrepTask> {
     using R = MeetingPrepResponse::PrepTask;
     static constexpr auto list = std::tuple{
@@ -46,7 +46,7 @@ struct Fields<MeetingPrepResponse::PrepTask> {
     };
 };
 
-template<>
+template <>
 struct Fields<MeetingPrepResponse::PrepCapture> {
     using R = MeetingPrepResponse::PrepCapture;
     static constexpr auto list = std::tuple{
@@ -57,7 +57,7 @@ struct Fields<MeetingPrepResponse::PrepCapture> {
     };
 };
 
-template<>
+template <>
 struct Fields<MeetingPrepResponse::Prep> {
     using R = MeetingPrepResponse::Prep;
     static constexpr auto list = std::tuple{
@@ -67,7 +67,7 @@ struct Fields<MeetingPrepResponse::Prep> {
     };
 };
 
-template<>
+template <>
 struct Fields<MeetingPrepResponse> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(MeetingPrepResponse, prep)};
 };

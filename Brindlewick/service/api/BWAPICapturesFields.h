@@ -8,7 +8,7 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<Capture> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(Capture, id),
@@ -18,7 +18,7 @@ struct Fields<Capture> {
     };
 };
 
-template<>
+template <>
 struct Fields<CaptureList::Pagination> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(CaptureList::Pagination, total),
@@ -26,7 +26,7 @@ struct Fields<CaptureList::Pagination> {
     };
 };
 
-template<>
+template <>
 struct Fields<CaptureList> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(CaptureList, data),

@@ -8,18 +8,15 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<InboxItem> {
     static constexpr auto list = std::tuple{
-        BWAPI_FIELD(InboxItem, id),
-        BWAPI_FIELD(InboxItem, integration),
-        BWAPI_FIELD(InboxItem, receivedAt),
-        BWAPI_FIELD(InboxItem, isRead),
-        BWAPI_FIELD(InboxItem, placement),
+        BWAPI_FIELD(InboxItem, id),     BWAPI_FIELD(InboxItem, integration), BWAPI_FIELD(InboxItem, receivedAt),
+        BWAPI_FIELD(InboxItem, isRead), BWAPI_FIELD(InboxItem, placement),
     };
 };
 
-template<>
+template <>
 struct Fields<InboxList::ViewCounts> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(InboxList::ViewCounts, focus),
@@ -27,7 +24,7 @@ struct Fields<InboxList::ViewCounts> {
     };
 };
 
-template<>
+template <>
 struct Fields<InboxList> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(InboxList, items),

@@ -8,7 +8,7 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<Profile> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(Profile, fullName),

@@ -8,12 +8,12 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<RefreshResponse::User> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(RefreshResponse::User, id)};
 };
 
-template<>
+template <>
 struct Fields<RefreshResponse> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(RefreshResponse, accessToken),

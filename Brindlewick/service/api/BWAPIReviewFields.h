@@ -8,7 +8,7 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<ReviewItem::TargetTask> {
     using R = ReviewItem::TargetTask;
     static constexpr auto list = std::tuple{
@@ -19,24 +19,21 @@ struct Fields<ReviewItem::TargetTask> {
     };
 };
 
-template<>
+template <>
 struct Fields<ReviewItem::Evidence> {
     using R = ReviewItem::Evidence;
     static constexpr auto list = std::tuple{
-        BWAPI_FIELD(R, subject),
-        BWAPI_FIELD(R, snippet),
-        BWAPI_FIELD(R, quote),
-        BWAPI_FIELD(R, from),
-        BWAPI_FIELD(R, fromName),
+        BWAPI_FIELD(R, subject), BWAPI_FIELD(R, snippet),  BWAPI_FIELD(R, quote),
+        BWAPI_FIELD(R, from),    BWAPI_FIELD(R, fromName),
     };
 };
 
-template<>
+template <>
 struct Fields<ReviewItem::SuggestedPayload::Patch::FollowUp> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(ReviewItem::SuggestedPayload::Patch::FollowUp, title)};
 };
 
-template<>
+template <>
 struct Fields<ReviewItem::SuggestedPayload::Patch> {
     using R = ReviewItem::SuggestedPayload::Patch;
     static constexpr auto list = std::tuple{
@@ -46,19 +43,16 @@ struct Fields<ReviewItem::SuggestedPayload::Patch> {
     };
 };
 
-template<>
+template <>
 struct Fields<ReviewItem::SuggestedPayload> {
     using R = ReviewItem::SuggestedPayload;
     static constexpr auto list = std::tuple{
-        BWAPI_FIELD(R, title),
-        BWAPI_FIELD(R, content),
-        BWAPI_FIELD(R, action),
-        BWAPI_FIELD(R, suggestedTasks),
-        BWAPI_FIELD(R, patch),
+        BWAPI_FIELD(R, title),          BWAPI_FIELD(R, content), BWAPI_FIELD(R, action),
+        BWAPI_FIELD(R, suggestedTasks), BWAPI_FIELD(R, patch),
     };
 };
 
-template<>
+template <>
 struct Fields<ReviewItem> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(ReviewItem, id),
@@ -74,7 +68,7 @@ struct Fields<ReviewItem> {
     };
 };
 
-template<>
+template <>
 struct Fields<ReviewItems> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(ReviewItems, items)};
 };

@@ -8,7 +8,7 @@
 
 namespace BWAPI::Decoding {
 
-template<>
+template <>
 struct Fields<Task> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(Task, id),
@@ -26,18 +26,15 @@ struct Fields<Task> {
     };
 };
 
-template<>
+template <>
 struct Fields<Counts> {
     static constexpr auto list = std::tuple{
-        BWAPI_FIELD(Counts, overdue),
-        BWAPI_FIELD(Counts, today),
-        BWAPI_FIELD(Counts, thisWeek),
-        BWAPI_FIELD(Counts, later),
-        BWAPI_FIELD(Counts, total),
+        BWAPI_FIELD(Counts, overdue), BWAPI_FIELD(Counts, today), BWAPI_FIELD(Counts, thisWeek),
+        BWAPI_FIELD(Counts, later),   BWAPI_FIELD(Counts, total),
     };
 };
 
-template<>
+template <>
 struct Fields<ProjectFacet> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(ProjectFacet, id),
@@ -45,23 +42,20 @@ struct Fields<ProjectFacet> {
     };
 };
 
-template<>
+template <>
 struct Fields<DashboardPage::Facets> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(DashboardPage::Facets, projects)};
 };
 
-template<>
+template <>
 struct Fields<DashboardPage> {
     static constexpr auto list = std::tuple{
-        BWAPI_FIELD(DashboardPage, overdue),
-        BWAPI_FIELD(DashboardPage, today),
-        BWAPI_FIELD(DashboardPage, counts),
-        BWAPI_FIELD(DashboardPage, totals),
-        BWAPI_FIELD(DashboardPage, facets),
+        BWAPI_FIELD(DashboardPage, overdue), BWAPI_FIELD(DashboardPage, today),  BWAPI_FIELD(DashboardPage, counts),
+        BWAPI_FIELD(DashboardPage, totals),  BWAPI_FIELD(DashboardPage, facets),
     };
 };
 
-template<>
+template <>
 struct Fields<CompletedTasks> {
     static constexpr auto list = std::tuple{
         BWAPI_FIELD(CompletedTasks, tasks),

@@ -15,7 +15,7 @@ namespace BWAPI {
 // Instantiated for each reply record next to its decoding rules, so a reply
 // type is usable wherever its library (bwapi_refresh or bwapi_models) is
 // linked.
-template<class T>
+template <class T>
 T decodeReply(const QByteArray& body);
 
 } // namespace BWAPI

@@ -8,15 +8,15 @@
 
 namespace BWAPI::Decoding {
 // Defined in BWRecordDecoding.h, which every place that decodes includes.
-template<class T>
+template <class T>
 bool decodeValue(const BWJson::Value& value, T& out);
-}
+} // namespace BWAPI::Decoding
 
 // A list whose elements may fail on their own: a JSON array is decoded
 // element by element, an element that fails to decode as T is dropped, and
 // the others keep their order. A value that is not an array fails. At most
 // maxElements are kept; the rest of a longer list is left unread.
-template<class T>
+template <class T>
 struct BWLossyArray {
     QList<T> elements;
 

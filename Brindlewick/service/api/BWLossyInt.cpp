@@ -1,7 +1,7 @@
 #include "Brindlewick/service/api/BWLossyInt.h"
 
-#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWNumberText.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 bool BWLossyInt::decode(const BWJson::Value& json, BWLossyInt& out)
 {

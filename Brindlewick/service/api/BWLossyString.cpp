@@ -1,7 +1,7 @@
 #include "Brindlewick/service/api/BWLossyString.h"
 
-#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWNumberText.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 bool BWLossyString::decode(const BWJson::Value& json, BWLossyString& out)
 {

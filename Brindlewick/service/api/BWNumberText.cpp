@@ -97,7 +97,8 @@ std::optional<qint64> integerOfJsonNumber(std::string_view text)
 std::optional<double> doubleOfJsonNumber(std::string_view text)
 {
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;

@@ -5,9 +5,9 @@
 // its own; users of the reply records need only BWDecodeReply.h.
 
 #include "Brindlewick/service/api/BWDecodeReply.h"
-#include "Brindlewick/store/BWJsonDocument.h"
 #include "Brindlewick/service/api/BWSnakeCase.h"
 #include "Brindlewick/store/BWDataError.h"
+#include "Brindlewick/store/BWJsonDocument.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,29 +21,30 @@
 
 namespace BWAPI::Decoding {
 
-template<class T>
-struct OptionalTraits : std::false_type {};
-template<class T>
+template <class T>
+struct OptionalTraits : std::false_type {
+};
+template <class T>
 struct OptionalTraits<std::optional<T>> : std::true_type {
     using Value = T;
 };
 
-template<class M>
+template <class M>
 struct MemberTraits;
-template<class R, class T>
+template <class R, class T>
 struct MemberTraits<T R::*> {
     using Type = T;
 };
 
 // One field of a record: the member it fills and its name. A member of type
 // std::optional<X> is an optional field; any other member is required.
-template<auto Member>
+template <auto Member>
 struct Field {
     std::string_view name;
     using Type = typename MemberTraits<decltype(Member)>::Type;
 };
 
-template<auto Member>
+template <auto Member>
 constexpr Field<Member> field(std::string_view name)
 {
     return Field<Member>{name};
@@ -55,13 +56,13 @@ constexpr Field<Member> field(std::string_view name)
 // The decoding rules of a record: specialise with
 //   static constexpr auto list = std::tuple{BWAPI_FIELD(R, a), BWAPI_FIELD(R, b), ...};
 // listing every field in declaration order.
-template<class Record>
+template <class Record>
 struct Fields;
 
-template<class T>
+template <class T>
 bool decodeValue(const BWJson::Value& value, T& out);
 
-template<auto Member, class Record>
+template <auto Member, class Record>
 bool decodeField(const Field<Member>&, const std::optional<BWJson::Value>& slot, Record& record)
 {
     using T = typename Field<Member>::Type;
@@ -77,7 +78,7 @@ bool decodeField(const Field<Member>&, const std::optional<BWJson::Value>& slot,
     }
 }
 
-template<class Record>
+template <class Record>
 bool decodeRecord(const BWJson::Value& value, Record& out)
 {
     if (!value.isObject())
@@ -96,15 +97,17 @@ bool decodeRecord(const BWJson::Value& value, Record& out)
         if (index >= 0)
             slots[std::size_t(index)] = member.value;
     }
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return (decodeField(std::get<I>(fields), slots[I], out) && ...);
-    }(std::make_index_sequence<count>{});
+    }
+    (std::make_index_sequence<count>{});
 }
 
 // Decodes one JSON value as T: texts, booleans and lists of texts strictly;
 // types with a static decode(value, out) (the tolerant wrappers) by it; every
 // other type as a record by its Fields.
-template<class T>
+template <class T>
 bool decodeValue(const BWJson::Value& value, T& out)
 {
     if constexpr (std::is_same_v<T, QString>) {
@@ -138,7 +141,7 @@ bool decodeValue(const BWJson::Value& value, T& out)
 
 namespace BWAPI {
 
-template<class T>
+template <class T>
 T decodeReply(const QByteArray& body)
 {
     try {

@@ -30,7 +30,10 @@ public:
         std::optional<T> value;
     };
 
-    explicit BWAPICache(std::optional<BWSnapshot> seed = std::nullopt) : m_last(std::move(seed)) {}
+    explicit BWAPICache(std::optional<BWSnapshot> seed = std::nullopt)
+        : m_last(std::move(seed))
+    {
+    }
 
     // The last snapshot assembled, the base of the next one.
     const std::optional<BWSnapshot>& last() const { return m_last; }
@@ -42,8 +45,7 @@ public:
     Lookup<Overnight> cachedOvernight(platform::Instant since, platform::Instant now, double lifetime) const;
     void storeOvernight(platform::Instant since, platform::Instant at, std::optional<Overnight> value);
 
-    Lookup<QString> cachedFirstName(const std::optional<QString>& userID, platform::Instant now,
-                                    double lifetime) const;
+    Lookup<QString> cachedFirstName(const std::optional<QString>& userID, platform::Instant now, double lifetime) const;
     void storeFirstName(const std::optional<QString>& userID, platform::Instant at, std::optional<QString> value);
 
     // Forgets everything, the last snapshot included.

@@ -1,7 +1,7 @@
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 
-#include "Brindlewick/service/api/BWDecodeReply.h"
 #include "Brindlewick/service/api/BWAPIRefreshResponse.h"
+#include "Brindlewick/service/api/BWDecodeReply.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWJWT.h"
 
@@ -83,7 +83,11 @@ bool isIdempotent(const QByteArray& method)
 // instead of reaching the service a second time unknown to the caller.
 class OneShotBody final : public QIODevice {
 public:
-    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
@@ -121,8 +125,9 @@ QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest request, con
 
 } // namespace
 
-BrindlewickAPI::BrindlewickAPI(QUrl base, std::shared_ptr<BWURLSession> session, std::shared_ptr<BWSessionStore> sessionStore,
-                               std::optional<BWSnapshot> seed, std::shared_ptr<platform::Clock> clockSource)
+BrindlewickAPI::BrindlewickAPI(QUrl base, std::shared_ptr<BWURLSession> session,
+                               std::shared_ptr<BWSessionStore> sessionStore, std::optional<BWSnapshot> seed,
+                               std::shared_ptr<platform::Clock> clockSource)
     : m_baseURL(std::move(base))
     , m_urlSession(std::move(session))
     , m_store(std::move(sessionStore))
@@ -189,7 +194,8 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
 
     QNetworkReply* raw = reply.get();
     // Aborts later on the main thread, never inside request_stop().
-    std::stop_callback onStop(stop, [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
+    std::stop_callback onStop(stop,
+                              [raw] { QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection); });
 
     // The body is read as it arrives and given up once it is announced or
     // has grown past the limit, so an oversized reply costs no more than the
@@ -214,7 +220,8 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
             giveUp();
     };
     const QMetaObject::Connection reading = QObject::connect(raw, &QNetworkReply::readyRead, raw, takeData);
-    const QMetaObject::Connection announced = QObject::connect(raw, &QNetworkReply::downloadProgress, raw, checkAnnounced);
+    const QMetaObject::Connection announced =
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, checkAnnounced);
 
     if (!reply->isFinished())
         co_await reply.get();

@@ -49,7 +49,8 @@ struct BWHTTPReply {
 // snapshot/BrindlewickAPISnapshot.cpp (the last two in the application only).
 class BrindlewickAPI : public std::enable_shared_from_this<BrindlewickAPI>
 #ifndef BW_WIDGET_EXTENSION
-    , public BWDataSource
+    ,
+                       public BWDataSource
 #endif
 {
 public:
@@ -69,33 +70,75 @@ public:
     static constexpr double profileTTL = 21600;
     static constexpr double prepLookahead = 43200;
 
-    const QUrl& baseURL() const { return m_baseURL; }
-    const std::shared_ptr<BWURLSession>& urlSession() const { return m_urlSession; }
-    const std::shared_ptr<BWSessionStore>& store() const { return m_store; }
-    const std::shared_ptr<platform::Clock>& clock() const { return m_clock; }
+    const QUrl& baseURL() const
+    {
+        return m_baseURL;
+    }
+    const std::shared_ptr<BWURLSession>& urlSession() const
+    {
+        return m_urlSession;
+    }
+    const std::shared_ptr<BWSessionStore>& store() const
+    {
+        return m_store;
+    }
+    const std::shared_ptr<platform::Clock>& clock() const
+    {
+        return m_clock;
+    }
 
     // Awaited at the start of every token renewal: lets the web app's session
     // reach the store first.
-    void setSessionSync(SessionSync sync) { m_sessionSync = std::move(sync); }
-    const SessionSync& sessionSync() const { return m_sessionSync; }
+    void setSessionSync(SessionSync sync)
+    {
+        m_sessionSync = std::move(sync);
+    }
+    const SessionSync& sessionSync() const
+    {
+        return m_sessionSync;
+    }
     // Told of every renewed session and the refresh token that was spent.
     // Must not wait for anything.
-    void setOnSessionRefreshed(SessionRefreshed hook) { m_onSessionRefreshed = std::move(hook); }
-    const SessionRefreshed& onSessionRefreshed() const { return m_onSessionRefreshed; }
+    void setOnSessionRefreshed(SessionRefreshed hook)
+    {
+        m_onSessionRefreshed = std::move(hook);
+    }
+    const SessionRefreshed& onSessionRefreshed() const
+    {
+        return m_onSessionRefreshed;
+    }
     // Whether an expired or refused token may be renewed with the service;
     // without, the client answers signedOut.
-    void setAllowsTokenRefresh(bool allows) { m_allowsTokenRefresh = allows; }
-    bool allowsTokenRefresh() const { return m_allowsTokenRefresh; }
+    void setAllowsTokenRefresh(bool allows)
+    {
+        m_allowsTokenRefresh = allows;
+    }
+    bool allowsTokenRefresh() const
+    {
+        return m_allowsTokenRefresh;
+    }
 
     // Forgets every cached value and the last snapshot, for example when the
     // user changes.
-    void clearCache() { m_cache.clear(); }
+    void clearCache()
+    {
+        m_cache.clear();
+    }
     // The last snapshot assembled (or the seed), the base of the next one.
-    const std::optional<BWSnapshot>& lastSnapshot() const { return m_cache.last(); }
+    const std::optional<BWSnapshot>& lastSnapshot() const
+    {
+        return m_cache.last();
+    }
 
     // For tests: the cache and the token refresher themselves.
-    BWAPICache& cacheForTesting() { return m_cache; }
-    BWTokenRefresher& refresherForTesting() { return *m_refresher; }
+    BWAPICache& cacheForTesting()
+    {
+        return m_cache;
+    }
+    BWTokenRefresher& refresherForTesting()
+    {
+        return *m_refresher;
+    }
 
     // The absolute URL of `path` (relative, identifier segments already
     // encoded) with the query items sorted by name; nothing when no URL forms
@@ -107,8 +150,7 @@ public:
 
     // The body of a 2xx reply.
     QCoro::Task<QByteArray> performRequest(QString method, QString path, Query query = {},
-                                           std::optional<QJsonObject> body = std::nullopt,
-                                           std::stop_token stop = {});
+                                           std::optional<QJsonObject> body = std::nullopt, std::stop_token stop = {});
 
     // The session to continue with after `staleToken` expired or was refused.
     QCoro::Task<BWSession> performRefresh(QString staleToken);
@@ -128,7 +170,10 @@ public:
     QCoro::Task<> captureText(QString text, std::stop_token stop = {}) override;
 
     // The user's calendar: Gregorian, in the clock's time zone.
-    BWCalendar calendar() const { return BWCalendar::fromClock(*m_clock); }
+    BWCalendar calendar() const
+    {
+        return BWCalendar::fromClock(*m_clock);
+    }
 
     // The six parts of a snapshot and their helpers. Each works with the one
     // `now` of the assembly that calls it.
@@ -140,7 +185,8 @@ public:
     // Never fails: nothing when the preparation cannot be had.
     QCoro::Task<std::optional<BWAPICache::Prep>> fetchMeetingPrep(QString eventID, std::stop_token stop = {});
     QCoro::Task<BWApprovalsPart> fetchApprovals(std::stop_token stop = {});
-    QCoro::Task<BWInboxSummary> fetchInboxSummary(platform::Instant now, BWCalendar calendar, std::stop_token stop = {});
+    QCoro::Task<BWInboxSummary> fetchInboxSummary(platform::Instant now, BWCalendar calendar,
+                                                  std::stop_token stop = {});
     QCoro::Task<std::optional<BWOvernight>> fetchOvernightCaptures(platform::Instant now, BWCalendar calendar,
                                                                    std::stop_token stop = {});
     QCoro::Task<std::optional<QString>> fetchFirstName(platform::Instant now, std::stop_token stop = {});

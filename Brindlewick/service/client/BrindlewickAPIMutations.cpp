@@ -26,7 +26,8 @@ Mutation approvalMutation(const BWApproval& approval, bool approve)
     const QString id = encodePathSegment(approval.id);
     if (approval.kind == QLatin1String("chat")) {
         return {QStringLiteral("POST"),
-                QStringLiteral("chat/v2/approvals/") + id + (approve ? QStringLiteral("/approve") : QStringLiteral("/reject")),
+                QStringLiteral("chat/v2/approvals/") + id
+                    + (approve ? QStringLiteral("/approve") : QStringLiteral("/reject")),
                 QJsonObject()};
     }
     if (approve)

@@ -123,9 +123,9 @@ Parts taskReview(const BWAPI::ReviewItem& item, const QString& type)
             return parts;
         }
     }
-    parts.detail = firstCleanDetail({evidence ? evidence->quote : std::nullopt,
-                                     evidence ? evidence->snippet : std::nullopt,
-                                     payload ? payload->content : std::nullopt});
+    parts.detail =
+        firstCleanDetail({evidence ? evidence->quote : std::nullopt, evidence ? evidence->snippet : std::nullopt,
+                          payload ? payload->content : std::nullopt});
     return parts;
 }
 
@@ -146,10 +146,11 @@ Parts otherReview(const BWAPI::ReviewItem& item)
     if (count == 0)
         parts.actionLabel = QStringLiteral("Approve");
     else
-        parts.actionLabel = QStringLiteral("Add %1 %2").arg(count).arg(count == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
+        parts.actionLabel =
+            QStringLiteral("Add %1 %2").arg(count).arg(count == 1 ? QStringLiteral("task") : QStringLiteral("tasks"));
 
-    parts.detail = firstCleanDetail({evidence ? evidence->snippet : std::nullopt,
-                                     payload ? payload->content : std::nullopt});
+    parts.detail =
+        firstCleanDetail({evidence ? evidence->snippet : std::nullopt, payload ? payload->content : std::nullopt});
     return parts;
 }
 
@@ -158,8 +159,8 @@ Parts otherReview(const BWAPI::ReviewItem& item)
 BWApproval mapApproval(const BWAPI::ReviewItem& item)
 {
     const QString type = item.suggestionType.value_or(QString());
-    const bool isTaskReview =
-        type == QLatin1String("task_completion_review") || type == QLatin1String("task_update_review");
+    const bool isTaskReview = type == QLatin1String("task_completion_review")
+        || type == QLatin1String("task_update_review");
     const Parts parts = isTaskReview ? taskReview(item, type) : otherReview(item);
 
     BWApproval approval;

@@ -40,7 +40,10 @@ double fractionOf(platform::Instant instant)
 
 } // namespace
 
-BWCalendar::BWCalendar(QTimeZone zone) : m_zone(std::move(zone)) {}
+BWCalendar::BWCalendar(QTimeZone zone)
+    : m_zone(std::move(zone))
+{
+}
 
 BWCalendar BWCalendar::fromClock(const platform::Clock& clock)
 {

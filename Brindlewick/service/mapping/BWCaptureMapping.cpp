@@ -46,12 +46,14 @@ QString overnightSourceLabel(const std::optional<QString>& platform)
         for (const char* own : {"", "web", "manual", "electron", "api", "chat", "agent"})
             table.insert(QString::fromLatin1(own), productLabel());
         const std::initializer_list<std::pair<const char*, const char*>> named = {
-            {"mobile_ios", "Mobile"},   {"mobile_android", "Mobile"},    {"gmail", "Gmail"},
-            {"slack", "Slack"},         {"fathom", "Fathom"},            {"zoom", "Zoom"},
-            {"otter", "Otter"},         {"fireflies", "Fireflies"},      {"telegram", "Telegram"},
-            {"google_chat", "Google Chat"}, {"ms_teams", "Teams"},       {"teams", "Teams"},
-            {"linear", "Linear"},       {"hubspot", "HubSpot"},          {"salesforce", "Salesforce"},
-            {"google_calendar", "Calendar"},
+            {"mobile_ios", "Mobile"},     {"mobile_android", "Mobile"},
+            {"gmail", "Gmail"},           {"slack", "Slack"},
+            {"fathom", "Fathom"},         {"zoom", "Zoom"},
+            {"otter", "Otter"},           {"fireflies", "Fireflies"},
+            {"telegram", "Telegram"},     {"google_chat", "Google Chat"},
+            {"ms_teams", "Teams"},        {"teams", "Teams"},
+            {"linear", "Linear"},         {"hubspot", "HubSpot"},
+            {"salesforce", "Salesforce"}, {"google_calendar", "Calendar"},
         };
         for (const auto& [key, label] : named)
             table.insert(QString::fromLatin1(key), QString::fromLatin1(label));

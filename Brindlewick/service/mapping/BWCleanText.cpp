@@ -14,9 +14,9 @@ namespace {
 const QList<QPair<QString, QString>>& htmlEntityTable()
 {
     static const QList<QPair<QString, QString>> table = {
-        {QStringLiteral("&nbsp;"), QStringLiteral(" ")},  {QStringLiteral("&quot;"), QStringLiteral("\"")},
-        {QStringLiteral("&#39;"), QStringLiteral("'")},   {QStringLiteral("&apos;"), QStringLiteral("'")},
-        {QStringLiteral("&lt;"), QStringLiteral("<")},    {QStringLiteral("&gt;"), QStringLiteral(">")},
+        {QStringLiteral("&nbsp;"), QStringLiteral(" ")}, {QStringLiteral("&quot;"), QStringLiteral("\"")},
+        {QStringLiteral("&#39;"), QStringLiteral("'")},  {QStringLiteral("&apos;"), QStringLiteral("'")},
+        {QStringLiteral("&lt;"), QStringLiteral("<")},   {QStringLiteral("&gt;"), QStringLiteral(">")},
         {QStringLiteral("&amp;"), QStringLiteral("&")},
     };
     return table;

@@ -25,8 +25,8 @@ std::optional<platform::Instant> readDate(const std::optional<QString>& text, co
     if (trimmed.size() == 10) {
         if (const std::optional<BWDayParts> day = parseDayParts(trimmed)) {
             const BWWallClock midnight{day->year, day->month, day->day, 0, 0, 0};
-            const std::optional<platform::Instant> instant
-                = calendar ? calendar->instant(midnight) : BWCalendar::system().instant(midnight);
+            const std::optional<platform::Instant> instant = calendar ? calendar->instant(midnight)
+                                                                      : BWCalendar::system().instant(midnight);
             // The snapshot file holds only years 0000 to 9999 in UTC.
             if (instant && ISO8601::isFormattable(*instant))
                 return instant;

@@ -103,8 +103,7 @@ std::optional<QString> meetingProvider(const std::optional<QUrl>& url)
     return std::nullopt;
 }
 
-BWMeetingPlan mapMeetings(const QList<BWAPI::CalendarEvent>& events, platform::Instant now,
-                          const BWCalendar& calendar)
+BWMeetingPlan mapMeetings(const QList<BWAPI::CalendarEvent>& events, platform::Instant now, const BWCalendar& calendar)
 {
     const platform::Instant cutoff = calendar.addingDays(calendar.startOfDay(now), 1).value_or(now);
 

@@ -38,5 +38,4 @@ std::optional<QString> meetingProvider(const std::optional<QUrl>& url);
 // The meetings of the events: all-day, cancelled and declined events and
 // events without a readable start are left out, and so are meetings that are
 // over; the rest ordered by start.
-BWMeetingPlan mapMeetings(const QList<BWAPI::CalendarEvent>& events, platform::Instant now,
-                          const BWCalendar& calendar);
+BWMeetingPlan mapMeetings(const QList<BWAPI::CalendarEvent>& events, platform::Instant now, const BWCalendar& calendar);

@@ -14,8 +14,8 @@ std::optional<QString> sourceBadge(const std::optional<QString>& source)
     const QString value = source->toLower();
 
     static const QSet<QString> ownSources = {
-        QStringLiteral("web"),        QStringLiteral("manual"),     QStringLiteral("electron"),
-        QStringLiteral("api"),        QStringLiteral("chat"),       QStringLiteral("agent"),
+        QStringLiteral("web"),        QStringLiteral("manual"),         QStringLiteral("electron"),
+        QStringLiteral("api"),        QStringLiteral("chat"),           QStringLiteral("agent"),
         QStringLiteral("mobile_ios"), QStringLiteral("mobile_android"), QStringLiteral("voice"),
         QStringLiteral("text"),
     };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWSession.h"
+#include "Brindlewick/support/SharedOutcome.h"
 
 #include <qcoro/qcorotask.h>
 

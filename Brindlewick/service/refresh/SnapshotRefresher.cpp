@@ -79,8 +79,8 @@ QString SnapshotRefresher::summary(const BWSnapshot& snapshot)
     const QString inbox = snapshot.inbox
         ? QStringLiteral("%1/%2").arg(snapshot.inbox->newCount).arg(snapshot.inbox->needsYouCount)
         : QStringLiteral("-");
-    const QString overnight =
-        snapshot.capturedOvernightCount ? QString::number(*snapshot.capturedOvernightCount) : QStringLiteral("-");
+    const QString overnight = snapshot.capturedOvernightCount ? QString::number(*snapshot.capturedOvernightCount)
+                                                              : QStringLiteral("-");
     const bool prep = snapshot.nextMeeting && snapshot.nextMeeting->sayFirst;
     return QStringLiteral("tasks %1 (done %2), overdue %3, meetings %4, approvals %5, inbox %6, overnight %7, prep %8")
         .arg(snapshot.tasksToday.size())
@@ -158,8 +158,8 @@ void SnapshotRefresher::attach(Attachment attachment)
     platform::ActivationObserver* activation = attachment.activationObserver;
     if (!activation)
         activation = new platform::ActivationObserver(this);
-    m_observers.append(connect(activation, &platform::ActivationObserver::becameActive, this,
-                               &SnapshotRefresher::didBecomeActive));
+    m_observers.append(
+        connect(activation, &platform::ActivationObserver::becameActive, this, &SnapshotRefresher::didBecomeActive));
 
     if (attachment.store && attachment.store->load())
         refreshIfDue(RefreshReason::launch);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Brindlewick/service/refresh/SessionBridging.h"
-#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWSession.h"
 #include "Brindlewick/store/BWSnapshot.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "platform/Clock.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Brindlewick/service/mapping/BWCalendar.h"
-#include "Brindlewick/service/mapping/BWMeetingMapping.h"
 #include "Brindlewick/service/mapping/BWCaptureMapping.h"
 #include "Brindlewick/service/mapping/BWInboxMapping.h"
+#include "Brindlewick/service/mapping/BWMeetingMapping.h"
 #include "Brindlewick/service/mapping/BWPrepMapping.h"
 #include "Brindlewick/service/mapping/BWProfileMapping.h"
 #include "Brindlewick/store/BWSnapshot.h"

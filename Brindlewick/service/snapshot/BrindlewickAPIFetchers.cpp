@@ -148,8 +148,9 @@ QCoro::Task<BWMeetingPlan> BrindlewickAPI::fetchMeetings(Instant now, BWCalendar
     if (!plan.next)
         co_return plan;
 
-    const auto event = std::find_if(events.begin(), events.end(),
-                                    [&](const BWAPI::CalendarEvent& candidate) { return candidate.id == plan.next->id; });
+    const auto event = std::find_if(events.begin(), events.end(), [&](const BWAPI::CalendarEvent& candidate) {
+        return candidate.id == plan.next->id;
+    });
     if (event == events.end())
         co_return plan;
     // Preparations exist only for the calendar the service reads itself.
@@ -192,7 +193,8 @@ QCoro::Task<std::optional<BWAPICache::Prep>> BrindlewickAPI::fetchMeetingPrep(QS
     // pass (no network, a cancelled refresh, a session being renewed) is asked
     // again next time instead of hiding the preparation for good.
     const std::optional<BWDataError> error = BWDataError::from(failure);
-    const bool settled = error && (error->kind() == BWDataError::Kind::server || error->kind() == BWDataError::Kind::decoding);
+    const bool settled = error
+        && (error->kind() == BWDataError::Kind::server || error->kind() == BWDataError::Kind::decoding);
     if (settled)
         m_cache.storePrep(eventID, std::nullopt);
     co_return std::nullopt;
@@ -250,7 +252,7 @@ QCoro::Task<BWInboxSummary> BrindlewickAPI::fetchInboxSummary(Instant now, BWCal
 }
 
 QCoro::Task<std::optional<BWOvernight>> BrindlewickAPI::fetchOvernightCaptures(Instant now, BWCalendar calendar,
-                                                                                std::stop_token stop)
+                                                                               std::stop_token stop)
 {
     const auto keepAlive = shared_from_this(); // held across co_await
     const Instant windowStart = overnightWindowStart(now, calendar);
@@ -313,7 +315,8 @@ QCoro::Task<BWCapturePreference> BrindlewickAPI::fetchCapturePreference(std::sto
     // Any JSON that is not an object reads as an empty one.
     const QJsonObject object = document->isObject() ? document->toObject() : QJsonObject();
     BWCapturePreference preference;
-    preference.startsWithVoice = object.value(QStringLiteral("quick_capture_default_mode")) == QJsonValue(QStringLiteral("audio"));
+    preference.startsWithVoice = object.value(QStringLiteral("quick_capture_default_mode"))
+        == QJsonValue(QStringLiteral("audio"));
     preference.autoStartRecording = object.value(QStringLiteral("quick_capture_audio_auto_start")) == QJsonValue(true);
     co_return preference;
 }

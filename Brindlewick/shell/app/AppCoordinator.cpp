@@ -40,7 +40,7 @@ public:
     bool interceptNavigation(const QUrl&, BWWebView*) override { return false; }
 };
 
-template<typename T, typename Fallback>
+template <typename T, typename Fallback>
 T& made(std::unique_ptr<T>& slot, const std::function<std::unique_ptr<T>()>& make)
 {
     if (!slot)

@@ -1,21 +1,21 @@
 // The coordinator as the application runs it. Controllers that have not
 // landed yet are left unset here: the coordinator stands in for them with
 // objects that do nothing.
-#include "Brindlewick/shell/app/AppCoordinator.h"
-#include "Brindlewick/shell/bridge/BridgeMessages.h"
-#include "Brindlewick/shell/bridge/DesktopBridge.h"
-#include "Brindlewick/shell/session/WebSessionBridge.h"
-#include "Brindlewick/shell/web/BWWebView.h"
-#include "Brindlewick/shell/signin/AuthService.h"
-#include "Brindlewick/shell/window/MainWindow.h"
-#include "Brindlewick/shell/window/MainWindowController.h"
-#include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/send/APICaptureUploader.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
-#include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/glance/statusitem/MenuBarController.h"
+#include "Brindlewick/service/client/BrindlewickAPI.h"
+#include "Brindlewick/service/refresh/SnapshotRefresher.h"
+#include "Brindlewick/shell/app/AppCoordinator.h"
+#include "Brindlewick/shell/bridge/BridgeMessages.h"
+#include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/session/WebSessionBridge.h"
+#include "Brindlewick/shell/signin/AuthService.h"
+#include "Brindlewick/shell/web/BWWebView.h"
+#include "Brindlewick/shell/window/MainWindow.h"
+#include "Brindlewick/shell/window/MainWindowController.h"
 #include "platform/GlobalShortcut.h"
 
 #include <QApplication>

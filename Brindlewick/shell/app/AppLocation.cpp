@@ -23,7 +23,8 @@ QString originOf(const QUrl& url)
     const QString host = url.host(QUrl::FullyEncoded).toLower();
     if (host.isEmpty())
         return {};
-    QString origin = scheme + QStringLiteral("://") + (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host);
+    QString origin = scheme + QStringLiteral("://")
+        + (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host);
     const int port = url.port(defaultPort);
     if (port != defaultPort)
         origin += QLatin1Char(':') + QString::number(port);

@@ -3,14 +3,14 @@
 #include "Brindlewick/shell/app/AppCoordinator.h"
 #include "Brindlewick/shell/app/AppDelegate.h"
 #include "Brindlewick/shell/app/LaunchRequest.h"
+#include "Brindlewick/shell/app/QuitOnSignal.h"
 #include "Brindlewick/shell/app/SingleInstance.h"
 #include "Brindlewick/shell/app/StyleKitTheme.h"
 #include "Brindlewick/shell/style/fonts/Typefaces.h"
-#include "Brindlewick/shell/app/QuitOnSignal.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 

@@ -22,8 +22,9 @@ struct LaunchRequest {
 
     // From the program's arguments (the first that is a `brindlewick:` URL)
     // and the environment's XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID.
-    static LaunchRequest fromArguments(const QStringList& arguments,
-                                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    static LaunchRequest
+    fromArguments(const QStringList& arguments,
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     // Only our own scheme, and nothing else, is ever followed.
     static std::optional<QUrl> acceptedURL(const QString& text);
 

@@ -32,7 +32,7 @@ void quitOnTerminationSignals()
         [[maybe_unused]] const ssize_t read = ::read(s_pipe[1], &byte, 1);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -19,7 +19,7 @@ constexpr int AnswerTimeoutMs = 3000;
 
 bool isOwnUser(qintptr descriptor)
 {
-    struct ucred credentials {};
+    struct ucred credentials { };
     socklen_t length = sizeof credentials;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
@@ -141,8 +141,7 @@ void SingleInstance::readFrom(QLocalSocket* socket)
         if (line.size() >= LaunchRequest::MaxLineLength) {
             socket->abort();
             socket->deleteLater();
-        }
-        else
+        } else
             socket->setProperty("bw.buffer", line);
         return;
     }

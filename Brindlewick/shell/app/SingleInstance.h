@@ -20,9 +20,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
-        Primary,   // this process listens now
+        Primary, // this process listens now
         Forwarded, // a running instance took the request
-        Failed     // neither: no runtime folder, or the socket could not be made
+        Failed // neither: no runtime folder, or the socket could not be made
     };
 
     // How long a client may take to send its line.

@@ -129,7 +129,8 @@ QString DesktopBridge::relayScriptSource(const QStringList& origins)
 {
     QString relay = resourceText(QStringLiteral(":/brindlewick/bridge/bridge-relay.js"));
     replaceMarker(relay, QLatin1StringView("/*BW:ORIGINS*/[]"), jsonLiteral(origins));
-    replaceMarker(relay, QLatin1StringView("/*BW:CHANNEL*/'brindlewick'"), jsonLiteral(QJsonValue(channelObjectName())));
+    replaceMarker(relay, QLatin1StringView("/*BW:CHANNEL*/'brindlewick'"),
+                  jsonLiteral(QJsonValue(channelObjectName())));
     return resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') + relay;
 }
 

@@ -4,7 +4,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-WebEngineSessionPage::WebEngineSessionPage(QWebEnginePage* page) : SessionPage(page), m_page(page)
+WebEngineSessionPage::WebEngineSessionPage(QWebEnginePage* page)
+    : SessionPage(page)
+    , m_page(page)
 {
     m_loading = page->isLoading();
     connect(page, &QWebEnginePage::loadStarted, this, [this] {

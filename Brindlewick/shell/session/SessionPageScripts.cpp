@@ -63,7 +63,8 @@ QString jsStringLiteral(const QString& text)
 
 QString readScript()
 {
-    static const QString script = wrapped(QStringLiteral("(function () {\n%1\n})()").arg(resource(QStringLiteral("session-read.js"))));
+    static const QString script =
+        wrapped(QStringLiteral("(function () {\n%1\n})()").arg(resource(QStringLiteral("session-read.js"))));
     return script;
 }
 

@@ -7,7 +7,8 @@
 
 SnapshotRefresher::BridgeFactory webSessionBridgeFor(QWebEngineView* view)
 {
-    return [view = QPointer<QWebEngineView>(view)](std::shared_ptr<BWSessionStore> store) -> std::shared_ptr<SessionBridging> {
+    return [view = QPointer<QWebEngineView>(view)](
+               std::shared_ptr<BWSessionStore> store) -> std::shared_ptr<SessionBridging> {
         if (!view)
             return nullptr;
         // The page owns its adapter; the sync follows it weakly.

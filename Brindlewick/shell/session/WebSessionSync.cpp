@@ -29,7 +29,9 @@ WebSessionSync::WebSessionSync(SessionPage* page, std::shared_ptr<BWSessionStore
 }
 
 WebSessionSync::WebSessionSync(SessionPage* page, std::shared_ptr<BWSessionStore> store, Options options)
-    : m_page(page), m_store(std::move(store)), m_options(std::move(options))
+    : m_page(page)
+    , m_store(std::move(store))
+    , m_options(std::move(options))
 {
     if (!m_options.clock)
         m_options.clock = platform::Clock::system();
@@ -133,7 +135,8 @@ QCoro::Task<std::optional<QVariant>> WebSessionSync::evaluate(QString script)
 {
     auto answer = SharedOutcome<std::optional<QVariant>>::create();
     if (m_page) {
-        m_page->evaluate(script, [answer](const QVariant& value) { answer->fulfil(SessionPageScripts::unwrap(value)); });
+        m_page->evaluate(script,
+                         [answer](const QVariant& value) { answer->fulfil(SessionPageScripts::unwrap(value)); });
     } else {
         answer->fulfil(std::nullopt);
     }

@@ -10,15 +10,15 @@
 // tolerates spaces that the grammar forbids.
 struct DeepLinkRoute {
     enum class Kind {
-        Main,         // show the main window, at `path` when given
-        Capture,      // show the quick-capture panel, in `mode` when given
+        Main, // show the main window, at `path` when given
+        Capture, // show the quick-capture panel, in `mode` when given
         AuthCallback, // land a sign-in callback at `path`
     };
 
     Kind kind = Kind::Main;
     // An in-app path: "/", the segments as written, then the query suffix.
     std::optional<QString> path;
-    std::optional<QString> mode;     // "voice", "note", "link" or "file"
+    std::optional<QString> mode; // "voice", "note", "link" or "file"
     std::optional<QString> provider; // lower-cased
 
     friend bool operator==(const DeepLinkRoute&, const DeepLinkRoute&) = default;

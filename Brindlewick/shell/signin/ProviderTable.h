@@ -10,13 +10,13 @@
 namespace OAuthRouting {
 
 enum class HostRule {
-    Exact,     // the host is the name
-    Domain,    // the host is the name or ends with "." and the name
+    Exact, // the host is the name
+    Domain, // the host is the name or ends with "." and the name
     Subdomain, // the host ends with "." and the name; the bare name is not enough
 };
 
 enum class PathRule {
-    Prefix,   // the lower-cased path begins with one of the patterns
+    Prefix, // the lower-cased path begins with one of the patterns
     Contains, // the lower-cased path holds one of the patterns anywhere
 };
 

@@ -18,7 +18,8 @@ QWebEngineProfile* shared()
 {
     static QWebEngineProfile* profile = [] {
         auto* made = new QWebEngineProfile(QStringLiteral("Brindlewick"), QCoreApplication::instance());
-        made->setPersistentStoragePath(platform::AppPaths::applicationSupport() + QStringLiteral("/Brindlewick/WebEngine"));
+        made->setPersistentStoragePath(platform::AppPaths::applicationSupport()
+                                       + QStringLiteral("/Brindlewick/WebEngine"));
         made->setCachePath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                            + QStringLiteral("/Brindlewick/WebEngine"));
         made->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);

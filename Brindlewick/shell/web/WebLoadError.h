@@ -10,7 +10,7 @@
 // chain.
 struct WebLoadError {
     enum class Domain {
-        Engine,     // `code` is a Chromium network error code, `engineDomain` its Qt domain
+        Engine, // `code` is a Chromium network error code, `engineDomain` its Qt domain
         HttpStatus, // `code` is the HTTP status of a page the engine would not show
         LoadTimeout // our own time-out: the load took longer than the view allows
     };

@@ -1,7 +1,7 @@
 #include "Brindlewick/shell/window/MainContentView.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 MainContentView::MainContentView(QWidget* parent)
     : QWidget(parent)

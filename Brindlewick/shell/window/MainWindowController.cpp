@@ -2,8 +2,8 @@
 #include "Brindlewick/shell/style/theme/ThemeController.h"
 
 #include "Brindlewick/shell/app/AppLocation.h"
-#include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/app/ShellDefaults.h"
+#include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/SpaNavigationScript.h"
 #include "Brindlewick/shell/window/LaunchOverlaying.h"
@@ -60,9 +60,8 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     applyTheme();
     platform::NotificationCenter::defaultCenter().observe(ThemeController::didChangeNotification, this,
                                                           [this](const QVariant&) { applyTheme(); });
-    connect(m_window, &MainWindow::appearanceChanged, this, [this] {
-        QMetaObject::invokeMethod(this, &MainWindowController::applyTheme, Qt::QueuedConnection);
-    });
+    connect(m_window, &MainWindow::appearanceChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &MainWindowController::applyTheme, Qt::QueuedConnection); });
 }
 
 MainWindowController::~MainWindowController()

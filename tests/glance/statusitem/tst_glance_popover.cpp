@@ -1,4 +1,3 @@
-#include "GlanceViewFixture.h"
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
 #include "Brindlewick/glance/views/AgentCard.h"
@@ -6,6 +5,7 @@
 #include "Brindlewick/shell/style/buttons/GlancePillButton.h"
 #include "Brindlewick/shell/style/fonts/Typefaces.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "GlanceViewFixture.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSandbox.h"
 
@@ -39,8 +39,10 @@ class TestGlancePopover : public QObject {
         options.dataSource = [this]() -> BWDataSource* { return m_source.get(); };
         options.clock = m_clock;
         options.theme = [this] { return m_theme; };
-        options.context = {GlancePalette{}, BWCalendar(QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
-                           QLocale(QLocale::English, QLocale::UnitedStates), {}};
+        options.context = {GlancePalette{},
+                           BWCalendar(QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
+                           QLocale(QLocale::English, QLocale::UnitedStates),
+                           {}};
         options.uptime = [this] { return m_uptime; };
         m_tray = std::make_unique<TrayPopoverController>(options);
     }
@@ -81,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("top panel, left corner") << QPoint(5, 15) << QRect(0, 30, 360, 400) << screen;
         QTest::newRow("bottom panel") << QPoint(500, 760) << QRect(320, 330, 360, 400) << QRect(0, 0, 1000, 730);
         QTest::newRow("second screen") << QPoint(1500, 10) << QRect(1320, 30, 360, 400) << QRect(1000, 30, 800, 600);
-        QTest::newRow("screen smaller than popover") << QPoint(100, 10) << QRect(0, 30, 360, 400)
-                                                      << QRect(0, 30, 300, 300);
+        QTest::newRow("screen smaller than popover")
+            << QPoint(100, 10) << QRect(0, 30, 360, 400) << QRect(0, 30, 300, 300);
     }
 
     void placement()
@@ -109,7 +111,10 @@ private Q_SLOTS:
         m_tray->show(corner);
         QVERIFY(m_tray->isShown());
         const QRect frame = m_tray->popover()->geometry();
-        QVERIFY2(available().contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(
+            available().contains(frame),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         QCOMPARE(frame.right(), available().right());
         QCOMPARE(frame.width(), 360);
         QVERIFY(m_tray->isClockRunning());

@@ -1,10 +1,10 @@
-#include "GlanceViewFixture.h"
 #include "Brindlewick/glance/TodayGlance.h"
 #include "Brindlewick/glance/statusitem/DBusMenu.h"
 #include "Brindlewick/glance/statusitem/MenuBarController.h"
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
 #include "Brindlewick/shell/style/fonts/Typefaces.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "GlanceViewFixture.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
 #include "support/TestSandbox.h"
@@ -26,10 +26,11 @@ class FakeWatcher : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
 public:
-    FakeWatcher() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher")))
+    FakeWatcher()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-watcher")))
     {
-        m_bus.registerObject(StatusNotifierItem::watcherPath, this, QDBusConnection::ExportAllSlots |
-                                                                       QDBusConnection::ExportAllProperties);
+        m_bus.registerObject(StatusNotifierItem::watcherPath, this,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
         start();
     }
     ~FakeWatcher() override
@@ -67,7 +68,9 @@ class TestGlanceStatusItem : public QObject {
     {
         MenuBarController::Options options;
         options.popover.shell.toggleCapture = [this] { m_calls.append(QStringLiteral("capture")); };
-        options.popover.shell.showMain = [this](const QString& path) { m_calls.append(QStringLiteral("main ") + path); };
+        options.popover.shell.showMain = [this](const QString& path) {
+            m_calls.append(QStringLiteral("main ") + path);
+        };
         options.popover.shell.showSettings = [this] { m_calls.append(QStringLiteral("settings")); };
         options.popover.shell.checkForUpdates = [this] { m_calls.append(QStringLiteral("updates")); };
         options.popover.shell.quit = [this] { m_calls.append(QStringLiteral("quit")); };
@@ -155,8 +158,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("minutes");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("accessible");
-        QTest::newRow("one") << 1.0 << QStringLiteral("1 min") << QStringLiteral("Brindlewick, next meeting in 1 minute");
-        QTest::newRow("two") << 2.0 << QStringLiteral("2 min") << QStringLiteral("Brindlewick, next meeting in 2 minutes");
+        QTest::newRow("one") << 1.0 << QStringLiteral("1 min")
+                             << QStringLiteral("Brindlewick, next meeting in 1 minute");
+        QTest::newRow("two") << 2.0 << QStringLiteral("2 min")
+                             << QStringLiteral("Brindlewick, next meeting in 2 minutes");
         QTest::newRow("none within the hour") << 90.0 << QString() << QStringLiteral("Brindlewick");
     }
 
@@ -174,10 +179,9 @@ private Q_SLOTS:
     void labelIsRewrittenOnlyOnChange()
     {
         QSignalSpy spy(&m_controller->statusItem(), &StatusNotifierItem::XAyatanaNewLabel);
-        QVERIFY(QDBusConnection::sessionBus().connect(m_controller->statusItem().serviceName(),
-                                                      StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface,
-                                                      QStringLiteral("XAyatanaNewLabel"), this,
-                                                      SLOT(heardLabel(QString, QString))));
+        QVERIFY(QDBusConnection::sessionBus().connect(
+            m_controller->statusItem().serviceName(), StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface,
+            QStringLiteral("XAyatanaNewLabel"), this, SLOT(heardLabel(QString, QString))));
         m_controller->updateCountdown();
         m_controller->updateCountdown();
         QCOMPARE(spy.count(), 0);
@@ -248,10 +252,10 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction* action : m_controller->contextMenu()->actions())
             titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(titles, (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"),
-                                      QStringLiteral("-"), QStringLiteral("Settings…"),
-                                      QStringLiteral("Check for Updates…"), QStringLiteral("-"),
-                                      QStringLiteral("Quit Brindlewick")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"), QStringLiteral("-"),
+                              QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                              QStringLiteral("Quit Brindlewick")}));
         m_controller->contextMenu()->close();
     }
 
@@ -269,20 +273,21 @@ private Q_SLOTS:
             labels.append(child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
                               ? QStringLiteral("-")
                               : child.properties.value(QStringLiteral("label")).toString());
-        QCOMPARE(labels, (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"),
-                                      QStringLiteral("-"), QStringLiteral("Settings…"),
-                                      QStringLiteral("Check for Updates…"), QStringLiteral("-"),
-                                      QStringLiteral("Quit Brindlewick")}));
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"), QStringLiteral("-"),
+                              QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                              QStringLiteral("Quit Brindlewick")}));
         QCOMPARE(menu.property("Version").toUInt(), 3u);
 
         for (int id : {1, 2, 4, 5, 7, 3})
             menu.call(QStringLiteral("Event"), id, QStringLiteral("clicked"),
                       QVariant::fromValue(QDBusVariant(QString())), 0u);
         // A hover or a separator does nothing.
-        menu.call(QStringLiteral("Event"), 1, QStringLiteral("hovered"), QVariant::fromValue(QDBusVariant(QString())), 0u);
-        QTRY_COMPARE(m_calls, (QStringList{QStringLiteral("capture"), QStringLiteral("main "),
-                                           QStringLiteral("settings"), QStringLiteral("updates"),
-                                           QStringLiteral("quit")}));
+        menu.call(QStringLiteral("Event"), 1, QStringLiteral("hovered"), QVariant::fromValue(QDBusVariant(QString())),
+                  0u);
+        QTRY_COMPARE(m_calls,
+                     (QStringList{QStringLiteral("capture"), QStringLiteral("main "), QStringLiteral("settings"),
+                                  QStringLiteral("updates"), QStringLiteral("quit")}));
     }
 
     void reregistersWhenTheWatcherRestarts()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GlanceTestSupport.h"
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/views/GlanceContext.h"
+#include "GlanceTestSupport.h"
 
 #include <QDir>
 #include <QImage>
@@ -26,7 +26,8 @@ inline BWTask task(int index, bool done)
     return task;
 }
 
-inline BWMeeting meeting(double minutesAway, std::optional<QUrl> join = QUrl(QStringLiteral("https://meet.example.com/abc?x=1")))
+inline BWMeeting meeting(double minutesAway,
+                         std::optional<QUrl> join = QUrl(QStringLiteral("https://meet.example.com/abc?x=1")))
 {
     BWMeeting meeting;
     meeting.id = QStringLiteral("m1");
@@ -97,8 +98,8 @@ inline QColor colourAt(const QImage& image, QWidget& root, QWidget& child, QPoin
 
 inline bool near(const QColor& a, const QColor& b, int tolerance = 6)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace GlanceViewFixture

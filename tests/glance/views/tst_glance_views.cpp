@@ -1,4 +1,3 @@
-#include "GlanceViewFixture.h"
 #include "Brindlewick/glance/views/AgentCard.h"
 #include "Brindlewick/glance/views/CaptureField.h"
 #include "Brindlewick/glance/views/GlancePill.h"
@@ -11,6 +10,7 @@
 #include "Brindlewick/shell/style/buttons/GlanceRingButton.h"
 #include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
 #include "Brindlewick/shell/style/fonts/Typefaces.h"
+#include "GlanceViewFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -131,8 +131,8 @@ private Q_SLOTS:
 
     void textCutsAtItsLineLimit()
     {
-        GlanceText text(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"),
-                        QFont(), Qt::black, 2);
+        GlanceText text(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"), QFont(),
+                        Qt::black, 2);
         const QStringList lines = text.shownLines(80);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
@@ -144,8 +144,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<GlanceTheme>("theme");
-        for (const QString& state : {QStringLiteral("loading"), QStringLiteral("signed-out"), QStringLiteral("short-day"),
-                                     QStringLiteral("long-day")})
+        for (const QString& state : {QStringLiteral("loading"), QStringLiteral("signed-out"),
+                                     QStringLiteral("short-day"), QStringLiteral("long-day")})
             for (GlanceTheme theme : {GlanceTheme::light, GlanceTheme::dark, GlanceTheme::charcoal, GlanceTheme::night})
                 QTest::addRow("%s %s", qPrintable(state), qPrintable(glanceThemeRawValue(theme))) << state << theme;
     }
@@ -225,8 +225,8 @@ private Q_SLOTS:
         GlanceRingButton* open = rows[0]->checkBox();
         GlanceRingButton* done = rows[1]->checkBox();
         const QPoint centre = open->controlRect().center().toPoint();
-        QVERIFY(near(colourAt(image, view, *done, centre), palette.accent()) ||
-                near(colourAt(image, view, *done, centre + QPoint(-6, 0)), palette.accent()));
+        QVERIFY(near(colourAt(image, view, *done, centre), palette.accent())
+                || near(colourAt(image, view, *done, centre + QPoint(-6, 0)), palette.accent()));
         QVERIFY(near(colourAt(image, view, *open, centre), palette.background()));
         QVERIFY(rows[1]->title()->isStrikeOut());
         QVERIFY(!rows[0]->title()->isStrikeOut());
@@ -283,8 +283,9 @@ private Q_SLOTS:
         QVERIFY(view.meetingCard());
         view.meetingCard()->joinButton()->click();
         view.meetingCard()->prepButton()->click();
-        QCOMPARE(m_opened, (QStringList{QStringLiteral("url https://meet.example.com/abc?x=1"),
-                                        QStringLiteral("main /calendar")}));
+        QCOMPARE(
+            m_opened,
+            (QStringList{QStringLiteral("url https://meet.example.com/abc?x=1"), QStringLiteral("main /calendar")}));
     }
 
     void blockedJoinLinkHidesJoin_data()

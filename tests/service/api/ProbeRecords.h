@@ -32,30 +32,30 @@ struct IgnoredProbe {
     std::optional<BWLossyArray<BWIgnored>> value;
 };
 
-template<>
+template <>
 struct BWAPI::Decoding::Fields<IntProbe> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(IntProbe, value)};
 };
-template<>
+template <>
 struct BWAPI::Decoding::Fields<StringProbe> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(StringProbe, value)};
 };
-template<>
+template <>
 struct BWAPI::Decoding::Fields<ProbeItem> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(ProbeItem, id), BWAPI_FIELD(ProbeItem, name)};
 };
-template<>
+template <>
 struct BWAPI::Decoding::Fields<ArrayProbe> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(ArrayProbe, value)};
 };
-template<>
+template <>
 struct BWAPI::Decoding::Fields<IgnoredProbe> {
     static constexpr auto list = std::tuple{BWAPI_FIELD(IgnoredProbe, value)};
 };
 
 // Decodes {"value": <json>}, or {} when json is empty; nothing when the
 // reply fails.
-template<class Probe>
+template <class Probe>
 std::optional<Probe> decodeProbe(const QByteArray& json)
 {
     const QByteArray body = json.isEmpty() ? QByteArray("{}") : "{\"value\": " + json + "}";

@@ -22,10 +22,12 @@
 
 namespace ReplyDigest {
 
-template<class T>
-struct IsLossyArray : std::false_type {};
-template<class T>
-struct IsLossyArray<BWLossyArray<T>> : std::true_type {};
+template <class T>
+struct IsLossyArray : std::false_type {
+};
+template <class T>
+struct IsLossyArray<BWLossyArray<T>> : std::true_type {
+};
 
 inline QString quoted(const QString& text)
 {
@@ -37,10 +39,10 @@ inline QString bracketed(const QStringList& items)
     return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-template<class Record>
+template <class Record>
 QString recordDigest(const Record& record);
 
-template<class T>
+template <class T>
 QString valueText(const T& value)
 {
     if constexpr (std::is_same_v<T, QString>) {
@@ -68,11 +70,12 @@ QString valueText(const T& value)
     }
 }
 
-template<class Record>
+template <class Record>
 QString recordDigest(const Record& record)
 {
     QStringList parts;
-    const auto add = [&]<auto Member>(const BWAPI::Decoding::Field<Member>& field) {
+    const auto add = [&]<auto Member>(const BWAPI::Decoding::Field<Member>& field)
+    {
         const auto& value = record.*Member;
         const QString name = QString::fromLatin1(field.name.data(), qsizetype(field.name.size()));
         if constexpr (BWAPI::Decoding::OptionalTraits<std::remove_cvref_t<decltype(value)>>::value) {
@@ -91,7 +94,7 @@ QString recordDigest(const Record& record)
 namespace BWAPI {
 
 // The digest of any reply record, found by argument-dependent lookup.
-template<class Record>
+template <class Record>
 QString digest(const Record& record)
 {
     return ReplyDigest::recordDigest(record);

@@ -12,7 +12,7 @@ namespace {
 
 const QString failed = QStringLiteral("error");
 
-template<class T>
+template <class T>
 QString decodeAndDigest(const QByteArray& body)
 {
     try {
@@ -67,7 +67,8 @@ private Q_SLOTS:
             << R"({overdue=[{id="t1" title="Pay rent" dueDate="2026-03-01" dueTime="9:00" priority="high" status="open" completedAt="2026-03-02T08:00:00Z" projectId="p1" estimatedDurationMinutes=30 source="email" sourceCapturePlatform="mac" timeframe="today"}] today=[] counts={overdue=1 today=0 thisWeek=4 later=2 total=7} totals={total=12} facets={projects=[{id="p1" name="Home"}]}})";
         QTest::newRow("dashboard: empty object") << "dashboard" << QByteArray("{}") << "{}";
         QTest::newRow("dashboard: every field null")
-            << "dashboard" << QByteArray(R"({"overdue":null,"today":null,"counts":null,"totals":null,"facets":null})") << "{}";
+            << "dashboard" << QByteArray(R"({"overdue":null,"today":null,"counts":null,"totals":null,"facets":null})")
+            << "{}";
         QTest::newRow("dashboard: key spellings")
             << "dashboard"
             << QByteArray(R"({"today":[{"id":"a","due_date":"1"},{"id":"b","Due_Date":"2"},{"id":"c","dueDate":"3"},
@@ -76,7 +77,8 @@ private Q_SLOTS:
             << R"({today=[{id="a" dueDate="1"},{id="b" dueDate="2"},{id="c" dueDate="3"},{id="d"},{id="e" dueDate="5"},{id="f" dueDate="6"},{id="g"},{id="h"},{id="j"}]})";
         QTest::newRow("dashboard: escaped keys follow the same rule")
             << "dashboard"
-            << QByteArray(R"({"today":[{"id":"a","due\u005fdate":"1"},{"\u0069d":"b","Due_Dat\u0065":"2"},{"id":"c","_due\u005fdate":"3"}]})")
+            << QByteArray(
+                   R"({"today":[{"id":"a","due\u005fdate":"1"},{"\u0069d":"b","Due_Dat\u0065":"2"},{"id":"c","_due\u005fdate":"3"}]})")
             << R"({today=[{id="a" dueDate="1"},{id="b" dueDate="2"},{id="c"}]})";
         QTest::newRow("dashboard: empty title and empty id")
             << "dashboard" << QByteArray(R"({"today":[{"id":"","title":""}]})") << R"({today=[{id="" title=""}]})";
@@ -89,7 +91,8 @@ private Q_SLOTS:
             << R"({overdue=[{id="x"}]})";
         QTest::newRow("dashboard: estimate as text, true, null")
             << "dashboard"
-            << QByteArray(R"({"today":[{"id":"a","estimated_duration_minutes":"45"},{"id":"b","estimated_duration_minutes":true},
+            << QByteArray(
+                   R"({"today":[{"id":"a","estimated_duration_minutes":"45"},{"id":"b","estimated_duration_minutes":true},
                 {"id":"c","estimated_duration_minutes":null}]})")
             << R"({today=[{id="a" estimatedDurationMinutes=45},{id="b" estimatedDurationMinutes=?},{id="c"}]})";
         QTest::newRow("dashboard: odd counts never fail")
@@ -110,19 +113,22 @@ private Q_SLOTS:
             << R"({today=[{id="b"}]})";
         QTest::newRow("dashboard: unknown keys ignored, whatever they hold")
             << "dashboard"
-            << QByteArray(R"({"today":[{"id":"a","extra":{"deep":[1,2,{"x":null}]},"tags":["t"]}],"unknown":true,"paged":1})")
+            << QByteArray(
+                   R"({"today":[{"id":"a","extra":{"deep":[1,2,{"x":null}]},"tags":["t"]}],"unknown":true,"paged":1})")
             << R"({today=[{id="a"}]})";
         QTest::newRow("dashboard: overdue an object") << "dashboard" << QByteArray(R"({"overdue":{}})") << failed;
         QTest::newRow("dashboard: today a string") << "dashboard" << QByteArray(R"({"today":"[]"})") << failed;
         QTest::newRow("dashboard: counts an array") << "dashboard" << QByteArray(R"({"counts":[]})") << failed;
         QTest::newRow("dashboard: totals a number") << "dashboard" << QByteArray(R"({"totals":3})") << failed;
         QTest::newRow("dashboard: facets a string") << "dashboard" << QByteArray(R"({"facets":"x"})") << failed;
-        QTest::newRow("dashboard: projects an object") << "dashboard" << QByteArray(R"({"facets":{"projects":{}}})") << failed;
+        QTest::newRow("dashboard: projects an object")
+            << "dashboard" << QByteArray(R"({"facets":{"projects":{}}})") << failed;
 
         // Completed tasks.
         QTest::newRow("completed: tasks and total")
             << "completed"
-            << QByteArray(R"({"tasks":[{"id":"c1","status":"completed","completed_at":"2026-03-01T10:00:00Z"},{"id":1}],"total":"3"})")
+            << QByteArray(
+                   R"({"tasks":[{"id":"c1","status":"completed","completed_at":"2026-03-01T10:00:00Z"},{"id":1}],"total":"3"})")
             << R"({tasks=[{id="c1" status="completed" completedAt="2026-03-01T10:00:00Z"}] total=3})";
         QTest::newRow("completed: tasks an object") << "completed" << QByteArray(R"({"tasks":{"id":"c1"}})") << failed;
 
@@ -149,14 +155,14 @@ private Q_SLOTS:
 
         // Meeting preparation.
         QTest::newRow("prep: every field")
-            << "prep"
-            << QByteArray(R"({"prep":{"attendees":["ana@example.com","Ben"],
+            << "prep" << QByteArray(R"({"prep":{"attendees":["ana@example.com","Ben"],
                 "related_tasks":[{"id":"t1","title":"Agenda","due_date":"2026-03-04","status":"open"},{},{"title":3}],
                 "related_captures":[{"id":"c1","source":"voice","summary":"Notes","created_at":"2026-03-03T20:00:00Z"},{"id":null}]}})")
             << R"({prep={attendees=["ana@example.com","Ben"] relatedTasks=[{id="t1" title="Agenda" dueDate="2026-03-04" status="open"},{}] relatedCaptures=[{id="c1" source="voice" summary="Notes" createdAt="2026-03-03T20:00:00Z"},{}]}})";
         QTest::newRow("prep: prep null") << "prep" << QByteArray(R"({"prep":null})") << "{}";
         QTest::newRow("prep: prep an array") << "prep" << QByteArray(R"({"prep":[]})") << failed;
-        QTest::newRow("prep: attendees hold an object") << "prep" << QByteArray(R"({"prep":{"attendees":[{}]}})") << failed;
+        QTest::newRow("prep: attendees hold an object")
+            << "prep" << QByteArray(R"({"prep":{"attendees":[{}]}})") << failed;
         QTest::newRow("prep: related_tasks an object")
             << "prep" << QByteArray(R"({"prep":{"related_tasks":{"id":"t"}}})") << failed;
         QTest::newRow("prep: related_captures a number")
@@ -174,18 +180,20 @@ private Q_SLOTS:
                 "created_at":"2026-03-03T12:00:00Z"}]})")
             << R"({items=[{id="r1" sourceIntegration="gmail" suggestionType="update_task" importanceReason="Deadline moved" importanceCategory="urgent" suggestedPayload={title="Ship it" content="Body" action="update" suggestedTasks=3 patch={dueDate="2026-03-05" descriptionAppend="More" followUpTask={title="Call back"}}} evidence={subject="Re: launch" snippet="We moved" quote="moved to Friday" from="ana@example.com" fromName="Ana"} reviewStatus="pending" targetTask={id="t1" title="Launch" status="open" dueDate="2026-03-04"} createdAt="2026-03-03T12:00:00Z"}]})";
         QTest::newRow("review: target_task a string drops the item")
-            << "review" << QByteArray(R"({"items":[{"id":"r1","target_task":"t1"},{"id":"r2"}]})") << R"({items=[{id="r2"}]})";
+            << "review" << QByteArray(R"({"items":[{"id":"r1","target_task":"t1"},{"id":"r2"}]})")
+            << R"({items=[{id="r2"}]})";
         QTest::newRow("review: evidence numbers become texts")
             << "review"
-            << QByteArray(R"({"items":[{"id":"r1","evidence":{"subject":42,"snippet":-2.5,"quote":true,"from":null,"from_name":[]}}]})")
+            << QByteArray(
+                   R"({"items":[{"id":"r1","evidence":{"subject":42,"snippet":-2.5,"quote":true,"from":null,"from_name":[]}}]})")
             << R"({items=[{id="r1" evidence={subject="42" snippet="-2.5" quote=? fromName=?}}]})";
         QTest::newRow("review: three suggested tasks of any shape")
             << "review"
-            << QByteArray(R"({"items":[{"id":"r1","suggested_payload":{"suggested_tasks":[{},{"title":1},{"a":{"b":[]}}]}}]})")
+            << QByteArray(
+                   R"({"items":[{"id":"r1","suggested_payload":{"suggested_tasks":[{},{"title":1},{"a":{"b":[]}}]}}]})")
             << R"({items=[{id="r1" suggestedPayload={suggestedTasks=3}}]})";
         QTest::newRow("review: nested failures drop the item")
-            << "review"
-            << QByteArray(R"({"items":[{"id":"r1","suggested_payload":{"patch":{"follow_up_task":"x"}}},
+            << "review" << QByteArray(R"({"items":[{"id":"r1","suggested_payload":{"patch":{"follow_up_task":"x"}}},
                 {"id":"r2","suggested_payload":{"suggested_tasks":{}}},{"id":"r3","evidence":[]},
                 {"id":"r4","target_task":{"title":5}},{"id":"r5","suggested_payload":[]},{"id":"r6","review_status":1},
                 {"id":"r7","suggested_payload":{"patch":{"due_date":20260305}}}]})")
@@ -195,7 +203,8 @@ private Q_SLOTS:
         // Inbox.
         QTest::newRow("inbox: every field")
             << "inbox"
-            << QByteArray(R"({"items":[{"id":"i1","integration":"slack","received_at":"2026-03-04T07:00:00Z","is_read":false,"placement":"focus"}],
+            << QByteArray(
+                   R"({"items":[{"id":"i1","integration":"slack","received_at":"2026-03-04T07:00:00Z","is_read":false,"placement":"focus"}],
                 "view_counts":{"focus":"3","other":2.5},"has_more":true,"next_cursor":"abc"})")
             << R"({items=[{id="i1" integration="slack" receivedAt="2026-03-04T07:00:00Z" isRead=false placement="focus"}] viewCounts={focus=3 other=2} hasMore=true nextCursor="abc"})";
         QTest::newRow("inbox: is_read a text drops the item")
@@ -210,10 +219,12 @@ private Q_SLOTS:
         // Captures.
         QTest::newRow("captures: every field")
             << "captures"
-            << QByteArray(R"({"data":[{"id":"c1","type":"voice","created_at":"2026-03-04T06:00:00Z","source_platform":"ios"},{"type":"text"}],
+            << QByteArray(
+                   R"({"data":[{"id":"c1","type":"voice","created_at":"2026-03-04T06:00:00Z","source_platform":"ios"},{"type":"text"}],
                 "pagination":{"total":120,"has_more":true}})")
             << R"({data=[{id="c1" type="voice" createdAt="2026-03-04T06:00:00Z" sourcePlatform="ios"}] pagination={total=120 hasMore=true}})";
-        QTest::newRow("captures: has_more a text") << "captures" << QByteArray(R"({"pagination":{"has_more":"no"}})") << failed;
+        QTest::newRow("captures: has_more a text")
+            << "captures" << QByteArray(R"({"pagination":{"has_more":"no"}})") << failed;
         QTest::newRow("captures: pagination a string") << "captures" << QByteArray(R"({"pagination":"1"})") << failed;
         QTest::newRow("captures: data an object") << "captures" << QByteArray(R"({"data":{}})") << failed;
 
@@ -227,7 +238,8 @@ private Q_SLOTS:
 
         // Token renewal.
         QTest::newRow("refresh: every field")
-            << "refresh" << QByteArray(R"({"access_token":"a.b.c","refresh_token":"r2","user":{"id":"u1","email":"x@y"}})")
+            << "refresh"
+            << QByteArray(R"({"access_token":"a.b.c","refresh_token":"r2","user":{"id":"u1","email":"x@y"}})")
             << R"({accessToken="a.b.c" refreshToken="r2" user={id="u1"}})";
         QTest::newRow("refresh: only access_token")
             << "refresh" << QByteArray(R"({"access_token":"a.b.c"})") << R"({accessToken="a.b.c"})";
@@ -235,10 +247,12 @@ private Q_SLOTS:
                                         << QByteArray(R"({"access_token":"t","refresh_token":null,"user":null})")
                                         << R"({accessToken="t"})";
         QTest::newRow("refresh: user without id") << "refresh" << QByteArray(R"({"user":{}})") << "{user={}}";
-        QTest::newRow("refresh: user a string") << "refresh" << QByteArray(R"({"access_token":"t","user":"u1"})") << failed;
+        QTest::newRow("refresh: user a string")
+            << "refresh" << QByteArray(R"({"access_token":"t","user":"u1"})") << failed;
         QTest::newRow("refresh: user id a number") << "refresh" << QByteArray(R"({"user":{"id":1}})") << failed;
         QTest::newRow("refresh: access_token a number") << "refresh" << QByteArray(R"({"access_token":1})") << failed;
-        QTest::newRow("refresh: refresh_token an array") << "refresh" << QByteArray(R"({"refresh_token":[]})") << failed;
+        QTest::newRow("refresh: refresh_token an array")
+            << "refresh" << QByteArray(R"({"refresh_token":[]})") << failed;
 
         // Bodies that are not one JSON object.
         QTest::newRow("body: array") << "dashboard" << QByteArray("[]") << failed;
@@ -318,11 +332,13 @@ private Q_SLOTS:
 
     void textsAreUnescaped()
     {
-        const auto profile = BWAPI::decodeReply<BWAPI::Profile>(
-            "{\"full_name\":\"q\\\"b\\\\s\\/ \\b\\f\\n\\r\\t \\u00e9\\u20ac \\ud83d\\ude00 \\u0000end\",\"display_name\":\"Gr"
-            "\xc3\xbc\xc3\x9f"
-            "\",\"timezone\":\"\"}");
-        QCOMPARE(*profile.fullName, QStringLiteral(u"q\"b\\s/ \b\f\n\r\t é€ 😀 ") + QChar(u'\0') + QStringLiteral("end"));
+        const auto profile =
+            BWAPI::decodeReply<BWAPI::Profile>("{\"full_name\":\"q\\\"b\\\\s\\/ \\b\\f\\n\\r\\t \\u00e9\\u20ac "
+                                               "\\ud83d\\ude00 \\u0000end\",\"display_name\":\"Gr"
+                                               "\xc3\xbc\xc3\x9f"
+                                               "\",\"timezone\":\"\"}");
+        QCOMPARE(*profile.fullName,
+                 QStringLiteral(u"q\"b\\s/ \b\f\n\r\t é€ 😀 ") + QChar(u'\0') + QStringLiteral("end"));
         QCOMPARE(*profile.displayName, QStringLiteral(u"Grüß"));
         QVERIFY(profile.timezone.has_value());
         QVERIFY(profile.timezone->isEmpty());
@@ -333,20 +349,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("converted");
 
-        QTest::newRow("snake case") << "due_date" << "dueDate";
-        QTest::newRow("capitalised words") << "Due_Date" << "dueDate";
-        QTest::newRow("upper case words") << "DUE_DATE" << "dueDate";
-        QTest::newRow("camel case unchanged") << "dueDate" << "dueDate";
-        QTest::newRow("capitalised single word unchanged") << "Title" << "Title";
-        QTest::newRow("leading underscore kept") << "_due_date" << "_dueDate";
-        QTest::newRow("trailing underscores kept") << "due_date__" << "dueDate__";
-        QTest::newRow("run of underscores") << "due__date" << "dueDate";
-        QTest::newRow("three words") << "estimated_duration_minutes" << "estimatedDurationMinutes";
-        QTest::newRow("mixed-case later word") << "is_aLL_DAY" << "isAllDay";
-        QTest::newRow("digit word") << "page_2_size" << "page2Size";
-        QTest::newRow("only edge underscores") << "_id_" << "_id_";
-        QTest::newRow("underscores only") << "___" << "___";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("snake case") << "due_date"
+                                    << "dueDate";
+        QTest::newRow("capitalised words") << "Due_Date"
+                                           << "dueDate";
+        QTest::newRow("upper case words") << "DUE_DATE"
+                                          << "dueDate";
+        QTest::newRow("camel case unchanged") << "dueDate"
+                                              << "dueDate";
+        QTest::newRow("capitalised single word unchanged") << "Title"
+                                                           << "Title";
+        QTest::newRow("leading underscore kept") << "_due_date"
+                                                 << "_dueDate";
+        QTest::newRow("trailing underscores kept") << "due_date__"
+                                                   << "dueDate__";
+        QTest::newRow("run of underscores") << "due__date"
+                                            << "dueDate";
+        QTest::newRow("three words") << "estimated_duration_minutes"
+                                     << "estimatedDurationMinutes";
+        QTest::newRow("mixed-case later word") << "is_aLL_DAY"
+                                               << "isAllDay";
+        QTest::newRow("digit word") << "page_2_size"
+                                    << "page2Size";
+        QTest::newRow("only edge underscores") << "_id_"
+                                               << "_id_";
+        QTest::newRow("underscores only") << "___"
+                                          << "___";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("non-ASCII words") << QStringLiteral(u"ÜBER_ÄRGER") << QStringLiteral(u"überÄrger");
         QTest::newRow("Kelvin sign lower-cases to k") << QStringLiteral(u"meeting_lin\u212A") << "meetingLink";
     }
@@ -363,8 +393,9 @@ private Q_SLOTS:
     void keyMatchingAgreesWithConversion_data()
     {
         QTest::addColumn<QByteArray>("key");
-        const char* keys[] = {"meeting_link", "Meeting_Link", "meetingLink", "MEETING__LINK", "_meeting_link",
-                              "meeting_link_", "meeting_lin\\u212A", "meeting\\u005flink", "meetinglink", "MeetingLink"};
+        const char* keys[] = {"meeting_link",  "Meeting_Link",  "meetingLink",        "MEETING__LINK",
+                              "_meeting_link", "meeting_link_", "meeting_lin\\u212A", "meeting\\u005flink",
+                              "meetinglink",   "MeetingLink"};
         for (const char* key : keys)
             QTest::newRow(key) << QByteArray(key);
     }

@@ -29,7 +29,10 @@ public:
         session = newSession;
     }
 #ifndef BW_WIDGET_EXTENSION
-    void clear() override { session.reset(); }
+    void clear() override
+    {
+        session.reset();
+    }
 #endif
 };
 
@@ -39,7 +42,8 @@ inline bwfake::Fixture smallFixture()
     bwfake::Fixture fixture;
     fixture.users.append(QJsonObject{{"id", "user-1"}, {"full_name", "Ada Lovelace"}, {"display_name", "Ada"}});
     for (const char* id : {"t1", "a/b", "t/9"})
-        fixture.tasks.append(QJsonObject{{"id", id}, {"title", "Task"}, {"due_date", "2026-12-16"}, {"status", "todo"}});
+        fixture.tasks.append(
+            QJsonObject{{"id", id}, {"title", "Task"}, {"due_date", "2026-12-16"}, {"status", "todo"}});
     fixture.reviewItems.append(QJsonObject{{"id", "r1"}, {"review_status", "pending"}});
     return fixture;
 }

@@ -1,5 +1,5 @@
-#include "ClientTestSupport.h"
 #include "Brindlewick/service/client/PathEncoding.h"
+#include "ClientTestSupport.h"
 #include "support/RawHttpServer.h"
 #include "tools/fake-service/FakeService.h"
 
@@ -67,9 +67,9 @@ private Q_SLOTS:
 
     void headersOfARequestWithABody()
     {
-        const Outcome outcome = run(makeClient()->performRequest(
-            QStringLiteral("POST"), QStringLiteral("captures"), {},
-            QJsonObject{{QStringLiteral("content"), QStringLiteral("x")}}));
+        const Outcome outcome =
+            run(makeClient()->performRequest(QStringLiteral("POST"), QStringLiteral("captures"), {},
+                                             QJsonObject{{QStringLiteral("content"), QStringLiteral("x")}}));
         QVERIFY2(outcome.ok, qPrintable(outcome.describe()));
         const auto request = m_fake->requests().constLast();
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -106,10 +106,12 @@ private Q_SLOTS:
         QCOMPARE(encodePathSegment(id).toLatin1(), encoded);
 
         run(makeClient()->performRequest(QStringLiteral("GET"),
-                                         QStringLiteral("calendar/events/") + encodePathSegment(id) + QStringLiteral("/prep")));
+                                         QStringLiteral("calendar/events/") + encodePathSegment(id)
+                                             + QStringLiteral("/prep")));
         const auto request = m_fake->requests().constLast();
         QCOMPARE(request.target, "/api/calendar/events/" + encoded + "/prep");
-        QCOMPARE(request.segments, (QStringList{QStringLiteral("calendar"), QStringLiteral("events"), id, QStringLiteral("prep")}));
+        QCOMPARE(request.segments,
+                 (QStringList{QStringLiteral("calendar"), QStringLiteral("events"), id, QStringLiteral("prep")}));
     }
 
     void renewalBoundary_data()
@@ -280,8 +282,9 @@ private Q_SLOTS:
         QFETCH(bool, chunked);
         RawHttpServer server;
         QVERIFY(server.start());
-        const RawHttpServer::Reply endless{
-            .kind = RawHttpServer::Reply::Kind::stream, .streamLength = qint64(1) << 30, .chunked = chunked};
+        const RawHttpServer::Reply endless{.kind = RawHttpServer::Reply::Kind::stream,
+                                           .streamLength = qint64(1) << 30,
+                                           .chunked = chunked};
         server.route("/api/", endless);
         auto client = makeClient(QUrl(server.apiUrl()));
         const qint64 limit = client->urlSession()->maximumReplySize;
@@ -290,7 +293,8 @@ private Q_SLOTS:
         QTRY_VERIFY(server.streamAbandoned());
         // What left the server: the limit, plus what the sockets on both sides
         // buffer on loopback.
-        QVERIFY2(server.streamedBytes() < limit + 32 * 1024 * 1024, qPrintable(QString::number(server.streamedBytes())));
+        QVERIFY2(server.streamedBytes() < limit + 32 * 1024 * 1024,
+                 qPrintable(QString::number(server.streamedBytes())));
     }
 
     void replyAtTheLimitIsRead()

@@ -57,25 +57,29 @@ private Q_SLOTS:
                                   << QByteArray("PATCH") << QByteArray("/api/tasks/a%2Fb/complete") << QByteArray();
         QTest::newRow("reopen") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted("t1", false); })
                                 << QByteArray("PATCH") << QByteArray("/api/tasks/t1/reopen") << QByteArray();
-        QTest::newRow("approve review")
-            << Operation([](BrindlewickAPI& api) { return api.approve(approval("r#1", "agent-review")); })
-            << QByteArray("POST") << QByteArray("/api/review/items/r%231/accept") << QByteArray(R"({"edits":null})");
+        QTest::newRow("approve review") << Operation([](BrindlewickAPI& api) {
+            return api.approve(approval("r#1", "agent-review"));
+        }) << QByteArray("POST") << QByteArray("/api/review/items/r%231/accept")
+                                        << QByteArray(R"({"edits":null})");
         QTest::newRow("approve kind differing only in case")
-            << Operation([](BrindlewickAPI& api) { return api.approve(approval("r1", "Chat")); })
-            << QByteArray("POST") << QByteArray("/api/review/items/r1/accept") << QByteArray(R"({"edits":null})");
-        QTest::newRow("approve chat") << Operation([](BrindlewickAPI& api) { return api.approve(approval("c1", "chat")); })
-                                      << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/c1/approve")
+            << Operation([](BrindlewickAPI& api) { return api.approve(approval("r1", "Chat")); }) << QByteArray("POST")
+            << QByteArray("/api/review/items/r1/accept") << QByteArray(R"({"edits":null})");
+        QTest::newRow("approve chat") << Operation([](BrindlewickAPI& api) {
+            return api.approve(approval("c1", "chat"));
+        }) << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/c1/approve")
                                       << QByteArray("{}");
-        QTest::newRow("reject review")
-            << Operation([](BrindlewickAPI& api) { return api.reject(approval("r1", "agent-review")); })
-            << QByteArray("POST") << QByteArray("/api/review/items/r1/reject") << QByteArray("{}");
-        QTest::newRow("reject chat") << Operation([](BrindlewickAPI& api) { return api.reject(approval("c1", "chat")); })
-                                     << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/c1/reject")
+        QTest::newRow("reject review") << Operation([](BrindlewickAPI& api) {
+            return api.reject(approval("r1", "agent-review"));
+        }) << QByteArray("POST") << QByteArray("/api/review/items/r1/reject")
+                                       << QByteArray("{}");
+        QTest::newRow("reject chat") << Operation([](BrindlewickAPI& api) {
+            return api.reject(approval("c1", "chat"));
+        }) << QByteArray("POST") << QByteArray("/api/chat/v2/approvals/c1/reject")
                                      << QByteArray("{}");
-        QTest::newRow("capture trimmed")
-            << Operation([](BrindlewickAPI& api) { return api.captureText(" \n buy milk \t\n"); })
-            << QByteArray("POST") << QByteArray("/api/captures")
-            << QByteArray(R"({"content":"buy milk","status":"pending","type":"text"})");
+        QTest::newRow("capture trimmed") << Operation([](BrindlewickAPI& api) {
+            return api.captureText(" \n buy milk \t\n");
+        }) << QByteArray("POST") << QByteArray("/api/captures")
+                                         << QByteArray(R"({"content":"buy milk","status":"pending","type":"text"})");
     }
 
     void requests()
@@ -126,9 +130,10 @@ private Q_SLOTS:
         QTest::newRow("reopen .") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted(".", false); });
         QTest::newRow("approve review ..")
             << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "agent-review")); });
-        QTest::newRow("reject review .")
-            << Operation([](BrindlewickAPI& api) { return api.reject(approval(".", "agent-review")); });
-        QTest::newRow("approve chat ..") << Operation([](BrindlewickAPI& api) { return api.approve(approval("..", "chat")); });
+        QTest::newRow("reject review .") << Operation(
+            [](BrindlewickAPI& api) { return api.reject(approval(".", "agent-review")); });
+        QTest::newRow("approve chat ..") << Operation(
+            [](BrindlewickAPI& api) { return api.approve(approval("..", "chat")); });
     }
 
     void dotIdentifiersAreRefusedUnsent()
@@ -157,10 +162,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::newRow("POST capture") << Operation([](BrindlewickAPI& api) { return api.captureText("buy milk"); })
                                       << QByteArray("POST") << QStringLiteral("captures");
-        QTest::newRow("PATCH complete") << Operation([](BrindlewickAPI& api) { return api.setTaskCompleted("t1", true); })
-                                        << QByteArray("PATCH") << QStringLiteral("tasks/*/complete");
-        QTest::newRow("POST approve") << Operation([](BrindlewickAPI& api) { return api.approve(approval("r1", "agent-review")); })
-                                      << QByteArray("POST") << QStringLiteral("review/items/*/accept");
+        QTest::newRow("PATCH complete") << Operation([](BrindlewickAPI& api) {
+            return api.setTaskCompleted("t1", true);
+        }) << QByteArray("PATCH") << QStringLiteral("tasks/*/complete");
+        QTest::newRow("POST approve") << Operation([](BrindlewickAPI& api) {
+            return api.approve(approval("r1", "agent-review"));
+        }) << QByteArray("POST") << QStringLiteral("review/items/*/accept");
     }
 
     void aDroppedChangeIsSentOnceAndOffline()

@@ -189,7 +189,7 @@ private Q_SLOTS:
         const BWSession& saved = *m_store->session;
         QCOMPARE(saved.accessToken, token);
         QCOMPARE(saved.refreshToken, std::optional(m_minted.refreshToken)); // kept: the reply had none
-        QVERIFY(!saved.expiresAt);                                         // the token has no expiry claim
+        QVERIFY(!saved.expiresAt); // the token has no expiry claim
         QCOMPARE(saved.userID, std::optional<QString>(QStringLiteral("user-1")));
         QCOMPARE(saved.origin, BWSession::Origin::native);
         QCOMPARE(saved.updatedAt, m_clock->now());

@@ -9,8 +9,11 @@ using namespace platform;
 
 namespace {
 template <typename T>
-concept CanApprove = requires(T api, BWApproval approval) { api.approve(approval); };
-}
+concept CanApprove = requires(T api, BWApproval approval)
+{
+    api.approve(approval);
+};
+} // namespace
 static_assert(!CanApprove<BrindlewickAPI>, "the widget extension only ticks tasks");
 
 class TestWidgetClient : public QObject {
@@ -30,7 +33,8 @@ private Q_SLOTS:
                                                        std::make_shared<FixedClock>(fake.now()));
         client->setAllowsTokenRefresh(false);
 
-        fake.script("PATCH", QStringLiteral("tasks/*/complete"), bwfake::Script{.status = 204, .body = QByteArray(), .times = 1});
+        fake.script("PATCH", QStringLiteral("tasks/*/complete"),
+                    bwfake::Script{.status = 204, .body = QByteArray(), .times = 1});
         QVERIFY_OK(run(client->setTaskCompleted(QStringLiteral("t1"), true)));
 
         fake.invalidateAllTokens();

@@ -71,7 +71,7 @@ inline QByteArray json(const char* text)
     return body;
 }
 
-template<class Reply>
+template <class Reply>
 Reply decode(const char* body)
 {
     return BWAPI::decodeReply<Reply>(json(body));

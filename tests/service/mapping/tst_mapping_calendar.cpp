@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 QString describe(const BWWallClock& wall)
 {
-    return QString::asprintf("%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(wall.year), wall.month,
-                             wall.day, wall.hour, wall.minute, wall.second);
+    return QString::asprintf("%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(wall.year), wall.month, wall.day,
+                             wall.hour, wall.minute, wall.second);
 }
 } // namespace
 
@@ -39,13 +39,13 @@ private Q_SLOTS:
         QTest::newRow("Berlin, second 02:30 of the autumn change")
             << QByteArray("Europe/Berlin") << at(u"2026-10-25T01:30:00Z"_s).secondsSince1970()
             << u"2026-10-25 02:30:00"_s;
-        QTest::newRow("quarter-hour offset") << QByteArray("Asia/Kathmandu")
-                                             << at(u"2025-12-31T18:15:00Z"_s).secondsSince1970()
-                                             << u"2026-01-01 00:00:00"_s;
+        QTest::newRow("quarter-hour offset")
+            << QByteArray("Asia/Kathmandu") << at(u"2025-12-31T18:15:00Z"_s).secondsSince1970()
+            << u"2026-01-01 00:00:00"_s;
         QTest::newRow("half a second before 1970 drops toward the past")
             << QByteArray("UTC") << -0.5 << u"1969-12-31 23:59:59"_s;
-        QTest::newRow("the distant past") << QByteArray("UTC") << BWDistantPast.secondsSince1970()
-                                          << u"0001-01-01 00:00:00"_s;
+        QTest::newRow("the distant past")
+            << QByteArray("UTC") << BWDistantPast.secondsSince1970() << u"0001-01-01 00:00:00"_s;
     }
 
     void wallClock()
@@ -117,8 +117,8 @@ private Q_SLOTS:
         QTest::newRow("last second of the day") << berlin << u"2026-03-29T21:59:59Z"_s << u"2026-03-28T23:00:00Z"_s;
         QTest::newRow("midnight skipped: the first instant of the day")
             << QByteArray("America/Santiago") << u"2026-09-06T12:00:00Z"_s << u"2026-09-06T04:00:00Z"_s;
-        QTest::newRow("fraction of a second") << QByteArray("UTC") << u"2026-03-10T10:00:00.750Z"_s
-                                               << u"2026-03-10T00:00:00Z"_s;
+        QTest::newRow("fraction of a second")
+            << QByteArray("UTC") << u"2026-03-10T10:00:00.750Z"_s << u"2026-03-10T00:00:00Z"_s;
         QTest::newRow("east of UTC, UTC date still the day before")
             << QByteArray("Asia/Tokyo") << u"2026-03-09T20:00:00Z"_s << u"2026-03-09T15:00:00Z"_s;
         QTest::newRow("west of UTC, UTC date already the day after")
@@ -149,14 +149,13 @@ private Q_SLOTS:
             << berlin << u"2026-03-28T23:00:00Z"_s << 2 << u"2026-03-30T22:00:00Z"_s;
         QTest::newRow("back over the spring change")
             << berlin << u"2026-03-29T22:00:00Z"_s << -1 << u"2026-03-28T23:00:00Z"_s;
-        QTest::newRow("into the skipped hour")
-            << berlin << u"2026-03-28T01:30:00Z"_s << 1 << u"2026-03-29T01:00:00Z"_s;
+        QTest::newRow("into the skipped hour") << berlin << u"2026-03-28T01:30:00Z"_s << 1 << u"2026-03-29T01:00:00Z"_s;
         QTest::newRow("into the repeated hour: first occurrence")
             << berlin << u"2026-10-24T00:30:00Z"_s << 1 << u"2026-10-25T00:30:00Z"_s;
         QTest::newRow("over a year end") << berlin << u"2024-12-31T11:00:00Z"_s << 1 << u"2025-01-01T11:00:00Z"_s;
         QTest::newRow("onto a leap day") << berlin << u"2024-02-28T11:00:00Z"_s << 1 << u"2024-02-29T11:00:00Z"_s;
-        QTest::newRow("keeps the fraction") << QByteArray("UTC") << u"2026-01-31T10:00:00.250Z"_s << 1
-                                            << u"2026-02-01T10:00:00.250Z"_s;
+        QTest::newRow("keeps the fraction")
+            << QByteArray("UTC") << u"2026-01-31T10:00:00.250Z"_s << 1 << u"2026-02-01T10:00:00.250Z"_s;
     }
 
     void addingDays()
@@ -179,10 +178,8 @@ private Q_SLOTS:
             << u"2026-03-29T22:00:00Z"_s << -6 << u"2026-03-29T16:00:00Z"_s;
         QTest::newRow("18:00 before the night of the spring change")
             << u"2026-03-28T23:00:00Z"_s << -6 << u"2026-03-28T17:00:00Z"_s;
-        QTest::newRow("08:00 on the spring change day")
-            << u"2026-03-28T23:00:00Z"_s << 8 << u"2026-03-29T06:00:00Z"_s;
-        QTest::newRow("08:00 on the autumn change day")
-            << u"2026-10-24T22:00:00Z"_s << 8 << u"2026-10-25T07:00:00Z"_s;
+        QTest::newRow("08:00 on the spring change day") << u"2026-03-28T23:00:00Z"_s << 8 << u"2026-03-29T06:00:00Z"_s;
+        QTest::newRow("08:00 on the autumn change day") << u"2026-10-24T22:00:00Z"_s << 8 << u"2026-10-25T07:00:00Z"_s;
     }
 
     void addingHours()

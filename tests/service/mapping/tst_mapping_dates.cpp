@@ -25,8 +25,7 @@ private Q_SLOTS:
         QTest::newRow("fraction and negative offset")
             << u"2025-03-04T09:30:00.5-05:45"_s << u"2025-03-04T15:15:00.500Z"_s;
         QTest::newRow("space for the T") << u"2025-03-04 09:30:00Z"_s << u"2025-03-04T09:30:00Z"_s;
-        QTest::newRow("Unicode spaces around")
-            << u"\u00a02025-03-04T09:30:00Z\u2003\t"_s << u"2025-03-04T09:30:00Z"_s;
+        QTest::newRow("Unicode spaces around") << u"\u00a02025-03-04T09:30:00Z\u2003\t"_s << u"2025-03-04T09:30:00Z"_s;
         QTest::newRow("date only, in the calendar's zone") << u"  2025-03-04 "_s << u"2025-03-03T23:00:00Z"_s;
         QTest::newRow("date only, spring change day") << u"2026-03-29"_s << u"2026-03-28T23:00:00Z"_s;
         QTest::newRow("date only, autumn change day") << u"2026-10-25"_s << u"2026-10-24T22:00:00Z"_s;
@@ -108,18 +107,16 @@ private Q_SLOTS:
 
         const QByteArray berlin("Europe/Berlin");
         QTest::newRow("5 January") << QByteArray("UTC") << u"2025-01-05T12:00:00Z"_s << u"2025-01-05"_s;
-        QTest::newRow("31 December, last second")
-            << berlin << u"2024-12-31T22:59:59Z"_s << u"2024-12-31"_s;
+        QTest::newRow("31 December, last second") << berlin << u"2024-12-31T22:59:59Z"_s << u"2024-12-31"_s;
         QTest::newRow("new year in Berlin, still the old year in UTC")
             << berlin << u"2024-12-31T23:00:00Z"_s << u"2025-01-01"_s;
         QTest::newRow("spring change day") << berlin << u"2026-03-29T01:30:00Z"_s << u"2026-03-29"_s;
-        QTest::newRow("last second of the 25-hour day")
-            << berlin << u"2026-10-25T22:59:59Z"_s << u"2026-10-25"_s;
+        QTest::newRow("last second of the 25-hour day") << berlin << u"2026-10-25T22:59:59Z"_s << u"2026-10-25"_s;
         QTest::newRow("after the 25-hour day") << berlin << u"2026-10-25T23:00:00Z"_s << u"2026-10-26"_s;
         QTest::newRow("west of UTC") << QByteArray("America/Los_Angeles") << u"2025-01-05T07:59:59Z"_s
                                      << u"2025-01-04"_s;
-        QTest::newRow("year padded to four digits") << QByteArray("UTC") << u"0999-01-02T00:00:00Z"_s
-                                                    << u"0999-01-02"_s;
+        QTest::newRow("year padded to four digits")
+            << QByteArray("UTC") << u"0999-01-02T00:00:00Z"_s << u"0999-01-02"_s;
     }
 
     void dayKey()
@@ -139,11 +136,9 @@ private Q_SLOTS:
         QTest::newRow("07:59") << u"2025-03-10T06:59:00Z"_s << u"2025-03-09T23:00:00Z"_s;
         QTest::newRow("08:00") << u"2025-03-10T07:00:00Z"_s << u"2025-03-10T07:00:00Z"_s;
         QTest::newRow("23:00") << u"2025-03-10T22:00:00Z"_s << u"2025-03-10T07:00:00Z"_s;
-        QTest::newRow("spring change day, 07:59:59")
-            << u"2026-03-29T05:59:59Z"_s << u"2026-03-28T23:00:00Z"_s;
+        QTest::newRow("spring change day, 07:59:59") << u"2026-03-29T05:59:59Z"_s << u"2026-03-28T23:00:00Z"_s;
         QTest::newRow("spring change day, 08:00") << u"2026-03-29T06:00:00Z"_s << u"2026-03-29T06:00:00Z"_s;
-        QTest::newRow("autumn change day, 07:59:59")
-            << u"2026-10-25T06:59:59Z"_s << u"2026-10-24T22:00:00Z"_s;
+        QTest::newRow("autumn change day, 07:59:59") << u"2026-10-25T06:59:59Z"_s << u"2026-10-24T22:00:00Z"_s;
         QTest::newRow("autumn change day, 08:00") << u"2026-10-25T07:00:00Z"_s << u"2026-10-25T07:00:00Z"_s;
     }
 
@@ -163,10 +158,8 @@ private Q_SLOTS:
         QTest::newRow("09:00") << u"2025-03-10T08:00:00Z"_s << u"2025-03-09T17:00:00Z"_s;
         QTest::newRow("00:00") << u"2025-03-09T23:00:00Z"_s << u"2025-03-09T17:00:00Z"_s;
         QTest::newRow("09:00 on the spring change day") << u"2026-03-29T07:00:00Z"_s << u"2026-03-28T17:00:00Z"_s;
-        QTest::newRow("09:00 after the spring change day")
-            << u"2026-03-30T07:00:00Z"_s << u"2026-03-29T16:00:00Z"_s;
-        QTest::newRow("09:00 after the autumn change day")
-            << u"2026-10-26T08:00:00Z"_s << u"2026-10-25T17:00:00Z"_s;
+        QTest::newRow("09:00 after the spring change day") << u"2026-03-30T07:00:00Z"_s << u"2026-03-29T16:00:00Z"_s;
+        QTest::newRow("09:00 after the autumn change day") << u"2026-10-26T08:00:00Z"_s << u"2026-10-25T17:00:00Z"_s;
     }
 
     void overnightWindowStart()

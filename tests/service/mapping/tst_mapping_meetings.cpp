@@ -61,21 +61,21 @@ private Q_SLOTS:
         QTest::newRow("Cancelled in capitals")
             << QByteArray("'start_time':'2026-03-10T10:00:00Z','status':'Cancelled'") << true;
         QTest::newRow("confirmed") << QByteArray("'start_time':'2026-03-10T10:00:00Z','status':'confirmed'") << true;
-        QTest::newRow("declined")
-            << QByteArray("'start_time':'2026-03-10T10:00:00Z','response_status':'declined'") << false;
-        QTest::newRow("accepted")
-            << QByteArray("'start_time':'2026-03-10T10:00:00Z','response_status':'accepted'") << true;
+        QTest::newRow("declined") << QByteArray("'start_time':'2026-03-10T10:00:00Z','response_status':'declined'")
+                                  << false;
+        QTest::newRow("accepted") << QByteArray("'start_time':'2026-03-10T10:00:00Z','response_status':'accepted'")
+                                  << true;
         QTest::newRow("unreadable start") << QByteArray("'start_time':'tomorrow'") << false;
         QTest::newRow("start without zone") << QByteArray("'start_time':'2026-03-10T11:00:00'") << false;
         QTest::newRow("no start") << QByteArray("'end_time':'2026-03-10T11:00:00Z'") << false;
-        QTest::newRow("unreadable end")
-            << QByteArray("'start_time':'2026-03-10T10:00:00Z','end_time':'later'") << true;
+        QTest::newRow("unreadable end") << QByteArray("'start_time':'2026-03-10T10:00:00Z','end_time':'later'") << true;
         QTest::newRow("no end, started 09:40") << QByteArray("'start_time':'2026-03-10T08:40:00Z'") << true;
         QTest::newRow("no end, started 09:29") << QByteArray("'start_time':'2026-03-10T08:29:00Z'") << false;
         QTest::newRow("no end, started 09:30: over at 10:00")
             << QByteArray("'start_time':'2026-03-10T08:30:00Z'") << false;
-        QTest::newRow("ends at 10:00")
-            << QByteArray("'start_time':'2026-03-10T08:00:00Z','end_time':'2026-03-10T09:00:00Z'") << false;
+        QTest::newRow("ends at 10:00") << QByteArray(
+            "'start_time':'2026-03-10T08:00:00Z','end_time':'2026-03-10T09:00:00Z'")
+                                       << false;
         QTest::newRow("ends at 10:00:01")
             << QByteArray("'start_time':'2026-03-10T08:00:00Z','end_time':'2026-03-10T09:00:01Z'") << true;
         QTest::newRow("end before start, both ahead")
@@ -95,12 +95,12 @@ private Q_SLOTS:
 
     void meetingFields()
     {
-        const BWMeetingPlan plan = mapMeetings(
-            events("[{'id':'m1','title':'  Design review \\n','start_time':'2026-03-10T11:00:00+01:00',"
-                   "'end_time':'2026-03-10T11:30:00+01:00','meeting_link':'https://acme.zoom.us/j/123'},"
-                   "{'id':'m2','start_time':'2026-03-10 12:00:00Z','end_time':'soon','title':'   '},"
-                   "{'id':'m3','start_time':'2026-03-10T13:00:00Z','location':'Room 4'}]"),
-            at(tenOClock), berlin());
+        const BWMeetingPlan plan =
+            mapMeetings(events("[{'id':'m1','title':'  Design review \\n','start_time':'2026-03-10T11:00:00+01:00',"
+                               "'end_time':'2026-03-10T11:30:00+01:00','meeting_link':'https://acme.zoom.us/j/123'},"
+                               "{'id':'m2','start_time':'2026-03-10 12:00:00Z','end_time':'soon','title':'   '},"
+                               "{'id':'m3','start_time':'2026-03-10T13:00:00Z','location':'Room 4'}]"),
+                        at(tenOClock), berlin());
         QVERIFY(plan.next);
         const BWMeeting& first = *plan.next;
         QCOMPARE(first.id, u"m1"_s);
@@ -133,31 +133,28 @@ private Q_SLOTS:
         QTest::newRow("only tomorrow") << QByteArray("[{'id':'tomorrow','start_time':'2026-03-11T08:00:00Z'}]")
                                        << tenOClock << u"tomorrow"_s << QStringList{};
         QTest::newRow("nothing") << QByteArray("[]") << tenOClock << u"none"_s << QStringList{};
-        QTest::newRow("nothing kept")
-            << QByteArray("[{'id':'x','start_time':'2026-03-10T10:00:00Z','status':'cancelled'}]") << tenOClock
-            << u"none"_s << QStringList{};
-        QTest::newRow("same start keeps reply order")
-            << QByteArray("[{'id':'b','start_time':'2026-03-10T10:00:00Z'},"
-                          "{'id':'a','start_time':'2026-03-10T10:00:00Z'},"
-                          "{'id':'c','start_time':'2026-03-10T10:00:00Z'}]")
-            << tenOClock << u"b"_s << QStringList{u"a"_s, u"c"_s};
+        QTest::newRow("nothing kept") << QByteArray(
+            "[{'id':'x','start_time':'2026-03-10T10:00:00Z','status':'cancelled'}]")
+                                      << tenOClock << u"none"_s << QStringList{};
+        QTest::newRow("same start keeps reply order") << QByteArray("[{'id':'b','start_time':'2026-03-10T10:00:00Z'},"
+                                                                    "{'id':'a','start_time':'2026-03-10T10:00:00Z'},"
+                                                                    "{'id':'c','start_time':'2026-03-10T10:00:00Z'}]")
+                                                      << tenOClock << u"b"_s << QStringList{u"a"_s, u"c"_s};
         QTest::newRow("last minute of today and first of tomorrow")
             << QByteArray("[{'id':'now','start_time':'2026-03-10T09:00:00Z'},"
                           "{'id':'23:59','start_time':'2026-03-10T22:59:00Z'},"
                           "{'id':'00:00','start_time':'2026-03-10T23:00:00Z'}]")
             << tenOClock << u"now"_s << QStringList{u"23:59"_s};
         // The day of the autumn change has 25 hours: 23:30 is still today.
-        QTest::newRow("autumn change day")
-            << QByteArray("[{'id':'10:30','start_time':'2026-10-25T09:30:00Z'},"
-                          "{'id':'23:30','start_time':'2026-10-25T22:30:00Z'},"
-                          "{'id':'00:30','start_time':'2026-10-25T23:30:00Z'}]")
-            << u"2026-10-25T09:00:00Z"_s << u"10:30"_s << QStringList{u"23:30"_s};
+        QTest::newRow("autumn change day") << QByteArray("[{'id':'10:30','start_time':'2026-10-25T09:30:00Z'},"
+                                                         "{'id':'23:30','start_time':'2026-10-25T22:30:00Z'},"
+                                                         "{'id':'00:30','start_time':'2026-10-25T23:30:00Z'}]")
+                                           << u"2026-10-25T09:00:00Z"_s << u"10:30"_s << QStringList{u"23:30"_s};
         // The day of the spring change has 23 hours: 00:30 is already tomorrow.
-        QTest::newRow("spring change day")
-            << QByteArray("[{'id':'10:30','start_time':'2026-03-29T08:30:00Z'},"
-                          "{'id':'23:30','start_time':'2026-03-29T21:30:00Z'},"
-                          "{'id':'00:30','start_time':'2026-03-29T22:30:00Z'}]")
-            << u"2026-03-29T08:00:00Z"_s << u"10:30"_s << QStringList{u"23:30"_s};
+        QTest::newRow("spring change day") << QByteArray("[{'id':'10:30','start_time':'2026-03-29T08:30:00Z'},"
+                                                         "{'id':'23:30','start_time':'2026-03-29T21:30:00Z'},"
+                                                         "{'id':'00:30','start_time':'2026-03-29T22:30:00Z'}]")
+                                           << u"2026-03-29T08:00:00Z"_s << u"10:30"_s << QStringList{u"23:30"_s};
     }
 
     void nextAndUpcoming()
@@ -179,11 +176,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QString zoomInDescription = u"Join (https://us02web.zoom.us/j/123?pwd=x) today"_s;
-        QTest::newRow("meeting link with spaces around")
-            << u"  https://meet.google.com/abc-defg-hij\t"_s << absent << absent
-            << u"https://meet.google.com/abc-defg-hij"_s;
-        QTest::newRow("plain http meeting link") << u"http://intranet.example/room/4"_s << absent << absent
-                                                 << u"http://intranet.example/room/4"_s;
+        QTest::newRow("meeting link with spaces around") << u"  https://meet.google.com/abc-defg-hij\t"_s << absent
+                                                         << absent << u"https://meet.google.com/abc-defg-hij"_s;
+        QTest::newRow("plain http meeting link")
+            << u"http://intranet.example/room/4"_s << absent << absent << u"http://intranet.example/room/4"_s;
         QTest::newRow("meeting link wins over the texts")
             << u"https://example.com/call"_s << u"https://zoom.us/j/1"_s << absent << u"https://example.com/call"_s;
         QTest::newRow("telephone number: search the texts")
@@ -193,12 +189,12 @@ private Q_SLOTS:
         QTest::newRow("scheme that only starts with http") << u"httpx://zoom.us/j/1"_s << absent << absent << u"none"_s;
         QTest::newRow("http+unix scheme") << u"http+unix://zoom.us/j/1"_s << absent << absent << u"none"_s;
         QTest::newRow("script link") << u"javascript:alert(1)"_s << absent << absent << u"none"_s;
-        QTest::newRow("scheme in capitals, as written") << u"HTTPS://example.com/call"_s << absent << absent
-                                                        << u"none"_s;
+        QTest::newRow("scheme in capitals, as written")
+            << u"HTTPS://example.com/call"_s << absent << absent << u"none"_s;
         QTest::newRow("no host") << u"https://"_s << absent << absent << u"none"_s;
         QTest::newRow("space inside: not a URL") << u"https://zoom.us/j/1 2"_s << absent << absent << u"none"_s;
-        QTest::newRow("link in parentheses") << absent << u"Room 4"_s << zoomInDescription
-                                             << u"https://us02web.zoom.us/j/123?pwd=x"_s;
+        QTest::newRow("link in parentheses")
+            << absent << u"Room 4"_s << zoomInDescription << u"https://us02web.zoom.us/j/123?pwd=x"_s;
         QTest::newRow("link in angle brackets")
             << absent << u"<https://teams.microsoft.com/l/meetup-join/19%3ameeting>"_s << absent
             << u"https://teams.microsoft.com/l/meetup-join/19%3Ameeting"_s;
@@ -207,14 +203,14 @@ private Q_SLOTS:
         QTest::newRow("Teams personal link") << absent << absent << u"see https://teams.live.com/meet/9312 now"_s
                                              << u"https://teams.live.com/meet/9312"_s;
         QTest::newRow("Zoom path other than j, my, w") << absent << u"https://zoom.us/s/123"_s << absent << u"none"_s;
-        QTest::newRow("Zoom personal room") << absent << u"https://zoom.us/my/pat"_s << absent
-                                            << u"https://zoom.us/my/pat"_s;
+        QTest::newRow("Zoom personal room")
+            << absent << u"https://zoom.us/my/pat"_s << absent << u"https://zoom.us/my/pat"_s;
         QTest::newRow("plain http link in a text") << absent << u"http://zoom.us/j/1"_s << absent << u"none"_s;
-        QTest::newRow("link in capitals") << absent << absent << u"HTTPS://ZOOM.US/J/123"_s
-                                          << u"https://zoom.us/J/123"_s;
-        QTest::newRow("location before description") << absent << u"https://meet.google.com/loc"_s
-                                                     << u"https://meet.google.com/desc"_s
-                                                     << u"https://meet.google.com/loc"_s;
+        QTest::newRow("link in capitals")
+            << absent << absent << u"HTTPS://ZOOM.US/J/123"_s << u"https://zoom.us/J/123"_s;
+        QTest::newRow("location before description")
+            << absent << u"https://meet.google.com/loc"_s << u"https://meet.google.com/desc"_s
+            << u"https://meet.google.com/loc"_s;
         QTest::newRow("unusable match in location: description")
             << absent << u"https://zoom.us/j/1%zz"_s << u"https://meet.google.com/desc"_s
             << u"https://meet.google.com/desc"_s;

@@ -60,16 +60,14 @@ private Q_SLOTS:
         QTest::newRow("Unicode white space") << u"a\u2003b\u00a0c\u2028d"_s << 200 << u"a b c d"_s;
         QTest::newRow("nbsp merges with its neighbours") << u"a &nbsp; &nbsp;b"_s << 200 << u"a b"_s;
         QTest::newRow("nbsp at the start is trimmed") << u"&nbsp;a"_s << 200 << u"a"_s;
-        QTest::newRow("entities")
-            << u"Tom &amp; Jerry &lt;3 &quot;hi&quot; &#39;x&apos; &gt;"_s << 200
-            << u"Tom & Jerry <3 \"hi\" 'x' >"_s;
+        QTest::newRow("entities") << u"Tom &amp; Jerry &lt;3 &quot;hi&quot; &#39;x&apos; &gt;"_s << 200
+                                  << u"Tom & Jerry <3 \"hi\" 'x' >"_s;
         QTest::newRow("doubly escaped: decoded once") << u"&amp;lt;b&amp;gt;"_s << 200 << u"&lt;b&gt;"_s;
         QTest::newRow("entities are case-sensitive") << u"&AMP; &Lt;"_s << 200 << u"&AMP; &Lt;"_s;
         QTest::newRow("link up to the next space") << u"see https://x.example/a, then"_s << 200 << u"see then"_s;
         QTest::newRow("link scheme in capitals stays")
             << u"HTTPS://Example.com/x Http://y"_s << 200 << u"HTTPS://Example.com/x Http://y"_s;
-        QTest::newRow("link ends at a Unicode space")
-            << u"a https://x.example/p\u2003b"_s << 200 << u"a b"_s;
+        QTest::newRow("link ends at a Unicode space") << u"a https://x.example/p\u2003b"_s << 200 << u"a b"_s;
 
         // Cuts at limit 10; half the limit is 5.
         QTest::newRow("exactly the limit") << u"abcdefghij"_s << 10 << u"abcdefghij"_s;
@@ -79,15 +77,13 @@ private Q_SLOTS:
         QTest::newRow("last space at 6: cut at it") << u"abcdef ghijk"_s << 10 << u"abcdef"_s + ellipsis;
         QTest::newRow("last space at 9: cut at it") << u"abcdefghi jk"_s << 10 << u"abcdefghi"_s + ellipsis;
         QTest::newRow("no space") << u"abcdefghijklmno"_s << 10 << u"abcdefghij"_s + ellipsis;
-        QTest::newRow("length measured after cleaning")
-            << u"  abc &amp; def\n\n  "_s << 9 << u"abc & def"_s;
+        QTest::newRow("length measured after cleaning") << u"  abc &amp; def\n\n  "_s << 9 << u"abc & def"_s;
 
         // Cuts at limit 200.
         QTest::newRow("200: space at 200")
             << repeated(u"x"_s, 200) + u" "_s + repeated(u"y"_s, 49) << 200 << repeated(u"x"_s, 200) + ellipsis;
-        QTest::newRow("200: last space at 100")
-            << repeated(u"a"_s, 100) + u" "_s + repeated(u"b"_s, 149) << 200
-            << repeated(u"a"_s, 100) + u" "_s + repeated(u"b"_s, 99) + ellipsis;
+        QTest::newRow("200: last space at 100") << repeated(u"a"_s, 100) + u" "_s + repeated(u"b"_s, 149) << 200
+                                                << repeated(u"a"_s, 100) + u" "_s + repeated(u"b"_s, 99) + ellipsis;
         QTest::newRow("200: last space at 101")
             << repeated(u"a"_s, 101) + u" "_s + repeated(u"b"_s, 148) << 200 << repeated(u"a"_s, 101) + ellipsis;
 
@@ -128,13 +124,12 @@ private Q_SLOTS:
         QTest::newRow("shorter than ten") << u"2026-3-4"_s << english << u"no date"_s;
         QTest::newRow("not three numbers") << u"2026/03/04"_s << english << u"no date"_s;
         QTest::newRow("date") << u"2026-03-04"_s << english << u"Mar 4"_s;
-        QTest::newRow("timestamp: time and zone ignored")
-            << u"2026-03-04T23:30:00-08:00"_s << english << u"Mar 4"_s;
+        QTest::newRow("timestamp: time and zone ignored") << u"2026-03-04T23:30:00-08:00"_s << english << u"Mar 4"_s;
         QTest::newRow("end of year") << u"2026-12-31"_s << english << u"Dec 31"_s;
         QTest::newRow("30 February") << u"2026-02-30"_s << english << u"no date"_s;
         QTest::newRow("month 13") << u"2026-13-01"_s << english << u"no date"_s;
-        QTest::newRow("day first in German") << u"2026-03-04"_s << QLocale(QLocale::German, QLocale::Germany)
-                                             << u"4 M\u00e4rz"_s;
+        QTest::newRow("day first in German")
+            << u"2026-03-04"_s << QLocale(QLocale::German, QLocale::Germany) << u"4 M\u00e4rz"_s;
     }
 
     void shortDayLabel()
@@ -234,10 +229,9 @@ private Q_SLOTS:
         const QByteArray inside = "{'id':'in','received_at':'2026-03-10T09:00:00Z'}";
         const QByteArray atStart = "{'id':'at','received_at':'2026-03-10T07:00:00Z'}";
         const QByteArray before = "{'id':'out','received_at':'2026-03-10T06:00:00Z'}";
-        QTest::newRow("more, cursor, last inside") << "{'has_more':true,'next_cursor':'c','items':[" + inside + "]}"
-                                                   << false;
-        QTest::newRow("empty cursor counts") << "{'has_more':true,'next_cursor':'','items':[" + inside + "]}"
-                                             << false;
+        QTest::newRow("more, cursor, last inside")
+            << "{'has_more':true,'next_cursor':'c','items':[" + inside + "]}" << false;
+        QTest::newRow("empty cursor counts") << "{'has_more':true,'next_cursor':'','items':[" + inside + "]}" << false;
         QTest::newRow("last exactly at the window start")
             << "{'has_more':true,'next_cursor':'c','items':[" + before + "," + atStart + "]}" << false;
         QTest::newRow("no cursor") << "{'has_more':true,'items':[" + inside + "]}" << true;
@@ -296,19 +290,17 @@ private Q_SLOTS:
             return QByteArray("{'id':'c','source_platform':'") + platform + "','created_at':'" + createdAt + "'}";
         };
         QTest::newRow("nothing") << QByteArray("[]") << u"none"_s;
-        QTest::newRow("nothing inside the window")
-            << "[" + capture("slack", "2026-03-09T16:59:59Z") + "]" << u"none"_s;
+        QTest::newRow("nothing inside the window") << "[" + capture("slack", "2026-03-09T16:59:59Z") + "]" << u"none"_s;
         QTest::newRow("product only") << "[" + capture("web") + "," + capture("manual") + "]" << u"2 Brindlewick"_s;
-        QTest::newRow("count of the leading source alone")
-            << "[" + capture("slack") + "," + capture("web") + "," + capture("Slack") + "," + capture("manual") + ","
-                   + capture("SLACK") + "]"
-            << u"3 Slack"_s;
+        QTest::newRow("count of the leading source alone") << "[" + capture("slack") + "," + capture("web") + ","
+                + capture("Slack") + "," + capture("manual") + "," + capture("SLACK")
+                + "]" << u"3 Slack"_s;
         QTest::newRow("tie: label order") << "[" + capture("slack") + "," + capture("gmail") + "]" << u"1 Gmail"_s;
         QTest::newRow("any other source before the product")
             << "[" + capture("web") + "," + capture("web") + "," + capture("web") + "," + capture("zoom") + "]"
             << u"1 Zoom"_s;
-        QTest::newRow("exactly at the window start") << "[" + capture("otter", "2026-03-09T17:00:00Z") + "]"
-                                                     << u"1 Otter"_s;
+        QTest::newRow("exactly at the window start")
+            << "[" + capture("otter", "2026-03-09T17:00:00Z") + "]" << u"1 Otter"_s;
         QTest::newRow("no platform is the product")
             << QByteArray("[{'id':'c','created_at':'2026-03-10T06:00:00Z'}]") << u"1 Brindlewick"_s;
         QTest::newRow("without a readable date: left out")

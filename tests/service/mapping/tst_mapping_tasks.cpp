@@ -72,8 +72,7 @@ private Q_SLOTS:
         QTest::newRow("fourth number ignored") << u"2025-03-04"_s << u"14:05:07:99"_s << u"2025-03-04T13:05:07Z"_s;
         QTest::newRow("unreadable piece skipped") << u"2025-03-04"_s << u"14:xx:05"_s << u"2025-03-04T13:05:00Z"_s;
         QTest::newRow("empty pieces dropped") << u"2025-03-04"_s << u"::14::05"_s << u"2025-03-04T13:05:00Z"_s;
-        QTest::newRow("date from a timestamp") << u"2025-03-04T00:00:00Z"_s << u"14:05"_s
-                                               << u"2025-03-04T13:05:00Z"_s;
+        QTest::newRow("date from a timestamp") << u"2025-03-04T00:00:00Z"_s << u"14:05"_s << u"2025-03-04T13:05:00Z"_s;
         QTest::newRow("hour only") << u"2025-03-04"_s << u"9"_s << u"none"_s;
         QTest::newRow("with am") << u"2025-03-04"_s << u"09:30 am"_s << u"none"_s;
         QTest::newRow("no due time") << u"2025-03-04"_s << absent << u"none"_s;
@@ -82,8 +81,7 @@ private Q_SLOTS:
         QTest::newRow("unreadable due date") << u"04.03.2025"_s << u"14:05"_s << u"none"_s;
         QTest::newRow("hour 25") << u"2025-03-04"_s << u"25:00"_s << u"none"_s;
         QTest::newRow("skipped by the spring change") << u"2026-03-29"_s << u"02:30"_s << u"2026-03-29T01:00:00Z"_s;
-        QTest::newRow("repeated by the autumn change")
-            << u"2026-10-25"_s << u"02:30"_s << u"2026-10-25T00:30:00Z"_s;
+        QTest::newRow("repeated by the autumn change") << u"2026-10-25"_s << u"02:30"_s << u"2026-10-25T00:30:00Z"_s;
         // Only what the snapshot file can hold: years 0000 to 9999 in UTC.
         QTest::newRow("first hour of year 0000 in Berlin is in year -1 UTC")
             << u"0000-01-01"_s << u"00:30"_s << u"none"_s;
@@ -106,46 +104,46 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("task");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("every field")
-            << json("{'id':'t1','title':'Draft plan','due_date':'2025-03-04','due_time':'14:05','status':'open',"
-                    "'project_id':'p1','estimated_duration_minutes':25,'source':'gmail'}")
-            << u"t1|Draft plan|Launch|2025-03-04T13:05:00Z|25|EMAIL|open"_s;
+        QTest::newRow("every field") << json(
+            "{'id':'t1','title':'Draft plan','due_date':'2025-03-04','due_time':'14:05','status':'open',"
+            "'project_id':'p1','estimated_duration_minutes':25,'source':'gmail'}")
+                                     << u"t1|Draft plan|Launch|2025-03-04T13:05:00Z|25|EMAIL|open"_s;
         QTest::newRow("title trimmed") << json("{'id':'t','title':'  Draft plan\\n'}")
                                        << u"t|Draft plan|none|none|none|none|open"_s;
         QTest::newRow("no title") << json("{'id':'t'}") << u"t|Untitled task|none|none|none|none|open"_s;
         QTest::newRow("blank title") << json("{'id':'t','title':' \\t\\n '}")
                                      << u"t|Untitled task|none|none|none|none|open"_s;
-        QTest::newRow("due date without time") << json("{'id':'t','title':'x','due_date':'2025-03-04'}")
-                                               << u"t|x|none|none|none|none|open"_s;
+        QTest::newRow("due date without time")
+            << json("{'id':'t','title':'x','due_date':'2025-03-04'}") << u"t|x|none|none|none|none|open"_s;
         QTest::newRow("estimate 0") << json("{'id':'t','title':'x','estimated_duration_minutes':0}")
                                     << u"t|x|none|none|none|none|open"_s;
         QTest::newRow("estimate -5") << json("{'id':'t','title':'x','estimated_duration_minutes':-5}")
                                      << u"t|x|none|none|none|none|open"_s;
-        QTest::newRow("estimate as text") << json("{'id':'t','title':'x','estimated_duration_minutes':'40'}")
-                                          << u"t|x|none|none|40|none|open"_s;
-        QTest::newRow("unreadable estimate") << json("{'id':'t','title':'x','estimated_duration_minutes':'soon'}")
-                                             << u"t|x|none|none|none|none|open"_s;
-        QTest::newRow("project without a name") << json("{'id':'t','title':'x','project_id':'p2'}")
-                                                << u"t|x|none|none|none|none|open"_s;
+        QTest::newRow("estimate as text")
+            << json("{'id':'t','title':'x','estimated_duration_minutes':'40'}") << u"t|x|none|none|40|none|open"_s;
+        QTest::newRow("unreadable estimate")
+            << json("{'id':'t','title':'x','estimated_duration_minutes':'soon'}") << u"t|x|none|none|none|none|open"_s;
+        QTest::newRow("project without a name")
+            << json("{'id':'t','title':'x','project_id':'p2'}") << u"t|x|none|none|none|none|open"_s;
         QTest::newRow("unknown project") << json("{'id':'t','title':'x','project_id':'p9'}")
                                          << u"t|x|none|none|none|none|open"_s;
-        QTest::newRow("later facet replaces the name") << json("{'id':'t','title':'x','project_id':'p3'}")
-                                                       << u"t|x|Home (new)|none|none|none|open"_s;
+        QTest::newRow("later facet replaces the name")
+            << json("{'id':'t','title':'x','project_id':'p3'}") << u"t|x|Home (new)|none|none|none|open"_s;
         QTest::newRow("own source hides the capture platform")
             << json("{'id':'t','title':'x','source':'mobile_ios','source_capture_platform':'gmail'}")
             << u"t|x|none|none|none|none|open"_s;
         QTest::newRow("empty source hides the capture platform")
             << json("{'id':'t','title':'x','source':'','source_capture_platform':'gmail'}")
             << u"t|x|none|none|none|none|open"_s;
-        QTest::newRow("capture platform voice") << json("{'id':'t','title':'x','source_capture_platform':'voice'}")
-                                                << u"t|x|none|none|none|none|open"_s;
+        QTest::newRow("capture platform voice")
+            << json("{'id':'t','title':'x','source_capture_platform':'voice'}") << u"t|x|none|none|none|none|open"_s;
         QTest::newRow("capture platform ms_teams")
             << json("{'id':'t','title':'x','source_capture_platform':'ms_teams'}")
             << u"t|x|none|none|none|TEAMS|open"_s;
         QTest::newRow("completed") << json("{'id':'t','title':'x','status':'completed'}")
                                    << u"t|x|none|none|none|none|done"_s;
-        QTest::newRow("Completed in capitals") << json("{'id':'t','title':'x','status':'Completed'}")
-                                               << u"t|x|none|none|none|none|open"_s;
+        QTest::newRow("Completed in capitals")
+            << json("{'id':'t','title':'x','status':'Completed'}") << u"t|x|none|none|none|none|open"_s;
     }
 
     // Through mapTasks, so that the project names come from real facets.
@@ -194,8 +192,7 @@ private Q_SLOTS:
             "'status':'reopened'},"
             "{'title':'no id, dropped by the reply decoder'}"
             "],'total':9}");
-        const QList<BWTask> tasks =
-            mapTasks(page, completed, u"2025-03-04"_s, at(u"2025-03-04T11:00:00Z"_s), berlin());
+        const QList<BWTask> tasks = mapTasks(page, completed, u"2025-03-04"_s, at(u"2025-03-04T11:00:00Z"_s), berlin());
         QCOMPARE(ids(tasks), (QStringList{u"B"_s, u"A"_s, u"X"_s, u"V"_s, u"U"_s}));
         QCOMPARE(digest(tasks[2]), u"X|Sent|Launch|none|none|none|done"_s);
         // A completed task keeps its own status and due time.
@@ -231,8 +228,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<qint64>("expected");
 
-        const QByteArray fiveListed =
-            "[{'id':'1'},{'id':'2'},{'id':'3'},{'id':'4'},{'id':'5'}]";
+        const QByteArray fiveListed = "[{'id':'1'},{'id':'2'},{'id':'3'},{'id':'4'},{'id':'5'}]";
         QTest::newRow("counts as a numeric text before totals")
             << json("{'counts':{'overdue':'3'},'totals':{'overdue':5}}") << qint64(3);
         QTest::newRow("counts before the list")
@@ -243,8 +239,8 @@ private Q_SLOTS:
             << json("{'counts':{'today':2},'totals':{'overdue':5}}") << qint64(5);
         QTest::newRow("unreadable counts: totals")
             << json("{'counts':{'overdue':'many'},'totals':{'overdue':4}}") << qint64(4);
-        QTest::newRow("null counts: the list") << json("{'counts':{'overdue':null},'overdue':" + fiveListed + "}")
-                                               << qint64(5);
+        QTest::newRow("null counts: the list")
+            << json("{'counts':{'overdue':null},'overdue':" + fiveListed + "}") << qint64(5);
         QTest::newRow("the decoded elements of the list")
             << json("{'overdue':[{'id':'1'},{'title':'no id'}]}") << qint64(1);
         QTest::newRow("empty list") << json("{'overdue':[]}") << qint64(0);

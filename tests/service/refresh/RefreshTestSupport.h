@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Brindlewick/service/refresh/SessionBridging.h"
-#include "Brindlewick/support/SharedOutcome.h"
 #include "Brindlewick/store/BWDataError.h"
 #include "Brindlewick/store/BWDataSource.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "platform/WidgetCenter.h"
 #include "support/Outcome.h"
 
@@ -51,7 +51,8 @@ public:
     }
     QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token = {}) override
     {
-        return change(QStringLiteral("complete %1 %2").arg(taskID, completed ? QStringLiteral("true") : QStringLiteral("false")));
+        return change(
+            QStringLiteral("complete %1 %2").arg(taskID, completed ? QStringLiteral("true") : QStringLiteral("false")));
     }
     QCoro::Task<> approve(BWApproval approval, std::stop_token = {}) override
     {
@@ -88,7 +89,10 @@ private:
 // Counts reloads instead of calling the widget host.
 class CountingWidgetCenter : public platform::WidgetCenter {
 public:
-    CountingWidgetCenter() : platform::WidgetCenter(QDBusConnection(QStringLiteral("no-bus"))) {}
+    CountingWidgetCenter()
+        : platform::WidgetCenter(QDBusConnection(QStringLiteral("no-bus")))
+    {
+    }
     int reloads = 0;
     void reloadAllTimelines() override { ++reloads; }
 };

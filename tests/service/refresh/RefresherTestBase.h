@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RefreshTestSupport.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "RefreshTestSupport.h"
 #include "platform/ActivationObserver.h"
 #include "platform/Clock.h"
 #include "platform/WakeObserver.h"

@@ -1,4 +1,3 @@
-#include "RefresherTestBase.h"
 #include "../client/ClientTestSupport.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
@@ -7,6 +6,7 @@
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SharedSessionStore.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "RefresherTestBase.h"
 #include "platform/ActivationObserver.h"
 #include "platform/InfoDictionary.h"
 #include "platform/NotificationCenter.h"
@@ -78,8 +78,7 @@ private Q_SLOTS:
     void init()
     {
         bwfake::Fixture fixture = smallFixture();
-        fixture.users.append(
-            QJsonObject{{"id", "user-2"}, {"full_name", "Grace Hopper"}, {"display_name", "Grace"}});
+        fixture.users.append(QJsonObject{{"id", "user-2"}, {"full_name", "Grace Hopper"}, {"display_name", "Grace"}});
         m_fake = std::make_unique<FakeService>(fixture);
         m_fake->setNow(morning);
         QVERIFY(m_fake->start());
@@ -138,7 +137,8 @@ private Q_SLOTS:
         QVERIFY_OK(result->outcome);
         QTRY_VERIFY(startsWith(m_log->texts(), QStringLiteral("Snapshot (mutation): tasks 3 (done 1)")));
         const QList<BWTask> tasks = currentSnapshot().tasksToday;
-        QVERIFY(std::any_of(tasks.begin(), tasks.end(), [&](const BWTask& task) { return task.id == id && task.isCompleted; }));
+        QVERIFY(std::any_of(tasks.begin(), tasks.end(),
+                            [&](const BWTask& task) { return task.id == id && task.isCompleted; }));
     }
 
     // The first user's day is on its way when the web app switches to
@@ -155,9 +155,8 @@ private Q_SLOTS:
 
         QObject context;
         QList<BWSnapshot> posted;
-        NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context, [&](const QVariant& object) {
-            posted.append(object.value<BWSnapshot>());
-        });
+        NotificationCenter::defaultCenter().observe(
+            BWSnapshotDidChange, &context, [&](const QVariant& object) { posted.append(object.value<BWSnapshot>()); });
         m_fake->clearRequests();
         m_fake->script("GET", QStringLiteral("tasks/dashboard"), Script{.hold = true, .times = 1});
         m_refresher->refreshNow(RefreshReason::request);

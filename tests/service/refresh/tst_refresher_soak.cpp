@@ -1,9 +1,9 @@
-#include "RefreshTestSupport.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "RefreshTestSupport.h"
 #include "platform/ActivationObserver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WakeObserver.h"
@@ -11,8 +11,8 @@
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 
-#include <QElapsedTimer>
 #include "support/MintedSession.h"
+#include <QElapsedTimer>
 
 #include <QTest>
 #include <QTimeZone>
@@ -33,7 +33,11 @@ const QString today = QStringLiteral("2026-12-16");
 // started (on the soak's own event counter) and whether two ever overlapped.
 class ObservedClient : public BWDataSource {
 public:
-    explicit ObservedClient(std::shared_ptr<BrindlewickAPI> api, quint64* clock) : m_api(std::move(api)), m_clock(clock) {}
+    explicit ObservedClient(std::shared_ptr<BrindlewickAPI> api, quint64* clock)
+        : m_api(std::move(api))
+        , m_clock(clock)
+    {
+    }
 
     int fetches = 0;
     int running = 0;
@@ -78,7 +82,7 @@ private:
 // web app signing out and in.
 class SoakBridge : public SessionBridging {
 public:
-    void start() override {}
+    void start() override { }
     std::shared_ptr<SharedOutcome<Done>> syncNow() override
     {
         auto done = SharedOutcome<Done>::create();
@@ -171,11 +175,10 @@ private Q_SLOTS:
         parts.activationObserver = &activation;
         refresher.attach(parts);
 
-        const QStringList reasons{"launch", "timer",    "wake",    "active", "session",
+        const QStringList reasons{"launch",  "timer",    "wake",    "active", "session",
                                   "request", "mutation", "capture", "rerun"};
-        const QStringList routes{"tasks/dashboard", "tasks/completed", "calendar/events/range",
-                                 "review/items",    "inbox",           "captures",
-                                 "profile",         "calendar/events/*/prep"};
+        const QStringList routes{"tasks/dashboard", "tasks/completed", "calendar/events/range", "review/items", "inbox",
+                                 "captures",        "profile",         "calendar/events/*/prep"};
         const auto misbehave = [&](const QString& route) {
             switch (pick(3)) {
             case 0:
@@ -240,7 +243,8 @@ private Q_SLOTS:
                     const bool drop = chance(0.5);
                     for (const QString& route : routes)
                         fake.script("GET", route,
-                                    drop ? Script{.drop = true, .times = 2 + pick(4)} : Script{.status = 503, .times = 1});
+                                    drop ? Script{.drop = true, .times = 2 + pick(4)}
+                                         : Script{.status = 503, .times = 1});
                 }
                 ++outages;
             } else if (action < 89) {
@@ -263,8 +267,8 @@ private Q_SLOTS:
                 const QList<QJsonObject> tasks = fixture->tasks;
                 const QJsonObject task = tasks.at(pick(int(tasks.size())));
                 ++changes;
-                changeResults.append(inBackground(sharedDataSource()->setTaskCompleted(
-                    task.value(QStringLiteral("id")).toString(), chance(0.5))));
+                changeResults.append(inBackground(
+                    sharedDataSource()->setTaskCompleted(task.value(QStringLiteral("id")).toString(), chance(0.5))));
             } else if (action < 94) {
                 Q_EMIT wake.didWake();
             } else if (action < 96) {
@@ -299,9 +303,9 @@ private Q_SLOTS:
         }
         refresher.timer()->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!refresher.isRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(changeResults.begin(), changeResults.end(),
-                                             [](const auto& result) { return result->done; }),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(changeResults.begin(), changeResults.end(), [](const auto& result) { return result->done; }),
+            20000);
         QTRY_VERIFY_WITH_TIMEOUT(!refresher.isRunning(), 20000);
         // Start the check on fresh connections: after dropped connections
         // and restarts, Qt 6.4's connection pool can hold channels that send
@@ -314,14 +318,16 @@ private Q_SLOTS:
 
         const QStringList lines = log.texts();
         const auto linesWith = [&](const QString& part) {
-            return int(std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(part); }));
+            return int(
+                std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(part); }));
         };
-        qInfo("soak: %d steps, %d refresh requests (%d forced), %d runs (%d reruns): %d succeeded, %d signed out, "
-              "%d offline, %d failed otherwise; %d published, %d sign-outs, %d outages (%d refusing), %d changes, %.1f s",
-              steps, requests, forcedRequests, client->fetches, linesWith(QStringLiteral("Snapshot (rerun)")),
-              linesWith(QStringLiteral("): tasks ")), linesWith(QStringLiteral("): signed out")),
-              linesWith(QStringLiteral("): offline, next try in")), linesWith(QStringLiteral(") failed: ")), published,
-              signOuts, outages, refusals, changes, seconds);
+        qInfo(
+            "soak: %d steps, %d refresh requests (%d forced), %d runs (%d reruns): %d succeeded, %d signed out, "
+            "%d offline, %d failed otherwise; %d published, %d sign-outs, %d outages (%d refusing), %d changes, %.1f s",
+            steps, requests, forcedRequests, client->fetches, linesWith(QStringLiteral("Snapshot (rerun)")),
+            linesWith(QStringLiteral("): tasks ")), linesWith(QStringLiteral("): signed out")),
+            linesWith(QStringLiteral("): offline, next try in")), linesWith(QStringLiteral(") failed: ")), published,
+            signOuts, outages, refusals, changes, seconds);
 
         QCOMPARE(client->overlaps, 0);
         QCOMPARE(unservedForced, 0);
@@ -349,10 +355,11 @@ private Q_SLOTS:
         QCOMPARE(shownTasks, expectedTasks);
         QCOMPARE(day.tasksToday.size(), expectedTasks.size());
         QCOMPARE(day.overdueCount, expectedOverdue);
-        const qint64 pending = std::count_if(truth.reviewItems.begin(), truth.reviewItems.end(), [](const QJsonObject& item) {
-            const QJsonValue status = item.value(QStringLiteral("review_status"));
-            return status.isUndefined() || status.toString() == QLatin1String("pending");
-        });
+        const qint64 pending =
+            std::count_if(truth.reviewItems.begin(), truth.reviewItems.end(), [](const QJsonObject& item) {
+                const QJsonValue status = item.value(QStringLiteral("review_status"));
+                return status.isUndefined() || status.toString() == QLatin1String("pending");
+            });
         QCOMPARE(day.approvalsCount, pending);
         QCOMPARE(day.userFirstName, std::optional(QStringLiteral("Jonas")));
         QCOMPARE(day.fetchedAt, morning);

@@ -1,8 +1,8 @@
-#include "RefresherTestBase.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "RefresherTestBase.h"
 #include "platform/ActivationObserver.h"
 #include "platform/WakeObserver.h"
 #include "support/EventSettling.h"
@@ -124,7 +124,8 @@ private Q_SLOTS:
 
     void approveAndRejectDuringARunGiveOneRerun()
     {
-        m_store->save(BWSession{QStringLiteral("token"), {}, {}, QStringLiteral("user-a"), morning, BWSession::Origin::web});
+        m_store->save(
+            BWSession{QStringLiteral("token"), {}, {}, QStringLiteral("user-a"), morning, BWSession::Origin::web});
         attach();
         QCOMPARE(m_source->fetches, 1);
         BWDataSource* source = sharedDataSource();
@@ -141,7 +142,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_refresher->isRunning());
         settlePostedEvents();
         QCOMPARE(m_source->fetches, 2);
-        QCOMPARE(m_log->texts(), (QStringList{line(QStringLiteral("launch"), first), line(QStringLiteral("rerun"), second)}));
+        QCOMPARE(m_log->texts(),
+                 (QStringList{line(QStringLiteral("launch"), first), line(QStringLiteral("rerun"), second)}));
     }
 
     void snapshotsComeThroughTheRefresher()

@@ -1,10 +1,10 @@
-#include "RefresherTestBase.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/RefreshingDataSource.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "RefresherTestBase.h"
 #include "platform/ActivationObserver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WakeObserver.h"
@@ -423,9 +423,8 @@ private Q_SLOTS:
         attach();
         QObject context;
         QList<BWSnapshot> posted;
-        NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context, [&](const QVariant& object) {
-            posted.append(object.value<BWSnapshot>());
-        });
+        NotificationCenter::defaultCenter().observe(
+            BWSnapshotDidChange, &context, [&](const QVariant& object) { posted.append(object.value<BWSnapshot>()); });
         const BWSnapshot day = sampleSnapshot(100);
         runSucceeding(day);
         QCOMPARE(currentSnapshot(), day);
@@ -520,8 +519,8 @@ private Q_SLOTS:
                                      std::nullopt}};
         full.approvalsCount = 2;
         full.inbox = BWInboxSummary{4, 1, morning};
-        QTest::newRow("full") << full
-                              << "tasks 5 (done 2), overdue 1, meetings 3, approvals 2, inbox 4/1, overnight -, prep yes";
+        QTest::newRow("full")
+            << full << "tasks 5 (done 2), overdue 1, meetings 3, approvals 2, inbox 4/1, overnight -, prep yes";
 
         BWSnapshot noPrep = full;
         noPrep.nextMeeting->sayFirst.reset();
@@ -531,7 +530,8 @@ private Q_SLOTS:
         noPrep.capturedOvernightSource = QStringLiteral("gmail");
         noPrep.overdueCount = 12345678901;
         QTest::newRow("no prep, overnight")
-            << noPrep << "tasks 5 (done 2), overdue 12345678901, meetings 1, approvals 2, inbox -, overnight 6, prep no";
+            << noPrep
+            << "tasks 5 (done 2), overdue 12345678901, meetings 1, approvals 2, inbox -, overnight 6, prep no";
     }
 
     void summaryCountsOnly()
@@ -617,9 +617,8 @@ private Q_SLOTS:
         const int reloads = m_widgets->reloads;
         QObject context;
         QList<BWSnapshot> posted;
-        NotificationCenter::defaultCenter().observe(BWSnapshotDidChange, &context, [&](const QVariant& object) {
-            posted.append(object.value<BWSnapshot>());
-        });
+        NotificationCenter::defaultCenter().observe(
+            BWSnapshotDidChange, &context, [&](const QVariant& object) { posted.append(object.value<BWSnapshot>()); });
 
         m_refresher->sessionDidChange(std::nullopt);
         QVERIFY(m_refresher->signedOut());

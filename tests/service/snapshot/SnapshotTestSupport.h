@@ -7,11 +7,12 @@
 
 #include <QTimeZone>
 
-
 inline QJsonObject taskRecord(const char* id, const char* due, const char* status = "todo")
 {
-    return QJsonObject{{"id", id}, {"title", QString::fromLatin1("Task %1").arg(QLatin1String(id))},
-                       {"due_date", due}, {"status", status}};
+    return QJsonObject{{"id", id},
+                       {"title", QString::fromLatin1("Task %1").arg(QLatin1String(id))},
+                       {"due_date", due},
+                       {"status", status}};
 }
 
 // A client of the fake with the fake's first user signed in, both clocks at `now`.
@@ -24,7 +25,7 @@ struct SnapshotWorld {
         fake.setNow(now);
         started = fake.start();
         const QString user = fake.fixture().users.isEmpty() ? QStringLiteral("user-1")
-                                                             : fake.fixture().users.first().value("id").toString();
+                                                            : fake.fixture().users.first().value("id").toString();
         store->save(sessionFrom(fake.mintSession(user), now));
     }
 

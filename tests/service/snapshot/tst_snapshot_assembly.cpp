@@ -20,10 +20,18 @@ bwfake::Fixture dayFixture()
                                       {"end_time", "2026-12-16T11:30:00+01:00"},
                                       {"is_all_day", false},
                                       {"source", "outlook"}});
-    fixture.reviewItems.append(QJsonObject{{"id", "r1"}, {"review_status", "pending"}, {"suggestion_type", "task_creation"},
+    fixture.reviewItems.append(QJsonObject{{"id", "r1"},
+                                           {"review_status", "pending"},
+                                           {"suggestion_type", "task_creation"},
                                            {"suggested_payload", QJsonObject{{"title", "Send the slides"}}}});
-    fixture.inbox.append(QJsonObject{{"id", "i1"}, {"received_at", "2026-12-16T08:30:00+01:00"}, {"is_read", false}, {"placement", "focus"}});
-    fixture.captures.append(QJsonObject{{"id", "c1"}, {"type", "voice"}, {"created_at", "2026-12-16T06:00:00+01:00"}, {"source_platform", "mobile_ios"}});
+    fixture.inbox.append(QJsonObject{{"id", "i1"},
+                                     {"received_at", "2026-12-16T08:30:00+01:00"},
+                                     {"is_read", false},
+                                     {"placement", "focus"}});
+    fixture.captures.append(QJsonObject{{"id", "c1"},
+                                        {"type", "voice"},
+                                        {"created_at", "2026-12-16T06:00:00+01:00"},
+                                        {"source_platform", "mobile_ios"}});
     return fixture;
 }
 

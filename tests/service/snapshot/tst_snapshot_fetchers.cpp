@@ -36,17 +36,24 @@ bwfake::Fixture userOnly()
 
 QJsonObject eventRecord(const char* id, Instant start, const QJsonValue& source)
 {
-    const QString startText = QDateTime::fromSecsSinceEpoch(qint64(start.secondsSince1970()), Qt::UTC).toString(Qt::ISODate);
-    const QString endText = QDateTime::fromSecsSinceEpoch(qint64(start.secondsSince1970()) + 1800, Qt::UTC).toString(Qt::ISODate);
-    return QJsonObject{{"id", id}, {"title", "Meeting"}, {"start_time", startText}, {"end_time", endText},
-                       {"is_all_day", false}, {"source", source}};
+    const QString startText =
+        QDateTime::fromSecsSinceEpoch(qint64(start.secondsSince1970()), Qt::UTC).toString(Qt::ISODate);
+    const QString endText =
+        QDateTime::fromSecsSinceEpoch(qint64(start.secondsSince1970()) + 1800, Qt::UTC).toString(Qt::ISODate);
+    return QJsonObject{{"id", id},
+                       {"title", "Meeting"},
+                       {"start_time", startText},
+                       {"end_time", endText},
+                       {"is_all_day", false},
+                       {"source", source}};
 }
 
 QByteArray inboxPage(int count, bool hasMore, const QJsonValue& cursor)
 {
     QJsonArray items;
     for (int i = 0; i < count; ++i)
-        items.append(QJsonObject{{"id", QString::number(i)}, {"received_at", "2026-12-16T09:00:00+01:00"}, {"is_read", false}});
+        items.append(
+            QJsonObject{{"id", QString::number(i)}, {"received_at", "2026-12-16T09:00:00+01:00"}, {"is_read", false}});
     return QJsonDocument(QJsonObject{{"items", items}, {"has_more", hasMore}, {"next_cursor", cursor}}).toJson();
 }
 
@@ -69,12 +76,14 @@ private Q_SLOTS:
     void overdueCountPrefersCountsThenTotalsThenTheList()
     {
         fake().script("GET", QStringLiteral("tasks/dashboard"),
-                      Script{.body = QByteArray(R"({"overdue":[],"counts":{"overdue":"3"},"totals":{"overdue":5}})"), .times = 1});
+                      Script{.body = QByteArray(R"({"overdue":[],"counts":{"overdue":"3"},"totals":{"overdue":5}})"),
+                             .times = 1});
         auto client = m_world->client();
         QCOMPARE(await(client->fetchTasks(workdayMorning, client->calendar())).value->overdueCount, 3);
 
-        fake().script("GET", QStringLiteral("tasks/dashboard"),
-                      Script{.body = QByteArray(R"({"overdue":[{"id":"a","title":"x"},{"title":"no id"}]})"), .times = 1});
+        fake().script(
+            "GET", QStringLiteral("tasks/dashboard"),
+            Script{.body = QByteArray(R"({"overdue":[{"id":"a","title":"x"},{"title":"no id"}]})"), .times = 1});
         QCOMPARE(await(client->fetchTasks(workdayMorning, client->calendar())).value->overdueCount, 1);
     }
 
@@ -130,9 +139,10 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         bwfake::Fixture fixture = userOnly();
         fixture.events = {eventRecord("e/1", workdayMorning.addingSeconds(startsIn), source)};
-        fixture.preps.insert(QStringLiteral("e/1"),
-                             QJsonObject{{"attendees", QJsonArray{"a@example.com"}},
-                                         {"related_tasks", QJsonArray{QJsonObject{{"id", "t"}, {"title", "Draft the agenda"}}}}});
+        fixture.preps.insert(
+            QStringLiteral("e/1"),
+            QJsonObject{{"attendees", QJsonArray{"a@example.com"}},
+                        {"related_tasks", QJsonArray{QJsonObject{{"id", "t"}, {"title", "Draft the agenda"}}}}});
         fake().setFixture(fixture);
         auto client = m_world->client();
         const auto result = await(client->fetchMeetings(workdayMorning, client->calendar()));
@@ -197,7 +207,8 @@ private Q_SLOTS:
         }
         // A dropped connection is tried twice by the network layer itself.
         const int perFetch = status ? 1 : 2;
-        QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/*/prep")), requestsOverTwoFetches * perFetch);
+        QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/*/prep")),
+                 requestsOverTwoFetches * perFetch);
     }
 
     // A preparation whose reply broke after its headers is no answer: it is
@@ -299,23 +310,27 @@ private Q_SLOTS:
     {
         fake().script("GET", QStringLiteral("inbox"), Script{.status = 500});
         auto client = m_world->client();
-        QVERIFY(await(client->fetchInboxSummary(workdayMorning, client->calendar())).outcome.isError(BWDataError::server(500)));
+        QVERIFY(await(client->fetchInboxSummary(workdayMorning, client->calendar()))
+                    .outcome.isError(BWDataError::server(500)));
     }
 
     void overnightCapturesAreCachedPerWindow()
     {
         bwfake::Fixture fixture = userOnly();
-        fixture.captures = {QJsonObject{{"id", "c1"}, {"created_at", "2026-12-15T18:30:00+01:00"}, {"source_platform", "web"}},
-                            QJsonObject{{"id", "c0"}, {"created_at", "2026-12-15T17:30:00+01:00"}, {"source_platform", "web"}}};
+        fixture.captures = {
+            QJsonObject{{"id", "c1"}, {"created_at", "2026-12-15T18:30:00+01:00"}, {"source_platform", "web"}},
+            QJsonObject{{"id", "c0"}, {"created_at", "2026-12-15T17:30:00+01:00"}, {"source_platform", "web"}}};
         fake().setFixture(fixture);
         auto client = m_world->client();
         const auto first = await(client->fetchOvernightCaptures(workdayMorning, client->calendar()));
         QVERIFY_OK(first.outcome);
         QCOMPARE(first.value->value().count, 1); // from 18:00 of the day before
         const auto request = fake().requests().constFirst();
-        QCOMPARE(request.rawQuery(), QByteArray("limit=100&offset=0&sort_by=created_at&sort_direction=desc&view=summary"));
+        QCOMPARE(request.rawQuery(),
+                 QByteArray("limit=100&offset=0&sort_by=created_at&sort_direction=desc&view=summary"));
 
-        const auto second = await(client->fetchOvernightCaptures(workdayMorning.addingSeconds(899), client->calendar()));
+        const auto second =
+            await(client->fetchOvernightCaptures(workdayMorning.addingSeconds(899), client->calendar()));
         QCOMPARE(second.value, first.value);
         QCOMPARE(fake().requestCount(), 1);
     }
@@ -325,13 +340,18 @@ private Q_SLOTS:
         QJsonArray page;
         for (int i = 0; i < 100; ++i)
             page.append(QJsonObject{{"id", QString::number(i)}, {"created_at", "2026-12-16T07:00:00+01:00"}});
-        fake().script("GET", QStringLiteral("captures"),
-                      Script{.body = QJsonDocument(QJsonObject{{"data", page}, {"pagination", QJsonObject{{"has_more", true}}}}).toJson(),
-                             .times = 1});
+        fake().script(
+            "GET", QStringLiteral("captures"),
+            Script{.body = QJsonDocument(QJsonObject{{"data", page}, {"pagination", QJsonObject{{"has_more", true}}}})
+                               .toJson(),
+                   .times = 1});
         fake().script("GET", QStringLiteral("captures"), Script{.status = 500, .times = 1});
         auto client = m_world->client();
-        QVERIFY(await(client->fetchOvernightCaptures(workdayMorning, client->calendar())).outcome.isError(BWDataError::server(500)));
-        QVERIFY(!client->cacheForTesting().cachedOvernight(overnightWindowStart(workdayMorning, client->calendar()), workdayMorning, 900).hit);
+        QVERIFY(await(client->fetchOvernightCaptures(workdayMorning, client->calendar()))
+                    .outcome.isError(BWDataError::server(500)));
+        QVERIFY(!client->cacheForTesting()
+                     .cachedOvernight(overnightWindowStart(workdayMorning, client->calendar()), workdayMorning, 900)
+                     .hit);
     }
 
     void capturePreference_data()
@@ -340,9 +360,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("voice");
         QTest::addColumn<bool>("autoStart");
-        QTest::newRow("both") << QByteArray(R"({"quick_capture_default_mode":"audio","quick_capture_audio_auto_start":true})") << true << true << true;
-        QTest::newRow("case differs") << QByteArray(R"({"quick_capture_default_mode":"Audio"})") << true << false << false;
-        QTest::newRow("auto start as text") << QByteArray(R"({"quick_capture_audio_auto_start":"true"})") << true << false << false;
+        QTest::newRow("both") << QByteArray(
+            R"({"quick_capture_default_mode":"audio","quick_capture_audio_auto_start":true})")
+                              << true << true << true;
+        QTest::newRow("case differs") << QByteArray(R"({"quick_capture_default_mode":"Audio"})") << true << false
+                                      << false;
+        QTest::newRow("auto start as text")
+            << QByteArray(R"({"quick_capture_audio_auto_start":"true"})") << true << false << false;
         QTest::newRow("array") << QByteArray("[1,2]") << true << false << false;
         QTest::newRow("html") << QByteArray("<html></html>") << false << false << false;
         // Read strictly: valid JSON that is not an object is an empty object,
@@ -353,8 +377,8 @@ private Q_SLOTS:
             << QByteArray("{\"quick_capture_default_mode\":\"audio\",\"x\":\"a\tb\"}") << false << false << false;
         QTest::newRow("number ending in a point")
             << QByteArray(R"({"quick_capture_default_mode":"audio","x":1.})") << false << false << false;
-        QTest::newRow("bad escape")
-            << QByteArray(R"({"quick_capture_default_mode":"audio","x":"\x41"})") << false << false << false;
+        QTest::newRow("bad escape") << QByteArray(R"({"quick_capture_default_mode":"audio","x":"\x41"})") << false
+                                    << false << false;
     }
 
     void capturePreference()
@@ -373,8 +397,10 @@ private Q_SLOTS:
     void firstNameIsCachedPerUser()
     {
         auto client = m_world->client();
-        QCOMPARE(await(client->fetchFirstName(workdayMorning)).value, std::optional(std::optional<QString>(QStringLiteral("Ada"))));
-        QCOMPARE(await(client->fetchFirstName(workdayMorning.addingSeconds(100))).value->value(), QStringLiteral("Ada"));
+        QCOMPARE(await(client->fetchFirstName(workdayMorning)).value,
+                 std::optional(std::optional<QString>(QStringLiteral("Ada"))));
+        QCOMPARE(await(client->fetchFirstName(workdayMorning.addingSeconds(100))).value->value(),
+                 QStringLiteral("Ada"));
         QCOMPARE(fake().requestCount("GET", QStringLiteral("profile")), 1);
     }
 };

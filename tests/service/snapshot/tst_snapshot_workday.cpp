@@ -1,7 +1,7 @@
 // A whole working day from the fake service, compared with the snapshot a
 // person has read and agrees with (fixtures/workday-snapshot.json).
-#include "SnapshotTestSupport.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "SnapshotTestSupport.h"
 
 #include <QFile>
 #include <QTest>

@@ -52,7 +52,8 @@ class TestSessionScriptsEngine : public QObject {
         QSignalSpy finished(page, &QWebEnginePage::loadFinished);
         page->load(QUrl(m_fake->baseUrl().toString() + target));
         const auto succeeded = [&] {
-            return std::any_of(finished.cbegin(), finished.cend(), [](const QList<QVariant>& a) { return a.first().toBool(); });
+            return std::any_of(finished.cbegin(), finished.cend(),
+                               [](const QList<QVariant>& a) { return a.first().toBool(); });
         };
         return QTest::qWaitFor(succeeded, 30000);
     }
@@ -70,14 +71,12 @@ class TestSessionScriptsEngine : public QObject {
     std::optional<QVariant> read() { return SessionPageScripts::unwrap(run(SessionPageScripts::readScript())); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_profile = std::make_unique<QWebEngineProfile>();
-    }
+    void initTestCase() { m_profile = std::make_unique<QWebEngineProfile>(); }
 
     void init()
     {
-        m_fake = std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
+        m_fake =
+            std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
         m_page = std::make_unique<QWebEnginePage>(m_profile.get());
     }
@@ -96,12 +95,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("refresh");
         QTest::addColumn<QString>("userId");
-        QTest::newRow("signed in") << "storage-signed-in" << "ok" << true << demoUser;
-        QTest::newRow("numeric refresh token") << "storage-numeric-refresh" << "ok" << false << demoUser;
-        QTest::newRow("no user id") << "storage-no-user-id" << "ok" << true << QString();
-        QTest::newRow("signed out") << "storage-signed-out" << "none" << false << QString();
-        QTest::newRow("json null") << "storage-json-null" << "none" << false << QString();
-        QTest::newRow("malformed") << "storage-malformed" << "error" << false << QString();
+        QTest::newRow("signed in") << "storage-signed-in"
+                                   << "ok" << true << demoUser;
+        QTest::newRow("numeric refresh token") << "storage-numeric-refresh"
+                                               << "ok" << false << demoUser;
+        QTest::newRow("no user id") << "storage-no-user-id"
+                                    << "ok" << true << QString();
+        QTest::newRow("signed out") << "storage-signed-out"
+                                    << "none" << false << QString();
+        QTest::newRow("json null") << "storage-json-null"
+                                   << "none" << false << QString();
+        QTest::newRow("malformed") << "storage-malformed"
+                                   << "error" << false << QString();
     }
     void readGivesWhatThePageHolds()
     {
@@ -115,8 +120,9 @@ private Q_SLOTS:
         const WebSessionReading reading = WebSessionReading::interpret(*value);
         QCOMPARE(value->toMap().value(QStringLiteral("state")).toString(), state);
         if (state != QLatin1String("ok")) {
-            QCOMPARE(reading.kind, state == QLatin1String("none") ? WebSessionReading::Kind::signedOut
-                                                                  : WebSessionReading::Kind::undecided);
+            QCOMPARE(reading.kind,
+                     state == QLatin1String("none") ? WebSessionReading::Kind::signedOut
+                                                    : WebSessionReading::Kind::undecided);
             return;
         }
         QCOMPARE(reading.kind, WebSessionReading::Kind::signedIn);
@@ -135,8 +141,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::newRow("same user") << "storage-signed-in" << demoUser << "ok";
         QTest::newRow("no user id given") << "storage-signed-in" << QString() << "ok";
-        QTest::newRow("other user") << "storage-signed-in" << "usr_other" << "other-user";
-        QTest::newRow("page names no user") << "storage-no-user-id" << "usr_other" << "ok";
+        QTest::newRow("other user") << "storage-signed-in"
+                                    << "usr_other"
+                                    << "other-user";
+        QTest::newRow("page names no user") << "storage-no-user-id"
+                                            << "usr_other"
+                                            << "ok";
         QTest::newRow("numeric refresh token") << "storage-numeric-refresh" << demoUser << "ok";
         QTest::newRow("signed out") << "storage-signed-out" << demoUser << "none";
         QTest::newRow("json null") << "storage-json-null" << demoUser << "none";
@@ -255,8 +265,8 @@ private Q_SLOTS:
         QUrl other = m_fake->baseUrl();
         other.setPort(other.port() + 1);
         QWebEnginePage seeded(m_profile.get());
-        WebEngineSessionPage(&seeded).addDocumentStartScript(QStringLiteral("seed"),
-                                                             *SessionPageScripts::seedScript(session, other.toString()));
+        WebEngineSessionPage(&seeded).addDocumentStartScript(
+            QStringLiteral("seed"), *SessionPageScripts::seedScript(session, other.toString()));
         QVERIFY(load(&seeded, QStringLiteral("/")));
         QCOMPARE(stored(), before);
     }

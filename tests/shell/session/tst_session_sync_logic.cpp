@@ -21,9 +21,11 @@ const Instant now = Instant::fromSecondsSince1970(1'700'000'100);
 // A bearer token with the given claims; only the payload matters here.
 QString token(const QJsonObject& claims)
 {
-    return QStringLiteral("h.") + QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
-                                                            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-           + QStringLiteral(".s");
+    return QStringLiteral("h.")
+        + QString::fromLatin1(QJsonDocument(claims)
+                                  .toJson(QJsonDocument::Compact)
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".s");
 }
 
 const QString tokenA = token({{"sub", "usr_a"}, {"exp", 1'700'003'600}});
@@ -71,16 +73,20 @@ private Q_SLOTS:
         };
         const BWSession nativeB = stored(tokenB, "r2", "usr_a", 1'700'000'000.5, nativeOrigin);
 
-        QTest::newRow("1 signed out both sides") << std::optional<WebSession>() << std::optional<BWSession>() << Action::none();
-        QTest::newRow("2 web signed out, stored native") << std::optional<WebSession>() << std::optional(nativeB) << Action::clear();
+        QTest::newRow("1 signed out both sides")
+            << std::optional<WebSession>() << std::optional<BWSession>() << Action::none();
+        QTest::newRow("2 web signed out, stored native")
+            << std::optional<WebSession>() << std::optional(nativeB) << Action::clear();
         QTest::newRow("2 web signed out, stored web")
-            << std::optional<WebSession>() << std::optional(stored(tokenA, "r1", "usr_a", 1, webOrigin)) << Action::clear();
+            << std::optional<WebSession>() << std::optional(stored(tokenA, "r1", "usr_a", 1, webOrigin))
+            << Action::clear();
         QTest::newRow("3 nothing stored") << std::optional(pageA) << std::optional<BWSession>() << saveA();
         QTest::newRow("4 same tokens, web")
             << std::optional(pageA) << std::optional(stored(tokenA, "r1", "usr_a", 1, webOrigin)) << Action::none();
         const WebSession pageNoRefresh = web(tokenA, std::nullopt, "usr_a", 1'700'000'000'000);
         QTest::newRow("4 both refresh tokens absent")
-            << std::optional(pageNoRefresh) << std::optional(stored(tokenA, std::nullopt, "usr_a", 1, webOrigin)) << Action::none();
+            << std::optional(pageNoRefresh) << std::optional(stored(tokenA, std::nullopt, "usr_a", 1, webOrigin))
+            << Action::none();
         QTest::newRow("5 refresh tokens differ")
             << std::optional(pageA) << std::optional(stored(tokenA, "r0", "usr_a", 1, webOrigin)) << saveA();
         QTest::newRow("5 stored refresh absent")
@@ -88,22 +94,23 @@ private Q_SLOTS:
         QTest::newRow("6 same access, native")
             << std::optional(pageA) << std::optional(stored(tokenA, "r1", "usr_a", 4e9, nativeOrigin)) << saveA();
         // The half-second boundary: 1 700 000 000.5 s against the page's ms.
-        QTest::newRow("7 stored 1 ms newer")
-            << std::optional(web(tokenA, "r1", "usr_a", 1'700'000'000'499)) << std::optional(nativeB) << Action::pushToWeb(nativeB);
+        QTest::newRow("7 stored 1 ms newer") << std::optional(web(tokenA, "r1", "usr_a", 1'700'000'000'499))
+                                             << std::optional(nativeB) << Action::pushToWeb(nativeB);
         const WebSession pageAt500 = web(tokenA, "r1", "usr_a", 1'700'000'000'500);
-        QTest::newRow("8 equal is not newer")
-            << std::optional(pageAt500) << std::optional(nativeB) << Action::save(SessionSyncLogic::candidate(pageAt500, now));
+        QTest::newRow("8 equal is not newer") << std::optional(pageAt500) << std::optional(nativeB)
+                                              << Action::save(SessionSyncLogic::candidate(pageAt500, now));
         QTest::newRow("7 stored has no user id")
             << std::optional(web(tokenA, "r1", "usr_a", 0))
             << std::optional(stored(tokenB, "r2", std::nullopt, 5, nativeOrigin))
             << Action::pushToWeb(stored(tokenB, "r2", std::nullopt, 5, nativeOrigin));
         // The page names no user and its token no subject: same user.
         const BWSession nativeB5 = stored(tokenB, "r2", "usr_a", 5, nativeOrigin);
-        QTest::newRow("7 page names no user")
-            << std::optional(web(tokenNoSubject, "r1", std::nullopt, 4000)) << std::optional(nativeB5) << Action::pushToWeb(nativeB5);
+        QTest::newRow("7 page names no user") << std::optional(web(tokenNoSubject, "r1", std::nullopt, 4000))
+                                              << std::optional(nativeB5) << Action::pushToWeb(nativeB5);
         const WebSession otherUser = web(tokenOther, "r9", std::nullopt, 0);
         QTest::newRow("9 another user, by the token's subject")
-            << std::optional(otherUser) << std::optional(nativeB5) << Action::save(SessionSyncLogic::candidate(otherUser, now));
+            << std::optional(otherUser) << std::optional(nativeB5)
+            << Action::save(SessionSyncLogic::candidate(otherUser, now));
         QTest::newRow("10 different access, web")
             << std::optional(pageA) << std::optional(stored(tokenB, "r2", "usr_a", 4e9, webOrigin)) << saveA();
     }
@@ -121,9 +128,11 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("pageUser");
         QTest::addColumn<std::optional<QString>>("userID");
         QTest::addColumn<bool>("expires");
-        QTest::newRow("page names the user") << tokenA << std::optional<QString>("usr_page") << std::optional<QString>("usr_page") << true;
+        QTest::newRow("page names the user")
+            << tokenA << std::optional<QString>("usr_page") << std::optional<QString>("usr_page") << true;
         QTest::newRow("subject claim") << tokenA << std::optional<QString>() << std::optional<QString>("usr_a") << true;
-        QTest::newRow("undecodable token") << QStringLiteral("opaque") << std::optional<QString>() << std::optional<QString>() << false;
+        QTest::newRow("undecodable token")
+            << QStringLiteral("opaque") << std::optional<QString>() << std::optional<QString>() << false;
     }
     void candidateTakesClaimsAndStampsNow()
     {
@@ -147,15 +156,22 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<int>("kind");
         const auto k = [](WebSessionReading::Kind kind) { return int(kind); };
-        const QVariantMap ok{{"state", "ok"}, {"access", "a"}, {"refresh", QVariant()}, {"userId", 3}, {"updatedAt", 5}};
+        const QVariantMap ok{{"state", "ok"},
+                             {"access", "a"},
+                             {"refresh", QVariant()},
+                             {"userId", 3},
+                             {"updatedAt", 5}};
         QTest::newRow("nothing") << QVariant() << k(WebSessionReading::Kind::undecided);
         QTest::newRow("a text") << QVariant("ok") << k(WebSessionReading::Kind::undecided);
         QTest::newRow("empty") << QVariant(QVariantMap()) << k(WebSessionReading::Kind::undecided);
-        QTest::newRow("state not a text") << QVariant(QVariantMap{{"state", 1}}) << k(WebSessionReading::Kind::undecided);
+        QTest::newRow("state not a text")
+            << QVariant(QVariantMap{{"state", 1}}) << k(WebSessionReading::Kind::undecided);
         QTest::newRow("error") << QVariant(QVariantMap{{"state", "error"}}) << k(WebSessionReading::Kind::undecided);
-        QTest::newRow("ok without access") << QVariant(QVariantMap{{"state", "ok"}, {"access", ""}}) << k(WebSessionReading::Kind::undecided);
+        QTest::newRow("ok without access")
+            << QVariant(QVariantMap{{"state", "ok"}, {"access", ""}}) << k(WebSessionReading::Kind::undecided);
         QTest::newRow("none") << QVariant(QVariantMap{{"state", "none"}}) << k(WebSessionReading::Kind::signedOut);
-        QTest::newRow("unknown state") << QVariant(QVariantMap{{"state", "later"}}) << k(WebSessionReading::Kind::signedOut);
+        QTest::newRow("unknown state") << QVariant(QVariantMap{{"state", "later"}})
+                                       << k(WebSessionReading::Kind::signedOut);
         QTest::newRow("ok") << QVariant(ok) << k(WebSessionReading::Kind::signedIn);
     }
     void interpretReadAnswers()
@@ -172,10 +188,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
-        QTest::newRow("plain") << "abc" << "\"abc\"";
-        QTest::newRow("quote") << "a\"b" << "\"a\\\"b\"";
-        QTest::newRow("backslash and line break") << "a\\b\nc" << "\"a\\\\b\\nc\"";
-        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("plain") << "abc"
+                               << "\"abc\"";
+        QTest::newRow("quote") << "a\"b"
+                               << "\"a\\\"b\"";
+        QTest::newRow("backslash and line break") << "a\\b\nc"
+                                                  << "\"a\\\\b\\nc\"";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
         QTest::newRow("non-ASCII") << QString::fromUtf8("é") << QString::fromUtf8("\"é\"");
     }
     void jsStringLiteral()
@@ -191,7 +211,8 @@ private Q_SLOTS:
         QVERIFY(!SessionPageScripts::seedScript(s, "http://127.0.0.1:1"));
         s.origin = nativeOrigin;
         const QString source = *SessionPageScripts::seedScript(s, "http://127.0.0.1:1");
-        QVERIFY(source.startsWith("(function (p) {\n  try {\n    if (location.origin !== \"http://127.0.0.1:1\") return;"));
+        QVERIFY(
+            source.startsWith("(function (p) {\n  try {\n    if (location.origin !== \"http://127.0.0.1:1\") return;"));
         const int open = source.lastIndexOf("})(") + 3;
         const QJsonObject payload = QJsonDocument::fromJson(source.mid(open).chopped(2).toUtf8()).object();
         QCOMPARE(payload.value("access").toString(), QStringLiteral("a\"b"));

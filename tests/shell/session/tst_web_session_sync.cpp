@@ -41,7 +41,12 @@ public:
             return;
         }
         const QVariant value = script == SessionPageScripts::readScript() ? QVariant(readAnswer) : writeAnswer;
-        QMetaObject::invokeMethod(this, [done, value] { done(QVariantMap{{"ok", true}, {"value", value}}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [done, value] {
+                done(QVariantMap{{"ok", true}, {"value", value}});
+            },
+            Qt::QueuedConnection);
     }
     void addDocumentStartScript(const QString&, const QString& source) override { seeds.append(source); }
 
@@ -134,9 +139,9 @@ private Q_SLOTS:
         sync->start();
         m_page->go(QStringLiteral("/tasks")); // 1.5 s
         m_page->setLoading(true);
-        m_page->setLoading(false);            // 0.5 s
+        m_page->setLoading(false); // 0.5 s
         QVERIFY(m_messageHandler);
-        m_messageHandler();                   // 1.0 s: the newest wins
+        m_messageHandler(); // 1.0 s: the newest wins
         QCOMPARE(sync->pendingRequest()->interval(), 1000);
         QCOMPARE(m_page->reads(), 0);
         fire(*sync);
@@ -324,7 +329,8 @@ private Q_SLOTS:
         await(sync->syncNow());
         QCOMPARE(m_page->scripts.size(), 2);
         QCOMPARE(m_page->scripts.at(1),
-                 SessionPageScripts::writeBackScript(QStringLiteral("renewed"), QStringLiteral("refresh"), QStringLiteral("usr_a")));
+                 SessionPageScripts::writeBackScript(QStringLiteral("renewed"), QStringLiteral("refresh"),
+                                                     QStringLiteral("usr_a")));
         BWSession confirmed = native;
         confirmed.origin = BWSession::Origin::web;
         confirmed.updatedAt = m_clock->now();
@@ -373,8 +379,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_store->load()->origin, BWSession::Origin::web);
         settle();
         QCOMPARE(m_store->load()->accessToken, QStringLiteral("renewed"));
-        QVERIFY(m_page->scripts.mid(1).contains(
-            SessionPageScripts::writeBackScript(QStringLiteral("renewed"), QStringLiteral("refresh"), QStringLiteral("usr_a"))));
+        QVERIFY(m_page->scripts.mid(1).contains(SessionPageScripts::writeBackScript(
+            QStringLiteral("renewed"), QStringLiteral("refresh"), QStringLiteral("usr_a"))));
     }
 
     void seedInstalledOnlyForANativeSession_data()

@@ -28,7 +28,8 @@ class TestWebSessionSyncEngine : public QObject {
     QJsonValue eval(const QString& expression)
     {
         std::optional<QVariant> result;
-        m_page->runJavaScript(QStringLiteral("JSON.stringify({v: (%1)})").arg(expression), [&](const QVariant& v) { result = v; });
+        m_page->runJavaScript(QStringLiteral("JSON.stringify({v: (%1)})").arg(expression),
+                              [&](const QVariant& v) { result = v; });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
             return QJsonValue::Undefined;
         return QJsonDocument::fromJson(result->toString().toUtf8()).object().value(QStringLiteral("v"));
@@ -36,13 +37,16 @@ class TestWebSessionSyncEngine : public QObject {
 
     QJsonObject stored()
     {
-        return QJsonDocument::fromJson(eval(QStringLiteral("localStorage.getItem('bw.auth.state.v1')")).toString().toUtf8()).object();
+        return QJsonDocument::fromJson(
+                   eval(QStringLiteral("localStorage.getItem('bw.auth.state.v1')")).toString().toUtf8())
+            .object();
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_fake = std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
+        m_fake =
+            std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
         platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), m_fake->baseUrl().toString());
         m_profile = std::make_unique<QWebEngineProfile>();
@@ -91,8 +95,10 @@ private Q_SLOTS:
         store->save(renewed);
         sync.pushToWeb(renewed);
         QTRY_COMPARE(store->load()->origin, BWSession::Origin::web);
-        QCOMPARE(stored().value("session").toObject().value("access_token").toString(), QStringLiteral("renewed-access"));
-        QCOMPARE(stored().value("session").toObject().value("refresh_token").toString(), QStringLiteral("renewed-refresh"));
+        QCOMPARE(stored().value("session").toObject().value("access_token").toString(),
+                 QStringLiteral("renewed-access"));
+        QCOMPARE(stored().value("session").toObject().value("refresh_token").toString(),
+                 QStringLiteral("renewed-refresh"));
 
         // Sign-out in the web app.
         eval(QStringLiteral("(window.__fake.run('storage-signed-out'), 0)"));

@@ -23,7 +23,8 @@ class TestAuthService : public QObject {
     QStringList received()
     {
         QStringList out;
-        const QVariantList log = evaluate(QStringLiteral("window.__log.filter(e => e[0] === 'auth').map(e => e[1])")).toList();
+        const QVariantList log =
+            evaluate(QStringLiteral("window.__log.filter(e => e[0] === 'auth').map(e => e[1])")).toList();
         for (const QVariant& entry : log) {
             const QVariantMap p = entry.toMap();
             out.append(QStringList{p.value(QStringLiteral("status"), QStringLiteral("-")).toString(),
@@ -59,8 +60,10 @@ private Q_SLOTS:
     void callbackLandsAfterItsPageHasLoaded()
     {
         m_auth->openAuthUrl(QUrl(QStringLiteral("/api/auth/google")), m_view.get());
-        QCOMPARE(m_opened, QList<QUrl>{QUrl(m_fixture.appOrigin()
-                                            + QStringLiteral("/api/auth/google?platform=macos&redirect_uri=brindlewick://auth/callback"))});
+        QCOMPARE(m_opened,
+                 QList<QUrl>{QUrl(
+                     m_fixture.appOrigin()
+                     + QStringLiteral("/api/auth/google?platform=macos&redirect_uri=brindlewick://auth/callback"))});
         QVERIFY(m_auth->isRunning());
 
         const QString link = QStringLiteral("brindlewick://auth/callback?code=abc");
@@ -82,7 +85,9 @@ private Q_SLOTS:
         m_auth->openAuthUrl(QUrl(QStringLiteral("https://slack.com/oauth/v2/authorize?x=1")), m_view.get());
         const QString link = QStringLiteral("brindlewick://settings/integrations/slack?status=error");
         QVERIFY(m_auth->acceptCallback(link, QStringLiteral("slack")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_view->url(), QUrl(m_fixture.appOrigin() + QStringLiteral("/settings/integrations/slack?status=error")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_view->url(), QUrl(m_fixture.appOrigin() + QStringLiteral("/settings/integrations/slack?status=error")),
+            20000);
         QTRY_COMPARE_WITH_TIMEOUT(received(), QStringList{QStringLiteral("error slack ") + link}, 10000);
     }
 
@@ -120,9 +125,9 @@ private Q_SLOTS:
         QVERIFY(m_auth->acceptCallback(first, std::nullopt));
         m_auth->openAuthUrl(QUrl(QStringLiteral("https://zoom.us/oauth/authorize")), m_view.get());
         QVERIFY(m_auth->acceptCallback(second, std::nullopt));
-        QTRY_COMPARE_WITH_TIMEOUT(received(), (QStringList{QStringLiteral("success slack ") + first,
-                                                           QStringLiteral("success zoom ") + second}),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            received(),
+            (QStringList{QStringLiteral("success slack ") + first, QStringLiteral("success zoom ") + second}), 20000);
 
         // A later, unrelated load carries no old code.
         QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
@@ -171,7 +176,8 @@ private Q_SLOTS:
 
     void providerIsReadFromAnIntegrationsPath()
     {
-        QVERIFY(!AuthService::providerFromCallbackPath(QStringLiteral("/settings/x"), QStringLiteral("brindlewick://x")));
+        QVERIFY(
+            !AuthService::providerFromCallbackPath(QStringLiteral("/settings/x"), QStringLiteral("brindlewick://x")));
         QCOMPARE(AuthService::providerFromCallbackPath(QStringLiteral("/settings/integrations/Zoom?a=1"),
                                                        QStringLiteral("brindlewick://nav/settings/integrations/Zoom")),
                  QStringLiteral("Zoom"));

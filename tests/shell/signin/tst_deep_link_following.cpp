@@ -10,7 +10,10 @@ using Log = std::shared_ptr<QStringList>;
 
 class FakeWindow : public MainWindowing {
 public:
-    explicit FakeWindow(Log log) : m_log(std::move(log)) {}
+    explicit FakeWindow(Log log)
+        : m_log(std::move(log))
+    {
+    }
     void show() override { m_log->append(QStringLiteral("show")); }
     void navigate(const QString& path) override { m_log->append(QStringLiteral("navigate ") + path); }
     bool isWindowVisible() const override { return true; }
@@ -20,10 +23,13 @@ public:
 
 class FakeCapture : public CapturePanelControlling {
 public:
-    explicit FakeCapture(Log log) : m_log(std::move(log)) {}
-    void toggle() override {}
-    void hide() override {}
-    void prewarm() override {}
+    explicit FakeCapture(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void toggle() override { }
+    void hide() override { }
+    void prewarm() override { }
     void show(const std::optional<QString>& mode) override
     {
         m_log->append(QStringLiteral("capture ") + mode.value_or(QStringLiteral("-")));
@@ -33,8 +39,11 @@ public:
 
 class FakeAuth : public AuthServicing {
 public:
-    explicit FakeAuth(Log log) : m_log(std::move(log)) {}
-    void openAuthUrl(const QUrl&, BWWebView*) override {}
+    explicit FakeAuth(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void openAuthUrl(const QUrl&, BWWebView*) override { }
     bool interceptNavigation(const QUrl&, BWWebView*) override { return false; }
     bool acceptCallback(const QString& link, const std::optional<QString>& provider) override
     {
@@ -56,11 +65,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("done");
         QTest::newRow("root") << "brindlewick://" << QStringList{"show", "activate"};
         QTest::newRow("inbox") << "brindlewick://inbox" << QStringList{"show", "navigate /inbox", "activate"};
-        QTest::newRow("settings page")
-            << "brindlewick://settings/account" << QStringList{"show", "navigate /settings/account", "activate"};
+        QTest::newRow("settings page") << "brindlewick://settings/account"
+                                       << QStringList{"show", "navigate /settings/account", "activate"};
         QTest::newRow("capture") << "brindlewick://capture/new?mode=Link" << QStringList{"capture link"};
-        QTest::newRow("sign-in callback") << "brindlewick://auth/callback?code=1"
-                                          << QStringList{"show", "activate", "callback brindlewick://auth/callback?code=1 -"};
+        QTest::newRow("sign-in callback")
+            << "brindlewick://auth/callback?code=1"
+            << QStringList{"show", "activate", "callback brindlewick://auth/callback?code=1 -"};
         QTest::newRow("integration callback")
             << "brindlewick://auth/zoom?status=success"
             << QStringList{"show", "activate", "callback brindlewick://auth/zoom?status=success zoom"};

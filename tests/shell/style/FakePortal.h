@@ -48,9 +48,8 @@ public:
 
     static QDBusMessage settingChanged(const QString& group, const QString& key, const QVariant& value)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(DesktopColorScheme::portalPath,
-                                                         DesktopColorScheme::settingsInterface,
-                                                         QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            DesktopColorScheme::portalPath, DesktopColorScheme::settingsInterface, QStringLiteral("SettingChanged"));
         signal << group << key << QVariant::fromValue(QDBusVariant(value));
         return signal;
     }

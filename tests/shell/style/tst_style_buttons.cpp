@@ -42,10 +42,14 @@ QString stateName(int state)
 QString kindName(GlancePillButton::Kind kind)
 {
     switch (kind) {
-    case GlancePillButton::Kind::primary: return QStringLiteral("primary");
-    case GlancePillButton::Kind::accentOnInk: return QStringLiteral("accentOnInk");
-    case GlancePillButton::Kind::outlineOnInk: return QStringLiteral("outlineOnInk");
-    case GlancePillButton::Kind::outline: return QStringLiteral("outline");
+    case GlancePillButton::Kind::primary:
+        return QStringLiteral("primary");
+    case GlancePillButton::Kind::accentOnInk:
+        return QStringLiteral("accentOnInk");
+    case GlancePillButton::Kind::outlineOnInk:
+        return QStringLiteral("outlineOnInk");
+    case GlancePillButton::Kind::outline:
+        return QStringLiteral("outline");
     }
     return {};
 }
@@ -76,7 +80,8 @@ public:
         layout->setSpacing(8);
     }
     QColor colour() const { return palette().color(QPalette::Window); }
-    template<typename Button> Button* add(Button* button)
+    template <typename Button>
+    Button* add(Button* button)
     {
         layout()->addWidget(button);
         return button;
@@ -176,8 +181,8 @@ private Q_SLOTS:
     {
         const GlancePalette palette{GlanceTheme::light};
         Surface surface(palette.background());
-        auto* pill = surface.add(new GlancePillButton(GlancePillButton::Kind::outline, palette, QStringLiteral("Later"),
-                                                     &surface));
+        auto* pill = surface.add(
+            new GlancePillButton(GlancePillButton::Kind::outline, palette, QStringLiteral("Later"), &surface));
         surface.adjustSize();
         const QImage image = render(surface);
         const QRectF control = pill->controlRect();
@@ -275,9 +280,9 @@ private Q_SLOTS:
         const GlancePalette palette{GlanceTheme::light};
         Surface surface(palette.background());
         auto* button = surface.add(new GlanceTextButton(QStringLiteral("Open inbox"), palette.accent(), palette,
-                                                       glanceSansFont(12, QFont::Medium), &surface));
+                                                        glanceSansFont(12, QFont::Medium), &surface));
         auto* reference = surface.add(new GlanceTextButton(QStringLiteral("Open inbox"), palette.accent(), palette,
-                                                          glanceSansFont(12, QFont::Medium), &surface));
+                                                           glanceSansFont(12, QFont::Medium), &surface));
         surface.adjustSize();
         putInState(*button, state);
         reference->setEnabled(button->isEnabled());
@@ -317,8 +322,9 @@ private Q_SLOTS:
         QFETCH(qreal, opacity);
         const GlancePalette palette{GlanceTheme::light};
         Surface surface(palette.background());
-        auto* button = surface.add(new GlanceIconButton(QStringLiteral("mic"), 13, 30, palette.primaryFill(),
-                                                       palette.hoverFill(), palette.onPrimaryFill(), palette, &surface));
+        auto* button =
+            surface.add(new GlanceIconButton(QStringLiteral("mic"), 13, 30, palette.primaryFill(), palette.hoverFill(),
+                                             palette.onPrimaryFill(), palette, &surface));
         surface.adjustSize();
         putInState(*button, state);
         QCOMPARE(button->currentFill(), hoverFill ? palette.hoverFill() : palette.primaryFill());
@@ -335,7 +341,8 @@ private Q_SLOTS:
             bool found = false;
             for (int dx = -6; dx <= 6 && !found; ++dx)
                 for (int dy = -6; dy <= 6 && !found; ++dy)
-                    found = near(pixelOf(image, *button, control.center() + QPointF(dx, dy)), palette.onPrimaryFill(), 16);
+                    found =
+                        near(pixelOf(image, *button, control.center() + QPointF(dx, dy)), palette.onPrimaryFill(), 16);
             QVERIFY(found);
         }
         // The corner of the widget is outside the circle.
@@ -347,8 +354,9 @@ private Q_SLOTS:
         const GlancePalette palette{GlanceTheme::dark};
         Surface surface(palette.background());
         auto* before = surface.add(new QPushButton(QStringLiteral("before"), &surface));
-        auto* button = surface.add(new GlanceIconButton(QStringLiteral("gearshape"), 15, 30, Qt::transparent,
-                                                       palette.hoverFill(), palette.secondaryText(), palette, &surface));
+        auto* button =
+            surface.add(new GlanceIconButton(QStringLiteral("gearshape"), 15, 30, Qt::transparent, palette.hoverFill(),
+                                             palette.secondaryText(), palette, &surface));
         button->setSymbolWeight(QFont::Light);
         surface.show();
         QVERIFY(QTest::qWaitForWindowActive(&surface));

@@ -36,8 +36,8 @@ private Q_SLOTS:
     void eachBundledFileCarriesTheFamilyItIsMappedTo()
     {
         for (const Typefaces::Face& face : Typefaces::all()) {
-            const int id =
-                QFontDatabase::addApplicationFont(QStringLiteral(":/brindlewick/fonts/%1.ttf").arg(face.postScriptName));
+            const int id = QFontDatabase::addApplicationFont(
+                QStringLiteral(":/brindlewick/fonts/%1.ttf").arg(face.postScriptName));
             QVERIFY2(id >= 0, qPrintable(face.postScriptName));
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             QFontDatabase::removeApplicationFont(id);

@@ -44,9 +44,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Role>("role");
         QTest::addColumn<QStringList>("expected"); // light, dark, charcoal, night
-        const auto row = [](const char* name, Role role, QStringList values) {
-            QTest::newRow(name) << role << values;
-        };
+        const auto row = [](const char* name, Role role, QStringList values) { QTest::newRow(name) << role << values; };
         row("background", &GlancePalette::background, {"#F5F1E8", "#121418", "#161513", "#0A0F1E"});
         row("card", &GlancePalette::card, {"#FBF9F4", "#1B1E24", "#1E1C1A", "#0F1629"});
         row("hoverFill", &GlancePalette::hoverFill, {"#ECE6D9", "#23272F", "#272420", "#171F36"});
@@ -122,9 +120,9 @@ private Q_SLOTS:
         QCOMPARE(QStringList({digest(light.ink()), digest(light.secondaryInk()), digest(light.accent()),
                               digest(light.onInk())}),
                  QStringList({"#15171C", "#5E5A52", "#C2185B", "#F5F1E8"}));
-        QCOMPARE(QStringList({digest(dark.ink()), digest(dark.secondaryInk()), digest(dark.accent()),
-                              digest(dark.onInk())}),
-                 QStringList({"#F3EEE5", "#B8B3AA", "#F06A95", "#15171C"}));
+        QCOMPARE(
+            QStringList({digest(dark.ink()), digest(dark.secondaryInk()), digest(dark.accent()), digest(dark.onInk())}),
+            QStringList({"#F3EEE5", "#B8B3AA", "#F06A95", "#15171C"}));
         QCOMPARE(BrandPalette{true}, dark);
         QCOMPARE_NE(light, dark);
     }

@@ -79,7 +79,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("%1.conf").arg(QTest::currentTestFunction())));
+        m_defaults =
+            std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("%1.conf").arg(QTest::currentTestFunction())));
         ApplicationPalette::install(false);
     }
 
@@ -300,8 +301,8 @@ private Q_SLOTS:
         QSignalSpy flips(fake->scheme.get(), &DesktopColorScheme::prefersDarkChanged);
         QDBusConnection impostor = m_bus->connect();
         QVERIFY(impostor.send(FakePortal::settingChanged(DesktopColorScheme::appearanceNamespace,
-                                                          DesktopColorScheme::colorSchemeKey,
-                                                          QVariant::fromValue(uint(FakePortal::preferDark)))));
+                                                         DesktopColorScheme::colorSchemeKey,
+                                                         QVariant::fromValue(uint(FakePortal::preferDark)))));
         // Another key, and the right key with a value of the wrong type, from the portal itself.
         QVERIFY(fake->portal.send(FakePortal::settingChanged(DesktopColorScheme::appearanceNamespace,
                                                              QStringLiteral("accent-color"),

@@ -34,7 +34,8 @@ Reply refresh(const RouteContext& ctx)
 
     const std::optional<MintedSession> session = ctx.tokens.renew(refreshToken.toString());
     if (!session)
-        return errorReply(401, QStringLiteral("invalid_grant"), QStringLiteral("the refresh token is unknown or spent"));
+        return errorReply(401, QStringLiteral("invalid_grant"),
+                          QStringLiteral("the refresh token is unknown or spent"));
     return jsonReply({{QStringLiteral("access_token"), session->accessToken},
                       {QStringLiteral("refresh_token"), session->refreshToken},
                       {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), session->userID}}}});

@@ -40,8 +40,8 @@ Reply eventsInRange(const RouteContext& ctx)
         QJsonArray events;
         for (const auto& hit : std::as_const(hits))
             events.append(hit.second);
-        return jsonReply({{QStringLiteral("events"), events},
-                          {QStringLiteral("unavailable_sources"), data.unavailableSources}});
+        return jsonReply(
+            {{QStringLiteral("events"), events}, {QStringLiteral("unavailable_sources"), data.unavailableSources}});
     });
 }
 

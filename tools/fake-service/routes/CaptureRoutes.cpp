@@ -32,16 +32,19 @@ Reply listCaptures(const RouteContext& ctx)
         params::integer(ctx.request, QStringLiteral("offset"), 0, 0, std::numeric_limits<int>::max(), &bad);
     if (!offset)
         return bad;
-    const QString sortBy = ctx.request.hasQueryItem(QStringLiteral("sort_by")) ? ctx.request.queryItem(QStringLiteral("sort_by"))
-                                                                               : QStringLiteral("created_at");
+    const QString sortBy = ctx.request.hasQueryItem(QStringLiteral("sort_by"))
+        ? ctx.request.queryItem(QStringLiteral("sort_by"))
+        : QStringLiteral("created_at");
     const QString direction = ctx.request.hasQueryItem(QStringLiteral("sort_direction"))
         ? ctx.request.queryItem(QStringLiteral("sort_direction"))
         : QStringLiteral("desc");
     const QString view = ctx.request.queryItem(QStringLiteral("view"));
-    if (sortBy != QLatin1String("created_at") || (direction != QLatin1String("desc") && direction != QLatin1String("asc"))
+    if (sortBy != QLatin1String("created_at")
+        || (direction != QLatin1String("desc") && direction != QLatin1String("asc"))
         || (!view.isEmpty() && view != QLatin1String("summary") && view != QLatin1String("full")))
-        return errorReply(400, QStringLiteral("invalid_parameter"),
-                          QStringLiteral("sort_by must be created_at, sort_direction asc or desc, view summary or full"));
+        return errorReply(
+            400, QStringLiteral("invalid_parameter"),
+            QStringLiteral("sort_by must be created_at, sort_direction asc or desc, view summary or full"));
 
     return ctx.state.with([&](Fixture& data) {
         QList<std::pair<qint64, QJsonObject>> captures;

@@ -21,8 +21,9 @@ QString encodeCursor(qsizetype offset)
 
 std::optional<qsizetype> decodeCursor(const QString& cursor)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(
-        cursor.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(cursor.toLatin1(),
+                                                        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                                            | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || !decoded.decoded.startsWith(cursorPrefix))
         return std::nullopt;
     bool ok = false;
@@ -75,9 +76,11 @@ Reply listInbox(const RouteContext& ctx)
             page.append(items.at(i).second);
         const bool hasMore = offset + *limit < items.size();
         return jsonReply({{QStringLiteral("items"), page},
-                          {QStringLiteral("view_counts"), QJsonObject{{QStringLiteral("focus"), focus}, {QStringLiteral("other"), other}}},
+                          {QStringLiteral("view_counts"),
+                           QJsonObject{{QStringLiteral("focus"), focus}, {QStringLiteral("other"), other}}},
                           {QStringLiteral("has_more"), hasMore},
-                          {QStringLiteral("next_cursor"), hasMore ? QJsonValue(encodeCursor(offset + *limit)) : QJsonValue(QJsonValue::Null)}});
+                          {QStringLiteral("next_cursor"),
+                           hasMore ? QJsonValue(encodeCursor(offset + *limit)) : QJsonValue(QJsonValue::Null)}});
     });
 }
 

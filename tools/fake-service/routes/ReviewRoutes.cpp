@@ -53,8 +53,14 @@ Reply decide(const RouteContext& ctx, const QString& decision)
     });
 }
 
-Reply accept(const RouteContext& ctx) { return decide(ctx, QStringLiteral("accepted")); }
-Reply reject(const RouteContext& ctx) { return decide(ctx, QStringLiteral("rejected")); }
+Reply accept(const RouteContext& ctx)
+{
+    return decide(ctx, QStringLiteral("accepted"));
+}
+Reply reject(const RouteContext& ctx)
+{
+    return decide(ctx, QStringLiteral("rejected"));
+}
 
 } // namespace
 

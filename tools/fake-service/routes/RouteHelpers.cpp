@@ -24,7 +24,8 @@ Reply errorReply(int status, const QString& code, const QString& message)
 
 namespace params {
 
-std::optional<int> integer(const RecordedRequest& request, const QString& name, int fallback, int min, int max, Reply* bad)
+std::optional<int> integer(const RecordedRequest& request, const QString& name, int fallback, int min, int max,
+                           Reply* bad)
 {
     if (!request.hasQueryItem(name))
         return fallback;

@@ -31,9 +31,9 @@ Reply errorReply(int status, const QString& code, const QString& message = {});
 
 struct RouteContext {
     const RecordedRequest& request;
-    QStringList ids;        // what the "*" of the route stood for, decoded
-    QString userID;         // the bearer token's user; empty on open routes
-    platform::Instant now;  // the fake's clock, read once per request
+    QStringList ids; // what the "*" of the route stood for, decoded
+    QString userID; // the bearer token's user; empty on open routes
+    platform::Instant now; // the fake's clock, read once per request
     ServiceState& state;
     TokenAuthority& tokens;
 };
@@ -63,7 +63,8 @@ QString demoUserID(ServiceState& state);
 namespace params {
 // The integer query item, or the fallback when it is absent. Nothing, with
 // a 400 reply in bad, when it is not a decimal integer in [min, max].
-std::optional<int> integer(const RecordedRequest& request, const QString& name, int fallback, int min, int max, Reply* bad);
+std::optional<int> integer(const RecordedRequest& request, const QString& name, int fallback, int min, int max,
+                           Reply* bad);
 // The request body as a JSON object; nothing, with a 400 reply, otherwise.
 std::optional<QJsonObject> jsonBody(const RecordedRequest& request, Reply* bad);
 } // namespace params

@@ -17,10 +17,9 @@ namespace {
 
 // Providers that sign a user in; the others connect an integration.
 const QStringList signInProviders{QStringLiteral("google"), QStringLiteral("apple")};
-const QStringList integrationProviders{QStringLiteral("slack"),      QStringLiteral("zoom"),
-                                       QStringLiteral("hubspot"),    QStringLiteral("salesforce"),
-                                       QStringLiteral("fathom"),     QStringLiteral("microsoft"),
-                                       QStringLiteral("github"),     QStringLiteral("notion")};
+const QStringList integrationProviders{
+    QStringLiteral("slack"),  QStringLiteral("zoom"),      QStringLiteral("hubspot"), QStringLiteral("salesforce"),
+    QStringLiteral("fathom"), QStringLiteral("microsoft"), QStringLiteral("github"),  QStringLiteral("notion")};
 
 Reply redirect(const QString& location)
 {
@@ -35,8 +34,8 @@ Reply redirect(const QString& location)
 std::optional<QString> outcomeQuery(const RouteContext& ctx, const QString& provider, Reply* bad)
 {
     const QString outcome = ctx.request.hasQueryItem(QStringLiteral("outcome"))
-                                ? ctx.request.queryItem(QStringLiteral("outcome"))
-                                : QStringLiteral("success");
+        ? ctx.request.queryItem(QStringLiteral("outcome"))
+        : QStringLiteral("success");
     QUrlQuery query;
     if (outcome == QLatin1String("success")) {
         if (signInProviders.contains(provider)) {
@@ -55,7 +54,8 @@ std::optional<QString> outcomeQuery(const RouteContext& ctx, const QString& prov
     } else if (outcome == QLatin1String("cancelled")) {
         query.addQueryItem(QStringLiteral("status"), QStringLiteral("cancelled"));
     } else {
-        *bad = errorReply(400, QStringLiteral("invalid_parameter"), QStringLiteral("outcome must be success, error or cancelled"));
+        *bad = errorReply(400, QStringLiteral("invalid_parameter"),
+                          QStringLiteral("outcome must be success, error or cancelled"));
         return std::nullopt;
     }
     return query.toString(QUrl::FullyEncoded);
@@ -80,8 +80,10 @@ Reply authorize(const RouteContext& ctx)
     if (redirectURI.isEmpty())
         return redirect(QStringLiteral("/api/auth/%1/callback?%2").arg(provider, *query));
     if (!redirectURI.startsWith(QLatin1String("brindlewick:"), Qt::CaseInsensitive))
-        return errorReply(400, QStringLiteral("invalid_redirect"), QStringLiteral("redirect_uri must use the application's scheme"));
-    return redirect(redirectURI + (redirectURI.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + *query);
+        return errorReply(400, QStringLiteral("invalid_redirect"),
+                          QStringLiteral("redirect_uri must use the application's scheme"));
+    return redirect(redirectURI + (redirectURI.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+                    + *query);
 }
 
 // GET /api/auth/<provider>/callback?...: the browser flow's landing; hands

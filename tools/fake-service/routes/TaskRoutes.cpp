@@ -137,8 +137,14 @@ Reply setCompleted(const RouteContext& ctx, bool complete)
     });
 }
 
-Reply complete(const RouteContext& ctx) { return setCompleted(ctx, true); }
-Reply reopen(const RouteContext& ctx) { return setCompleted(ctx, false); }
+Reply complete(const RouteContext& ctx)
+{
+    return setCompleted(ctx, true);
+}
+Reply reopen(const RouteContext& ctx)
+{
+    return setCompleted(ctx, false);
+}
 
 } // namespace
 

@@ -10,7 +10,7 @@ QTransform fit(const QRectF& frame)
 {
     const qreal scale = std::min(frame.width() / viewBox.width(), frame.height() / viewBox.height());
     const QPointF offset = frame.topLeft()
-                           + QPointF(frame.width() - viewBox.width() * scale, frame.height() - viewBox.height() * scale) * 0.5;
+        + QPointF(frame.width() - viewBox.width() * scale, frame.height() - viewBox.height() * scale) * 0.5;
     // p -> offset + (p - origin) * scale
     return QTransform(scale, 0, 0, scale, offset.x() - viewBox.left() * scale, offset.y() - viewBox.top() * scale);
 }

@@ -56,6 +56,7 @@ void GlanceIconButton::paintControl(QPainter& painter, const QRectF& control)
 {
     painter.setOpacity(bodyOpacity());
     painter.fillPath(ringShape().path(control), currentFill());
-    const QRectF symbolArea(control.center() - QPointF(m_symbolSize, m_symbolSize) / 2, QSizeF(m_symbolSize, m_symbolSize));
+    const QRectF symbolArea(control.center() - QPointF(m_symbolSize, m_symbolSize) / 2,
+                            QSizeF(m_symbolSize, m_symbolSize));
     GlanceIcons::paint(painter, symbolArea, m_symbol, m_colours.foreground, m_symbolWeight);
 }

@@ -44,14 +44,17 @@ void GlancePillButton::setControlHeight(qreal height)
 QColor GlancePillButton::fillColor() const
 {
     switch (m_kind) {
-    case Kind::primary: return m_palette.primaryFill();
-    case Kind::accentOnInk: return m_palette.accentOnInk();
+    case Kind::primary:
+        return m_palette.primaryFill();
+    case Kind::accentOnInk:
+        return m_palette.accentOnInk();
     case Kind::outlineOnInk: {
         QColor white(Qt::white);
         white.setAlphaF(0.08f);
         return isHovering() ? white : QColor(Qt::transparent);
     }
-    case Kind::outline: return isHovering() ? m_palette.hoverFill() : QColor(Qt::transparent);
+    case Kind::outline:
+        return isHovering() ? m_palette.hoverFill() : QColor(Qt::transparent);
     }
     Q_UNREACHABLE();
 }
@@ -59,10 +62,14 @@ QColor GlancePillButton::fillColor() const
 QColor GlancePillButton::textColor() const
 {
     switch (m_kind) {
-    case Kind::primary: return m_palette.onPrimaryFill();
-    case Kind::accentOnInk: return BrandColor::ink();
-    case Kind::outlineOnInk: return m_palette.onInk();
-    case Kind::outline: return m_palette.primaryText();
+    case Kind::primary:
+        return m_palette.onPrimaryFill();
+    case Kind::accentOnInk:
+        return BrandColor::ink();
+    case Kind::outlineOnInk:
+        return m_palette.onInk();
+    case Kind::outline:
+        return m_palette.primaryText();
     }
     Q_UNREACHABLE();
 }
@@ -71,9 +78,12 @@ QColor GlancePillButton::borderColor() const
 {
     switch (m_kind) {
     case Kind::primary:
-    case Kind::accentOnInk: return Qt::transparent;
-    case Kind::outlineOnInk: return m_palette.hairlineOnInk();
-    case Kind::outline: return m_palette.outlineStroke();
+    case Kind::accentOnInk:
+        return Qt::transparent;
+    case Kind::outlineOnInk:
+        return m_palette.hairlineOnInk();
+    case Kind::outline:
+        return m_palette.outlineStroke();
     }
     Q_UNREACHABLE();
 }

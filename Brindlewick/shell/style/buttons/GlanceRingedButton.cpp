@@ -76,10 +76,15 @@ void GlanceRingedButton::focusInEvent(QFocusEvent* event)
 {
     switch (event->reason()) {
     case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason: m_keyboardFocus = true; break;
+    case Qt::BacktabFocusReason:
+        m_keyboardFocus = true;
+        break;
     case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason: break; // focus comes back as it left
-    default: m_keyboardFocus = false; break;
+    case Qt::PopupFocusReason:
+        break; // focus comes back as it left
+    default:
+        m_keyboardFocus = false;
+        break;
     }
     QAbstractButton::focusInEvent(event);
     update();

@@ -24,7 +24,11 @@ public:
     bool operator==(const GlanceShape&) const = default;
 
 private:
-    GlanceShape(Kind kind, qreal cornerRadius) : m_kind(kind), m_cornerRadius(cornerRadius) {}
+    GlanceShape(Kind kind, qreal cornerRadius)
+        : m_kind(kind)
+        , m_cornerRadius(cornerRadius)
+    {
+    }
     Kind m_kind;
     qreal m_cornerRadius;
 };

@@ -13,7 +13,7 @@ QFont glanceMonoFont(int size)
 QFont glanceSansFont(int size, QFont::Weight weight)
 {
     const QString face = weight >= QFont::DemiBold ? QStringLiteral("Geist-SemiBold")
-                         : weight == QFont::Medium ? QStringLiteral("Geist-Medium")
+        : weight == QFont::Medium                  ? QStringLiteral("Geist-Medium")
                                                    : QStringLiteral("Geist-Regular");
     if (std::optional<QFont> font = Typefaces::font(face, size))
         return *font;

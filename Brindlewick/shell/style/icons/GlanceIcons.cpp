@@ -45,11 +45,11 @@ QByteArray tinted(const QString& symbol, const QColor& colour, QFont::Weight wei
 
 QStringList symbols()
 {
-    return {QStringLiteral("arrow.up"), QStringLiteral("checkmark"), QStringLiteral("checkmark.shield"),
-            QStringLiteral("doc"),      QStringLiteral("gearshape"), QStringLiteral("link"),
-            QStringLiteral("mic"),      QStringLiteral("number"),    QStringLiteral("paperclip"),
-            QStringLiteral("pencil.line"), QStringLiteral("plus"),   QStringLiteral("scribble"),
-            QStringLiteral("stop.fill"), QStringLiteral("waveform"), QStringLiteral("xmark")};
+    return {QStringLiteral("arrow.up"),    QStringLiteral("checkmark"), QStringLiteral("checkmark.shield"),
+            QStringLiteral("doc"),         QStringLiteral("gearshape"), QStringLiteral("link"),
+            QStringLiteral("mic"),         QStringLiteral("number"),    QStringLiteral("paperclip"),
+            QStringLiteral("pencil.line"), QStringLiteral("plus"),      QStringLiteral("scribble"),
+            QStringLiteral("stop.fill"),   QStringLiteral("waveform"),  QStringLiteral("xmark")};
 }
 
 bool exists(const QString& symbol)

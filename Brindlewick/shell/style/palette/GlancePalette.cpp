@@ -15,10 +15,14 @@ QColor withOpacity(QColor colour, qreal opacity)
 QColor GlancePalette::pick(quint32 light, quint32 dark, quint32 charcoal, quint32 night) const
 {
     switch (theme) {
-    case GlanceTheme::light: return BrandColor::fromHex(light);
-    case GlanceTheme::dark: return BrandColor::fromHex(dark);
-    case GlanceTheme::charcoal: return BrandColor::fromHex(charcoal);
-    case GlanceTheme::night: return BrandColor::fromHex(night);
+    case GlanceTheme::light:
+        return BrandColor::fromHex(light);
+    case GlanceTheme::dark:
+        return BrandColor::fromHex(dark);
+    case GlanceTheme::charcoal:
+        return BrandColor::fromHex(charcoal);
+    case GlanceTheme::night:
+        return BrandColor::fromHex(night);
     }
     Q_UNREACHABLE();
 }

@@ -5,10 +5,14 @@
 QString glanceThemeRawValue(GlanceTheme theme)
 {
     switch (theme) {
-    case GlanceTheme::light: return QStringLiteral("light");
-    case GlanceTheme::dark: return QStringLiteral("dark");
-    case GlanceTheme::charcoal: return QStringLiteral("charcoal");
-    case GlanceTheme::night: return QStringLiteral("night");
+    case GlanceTheme::light:
+        return QStringLiteral("light");
+    case GlanceTheme::dark:
+        return QStringLiteral("dark");
+    case GlanceTheme::charcoal:
+        return QStringLiteral("charcoal");
+    case GlanceTheme::night:
+        return QStringLiteral("night");
     }
     Q_UNREACHABLE();
 }
@@ -30,11 +34,16 @@ bool glanceThemeUsesDarkAppearance(GlanceTheme theme)
 GlanceTheme glanceThemeCurrent(const ThemeController& controller)
 {
     switch (controller.theme()) {
-    case AppTheme::light: return GlanceTheme::light;
-    case AppTheme::dark: return GlanceTheme::dark;
-    case AppTheme::charcoal: return GlanceTheme::charcoal;
-    case AppTheme::night: return GlanceTheme::night;
-    case AppTheme::system: return controller.isDark() ? GlanceTheme::dark : GlanceTheme::light;
+    case AppTheme::light:
+        return GlanceTheme::light;
+    case AppTheme::dark:
+        return GlanceTheme::dark;
+    case AppTheme::charcoal:
+        return GlanceTheme::charcoal;
+    case AppTheme::night:
+        return GlanceTheme::night;
+    case AppTheme::system:
+        return controller.isDark() ? GlanceTheme::dark : GlanceTheme::light;
     }
     Q_UNREACHABLE();
 }

@@ -3,11 +3,16 @@
 QString appThemeRawValue(AppTheme theme)
 {
     switch (theme) {
-    case AppTheme::light: return QStringLiteral("light");
-    case AppTheme::dark: return QStringLiteral("dark");
-    case AppTheme::charcoal: return QStringLiteral("charcoal");
-    case AppTheme::night: return QStringLiteral("night");
-    case AppTheme::system: return QStringLiteral("system");
+    case AppTheme::light:
+        return QStringLiteral("light");
+    case AppTheme::dark:
+        return QStringLiteral("dark");
+    case AppTheme::charcoal:
+        return QStringLiteral("charcoal");
+    case AppTheme::night:
+        return QStringLiteral("night");
+    case AppTheme::system:
+        return QStringLiteral("system");
     }
     Q_UNREACHABLE();
 }

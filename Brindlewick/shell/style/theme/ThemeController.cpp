@@ -51,11 +51,17 @@ void ThemeController::setTheme(const QString& rawName)
 void ThemeController::apply()
 {
     switch (m_theme) {
-    case AppTheme::light: m_appearance = Appearance::light; break;
+    case AppTheme::light:
+        m_appearance = Appearance::light;
+        break;
     case AppTheme::dark:
     case AppTheme::charcoal:
-    case AppTheme::night: m_appearance = Appearance::dark; break;
-    case AppTheme::system: m_appearance.reset(); break;
+    case AppTheme::night:
+        m_appearance = Appearance::dark;
+        break;
+    case AppTheme::system:
+        m_appearance.reset();
+        break;
     }
     installEffectiveAppearance();
 }
@@ -65,9 +71,12 @@ bool ThemeController::isDark() const
     switch (m_theme) {
     case AppTheme::dark:
     case AppTheme::charcoal:
-    case AppTheme::night: return true;
-    case AppTheme::light: return false;
-    case AppTheme::system: return effectiveIsDark();
+    case AppTheme::night:
+        return true;
+    case AppTheme::light:
+        return false;
+    case AppTheme::system:
+        return effectiveIsDark();
     }
     Q_UNREACHABLE();
 }
@@ -75,11 +84,16 @@ bool ThemeController::isDark() const
 QColor ThemeController::backgroundColor() const
 {
     switch (m_theme) {
-    case AppTheme::light: return BrandColor::lightBackground();
-    case AppTheme::dark: return BrandColor::darkBackground();
-    case AppTheme::charcoal: return BrandColor::charcoalBackground();
-    case AppTheme::night: return BrandColor::nightBackground();
-    case AppTheme::system: return isDark() ? BrandColor::darkBackground() : BrandColor::lightBackground();
+    case AppTheme::light:
+        return BrandColor::lightBackground();
+    case AppTheme::dark:
+        return BrandColor::darkBackground();
+    case AppTheme::charcoal:
+        return BrandColor::charcoalBackground();
+    case AppTheme::night:
+        return BrandColor::nightBackground();
+    case AppTheme::system:
+        return isDark() ? BrandColor::darkBackground() : BrandColor::lightBackground();
     }
     Q_UNREACHABLE();
 }
