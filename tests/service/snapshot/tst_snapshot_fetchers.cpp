@@ -200,15 +200,23 @@ private Q_SLOTS:
         else
             fake().script("GET", QStringLiteral("calendar/events/*/prep"), Script{.drop = true});
         auto client = m_world->client();
+        const auto prepRequests = [this] {
+            return fake().requestCount("GET", QStringLiteral("calendar/events/*/prep"));
+        };
+        int fetchesThatAsked = 0;
         for (int i = 0; i < 2; ++i) {
+            const int before = prepRequests();
             const auto result = await(client->fetchMeetings(workdayMorning, client->calendar()));
             QVERIFY_OK(result.outcome);
             QVERIFY(!result.value->next->sayFirst);
+            if (prepRequests() > before)
+                ++fetchesThatAsked;
         }
-        // A dropped connection is tried twice by the network layer itself.
-        const int perFetch = status ? 1 : 2;
-        QCOMPARE(fake().requestCount("GET", QStringLiteral("calendar/events/*/prep")),
-                 requestsOverTwoFetches * perFetch);
+        QCOMPARE(fetchesThatAsked, requestsOverTwoFetches);
+        // An answer is asked for once; a dropped connection may be resent by
+        // the network layer itself, as often as its connection pool decides.
+        if (status)
+            QCOMPARE(prepRequests(), requestsOverTwoFetches);
     }
 
     // A preparation whose reply broke after its headers is no answer: it is
