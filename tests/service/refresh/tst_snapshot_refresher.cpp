@@ -327,14 +327,18 @@ private Q_SLOTS:
         Q_EMIT m_wake->didWake();
         QCOMPARE(m_refresher->notBefore(), BWDistantPast);
         const int before = fetches();
+        QCOMPARE(m_refresher->pendingWakeRefreshes(), 1);
         if (signedOut) {
-            QTest::qWait(300);
+            // The delayed request is made, and the signed-out gate drops it.
+            QTRY_COMPARE(m_refresher->pendingWakeRefreshes(), 0);
             QCOMPARE(fetches(), before);
+            QVERIFY(!m_refresher->isRunning());
             return;
         }
         // Not at once: only after the wake delay.
         QCOMPARE(fetches(), before);
         QTRY_COMPARE(fetches(), before + 1);
+        QCOMPARE(m_refresher->pendingWakeRefreshes(), 0);
         const BWSnapshot day = sampleSnapshot(100);
         m_source->succeedFetch(day);
         QTRY_VERIFY(!m_refresher->isRunning());
