@@ -27,7 +27,10 @@ url=$(sed -n 's/^listening on //p' "$work/fake.log")
 sandbox_flags=()
 if [[ $(id -u) -eq 0 ]]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
-  sandbox_flags=(--no-sandbox)
+  # Without --test-type, Chromium warns of --no-sandbox in a bar over the top
+  # of the page, which hides the header's marker line: the probe would wait
+  # for a frame that never shows it.
+  sandbox_flags=(--no-sandbox --test-type)
 fi
 
 run_app() {

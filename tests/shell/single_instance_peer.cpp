@@ -1,6 +1,6 @@
 // A process that claims the single instance on the socket given as its first
 // argument, as the program does, and prints what it receives, one line each:
-// "primary" or "forwarded" first, then "url <url> <token>" or "reopen <token>".
+// "primary" or "forwarded" first, then "link <link> <token>" or "reopen <token>".
 #include "Brindlewick/shell/app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -29,8 +29,8 @@ int main(int argc, char** argv)
         say(QStringLiteral("primary"));
         break;
     }
-    QObject::connect(&instance, &SingleInstance::urlReceived, [&](const QUrl& url, const QString& token) {
-        say(QStringLiteral("url ") + url.toString(QUrl::FullyEncoded) + QLatin1Char(' ') + token);
+    QObject::connect(&instance, &SingleInstance::linkReceived, [&](const QString& link, const QString& token) {
+        say(QStringLiteral("link ") + link + QLatin1Char(' ') + token);
     });
     QObject::connect(&instance, &SingleInstance::reopenRequested,
                      [&](const QString& token) { say(QStringLiteral("reopen ") + token); });

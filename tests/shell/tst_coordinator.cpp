@@ -134,7 +134,7 @@ class TestCoordinator : public QObject {
             log->append(QStringLiteral("shortcut.register"));
             action();
         };
-        w.handleDeepLink = [log](const QUrl& url) { log->append(QStringLiteral("deepLink ") + url.toString()); };
+        w.handleDeepLink = [log](const QString& link) { log->append(QStringLiteral("deepLink ") + link); };
         w.activateApplication = [log] { log->append(QStringLiteral("activate")); };
         w.bridge = m_bridge;
         return w;

@@ -10,11 +10,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("token");
-        QTest::addColumn<QString>("url"); // empty: a reopen
+        QTest::addColumn<QString>("link"); // empty: a reopen
         QTest::newRow("plain launch") << QStringList{"brindlewick"} << ""
                                       << "";
         QTest::newRow("deep link") << QStringList{"brindlewick", "brindlewick://capture/new?mode=voice"} << ""
                                    << "brindlewick://capture/new?mode=voice";
+        QTest::newRow("link kept as written") << QStringList{"brindlewick", "brindlewick://Nav/%7eAda?x=%41"} << ""
+                                              << "brindlewick://Nav/%7eAda?x=%41";
+        QTest::newRow("link with a space is refused") << QStringList{"brindlewick", "brindlewick://nav/a b"} << ""
+                                                      << "";
         QTest::newRow("other schemes are not followed") << QStringList{"brindlewick", "https://evil.example/"} << ""
                                                         << "";
         QTest::newRow("file path is not a URL") << QStringList{"brindlewick", "/etc/passwd"} << ""
@@ -28,37 +32,38 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, token);
-        QFETCH(QString, url);
+        QFETCH(QString, link);
         QProcessEnvironment environment;
         if (!token.isEmpty())
             environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
         const LaunchRequest request = LaunchRequest::fromArguments(arguments, environment);
-        QCOMPARE(request.url.has_value(), !url.isEmpty());
-        if (request.url)
-            QCOMPARE(*request.url, QUrl(url));
+        QCOMPARE(request.link.has_value(), !link.isEmpty());
+        if (request.link)
+            QCOMPARE(*request.link, link);
         QCOMPARE(request.activationToken, token.contains(QLatin1Char(' ')) ? QString() : token);
     }
 
     void roundTrip_data()
     {
-        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("token");
         QTest::newRow("reopen") << ""
                                 << "";
         QTest::newRow("reopen with token") << ""
                                            << "startup-42_TIME1";
-        QTest::newRow("url") << "brindlewick://open/inbox"
-                             << "";
-        QTest::newRow("url with spaces and query") << "brindlewick://auth/callback?code=a b&state=%7B%7D"
-                                                   << "tok";
+        QTest::newRow("link") << "brindlewick://open/inbox"
+                              << "";
+        QTest::newRow("link with case and percent-encoding") << "brindlewick://Auth/Callback?code=a%20b&state=%7b%7D"
+                                                             << "tok";
+        QTest::newRow("link beyond ASCII") << QString::fromUtf8("brindlewick://nav/r\u00e9sum\u00e9") << "tok";
     }
     void roundTrip()
     {
-        QFETCH(QString, url);
+        QFETCH(QString, link);
         QFETCH(QString, token);
         LaunchRequest request;
-        if (!url.isEmpty())
-            request.url = QUrl(url);
+        if (!link.isEmpty())
+            request.link = link;
         request.activationToken = token;
         const std::optional<LaunchRequest> decoded = LaunchRequest::decode(request.encode());
         QVERIFY(decoded);
@@ -74,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("other scheme") << QByteArray("open https://evil.example/\n");
         QTest::newRow("file url") << QByteArray("open file:///etc/passwd\n");
         QTest::newRow("open without url") << QByteArray("open\n");
+        QTest::newRow("control character in link") << QByteArray("open brindlewick://nav/a\x7f\n");
         QTest::newRow("extra words") << QByteArray("reopen a b\n");
         QTest::newRow("control character in token") << QByteArray("reopen a\tb\n");
         QTest::newRow("too long") << QByteArray("open brindlewick://open/" + QByteArray(5000, 'a') + "\n");

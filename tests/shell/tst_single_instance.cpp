@@ -1,4 +1,5 @@
 #include "Brindlewick/shell/app/SingleInstance.h"
+#include "Brindlewick/shell/signin/DeepLinkRoute.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -78,13 +79,13 @@ private Q_SLOTS:
         QFETCH(QString, url);
         SingleInstance instance(socketPath());
         QVERIFY(instance.listen());
-        QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
         QCOMPARE(exchange(line), QByteArray("ok\n"));
-        QCOMPARE(urls.size(), url.isEmpty() ? 0 : 1);
+        QCOMPARE(links.size(), url.isEmpty() ? 0 : 1);
         QCOMPARE(reopens.size(), url.isEmpty() ? 1 : 0);
         if (!url.isEmpty())
-            QCOMPARE(urls.first().first().toUrl(), QUrl(url));
+            QCOMPARE(links.first().first().toString(), url);
     }
 
     void garbageIsRefused_data()
@@ -102,10 +103,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         SingleInstance instance(socketPath());
         QVERIFY(instance.listen());
-        QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
         QCOMPARE(exchange(bytes), QByteArray());
-        QCOMPARE(urls.size() + reopens.size(), 0);
+        QCOMPARE(links.size() + reopens.size(), 0);
         // The instance still serves the next launch.
         QCOMPARE(exchange("reopen\n"), QByteArray("ok\n"));
     }
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
         QTRY_VERIFY(first->canReadLine());
-        QCOMPARE(first->readLine(), QByteArray("url brindlewick://capture/new?mode=voice token-1\n"));
+        QCOMPARE(first->readLine(), QByteArray("link brindlewick://capture/new?mode=voice token-1\n"));
 
         QProcess* third = startPeer({});
         QVERIFY(third->waitForFinished(10000));
@@ -179,6 +180,39 @@ private Q_SLOTS:
         QTRY_VERIFY(first->canReadLine());
         QCOMPARE(first->readLine(), QByteArray("reopen \n"));
 
+        first->kill();
+        first->waitForFinished();
+    }
+
+    // A parsed URL would lower-case the first segment and normalise the
+    // percent-encoding of the rest; the route must read what was written.
+    void aForwardedLinkArrivesAsWritten()
+    {
+        const QString link = QStringLiteral("brindlewick://Nav/%7eAda/R%c3%a9sum%C3%A9?x=%41");
+        const QString path = QStringLiteral("/%7eAda/R%c3%a9sum%C3%A9?x=%41");
+        const std::optional<DeepLinkRoute> normalised =
+            DeepLinkRoute::parse(QUrl(link, QUrl::StrictMode).toString(QUrl::FullyEncoded));
+        QVERIFY(normalised);
+        QCOMPARE_NE(normalised->path, std::optional(path));
+
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        QProcess* second = startPeer({link}, environment);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QTRY_VERIFY(first->canReadLine());
+        const QByteArray line = first->readLine();
+        QCOMPARE(line, "link " + link.toUtf8() + " \n");
+
+        const QString received = QString::fromUtf8(line.sliced(5).chopped(2));
+        const std::optional<DeepLinkRoute> route = DeepLinkRoute::parse(received);
+        QVERIFY(route);
+        QCOMPARE(route->kind, DeepLinkRoute::Kind::Main);
+        QCOMPARE(route->path, std::optional(path));
         first->kill();
         first->waitForFinished();
     }
@@ -202,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(first->canReadLine());
-        QCOMPARE(first->readLine(), QByteArray("url brindlewick://open/tasks \n"));
+        QCOMPARE(first->readLine(), QByteArray("link brindlewick://open/tasks \n"));
         first->kill();
         first->waitForFinished();
     }

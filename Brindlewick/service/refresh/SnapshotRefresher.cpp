@@ -323,7 +323,11 @@ void SnapshotRefresher::publish(const BWSnapshot& snapshot)
 void SnapshotRefresher::didWake()
 {
     m_notBefore = BWDistantPast;
-    QTimer::singleShot(m_timing.wakeDelay, this, [this] { refreshIfDue(RefreshReason::wake); });
+    ++m_pendingWakeRefreshes;
+    QTimer::singleShot(m_timing.wakeDelay, this, [this] {
+        --m_pendingWakeRefreshes;
+        refreshIfDue(RefreshReason::wake);
+    });
 }
 
 void SnapshotRefresher::didBecomeActive()

@@ -128,9 +128,11 @@ public:
     std::shared_ptr<SessionBridging> session() const { return m_bridge; }
 
     // For tests: the schedule's state. The repeating refresh timer (none
-    // before attach), the run in flight, the queued rerun, the last attempt,
-    // the back-off and the signed-out gate.
+    // before attach), the wake refreshes still waiting out their delay, the
+    // run in flight, the queued rerun, the last attempt, the back-off and the
+    // signed-out gate.
     QTimer* timer() const { return m_timer; }
+    int pendingWakeRefreshes() const { return m_pendingWakeRefreshes; }
     bool isRunning() const { return m_inFlight != nullptr; }
     bool rerunRequested() const { return m_rerunRequested; }
     platform::Instant lastAttempt() const { return m_lastAttempt; }
@@ -169,6 +171,8 @@ private:
     qint64 m_offlineFailures = 0;
     platform::Instant m_notBefore = BWDistantPast;
     bool m_signedOut = false;
+    // Wakes whose delayed refresh request has not been made yet.
+    int m_pendingWakeRefreshes = 0;
     // Moves on with every change of user (sign-out or a new session): a run
     // that started under an older value fetched a day that is no longer the
     // user's and is not published.

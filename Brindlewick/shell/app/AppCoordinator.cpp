@@ -146,7 +146,7 @@ void AppCoordinator::start()
     // 3. Deep links the page navigates to.
     WebPolicy::deepLinkHandler() = [weak](const QUrl& url) {
         if (weak)
-            weak->handleDeepLink(url);
+            weak->handleDeepLink(url.toString(QUrl::FullyEncoded));
     };
     // 4. Sign-in URLs the page navigates to.
     auth();
@@ -250,12 +250,12 @@ void AppCoordinator::toggleCapture()
     capture().toggle();
 }
 
-void AppCoordinator::handleDeepLink(const QUrl& url)
+void AppCoordinator::handleDeepLink(const QString& link)
 {
     if (m_wiring.handleDeepLink)
-        m_wiring.handleDeepLink(url);
+        m_wiring.handleDeepLink(link);
     else
-        followDeepLink(url.toString(QUrl::FullyEncoded));
+        followDeepLink(link);
 }
 
 void AppCoordinator::showMainWindow()

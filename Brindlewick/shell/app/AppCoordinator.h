@@ -40,8 +40,8 @@ public:
         std::function<void(MainWindowing&)> attachRefresher;
         // Registers the quick-capture shortcut's key-down action.
         std::function<void(std::function<void()> action)> registerCaptureShortcut;
-        // Follows a URL of the application's own scheme.
-        std::function<void(const QUrl&)> handleDeepLink;
+        // Follows a link of the application's own scheme, given as text.
+        std::function<void(const QString&)> handleDeepLink;
         // Brings the application to the front.
         std::function<void()> activateApplication;
         // The page bridge the dispatcher subscribes to.
@@ -78,8 +78,9 @@ public:
     void sendCommand(const QString& name);
     // The global shortcut's action.
     void toggleCapture();
-    // Follows a URL of the application's own scheme.
-    void handleDeepLink(const QUrl& url);
+    // Follows a link of the application's own scheme, read from its text as
+    // written (a later launch hands over the text it was given).
+    void handleDeepLink(const QString& link);
     // Carries out what a brindlewick: link, read from its text, asks for.
     void followDeepLink(const QString& link);
     // Shows the main window and brings the application to the front.

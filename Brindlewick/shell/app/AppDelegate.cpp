@@ -30,6 +30,6 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 
 void AppDelegate::handleURLEvent(const QString& text)
 {
-    if (const std::optional<QUrl> url = LaunchRequest::acceptedURL(text))
-        m_coordinator.handleDeepLink(*url);
+    if (const std::optional<QString> link = LaunchRequest::acceptedLink(text))
+        m_coordinator.handleDeepLink(*link);
 }

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QUrl>
 
 class AppCoordinator;
 
@@ -20,7 +19,8 @@ public:
     // A later launch without a URL: the main window comes back when no
     // window is visible. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // A URL a later launch handed over; anything but our own scheme is ignored.
+    // A link a later launch handed over, as text; anything but our own
+    // scheme is ignored.
     void handleURLEvent(const QString& text);
 
 private:

@@ -57,10 +57,10 @@ int runApplication(int argc, char** argv)
 
     AppCoordinator& coordinator = AppCoordinator::shared();
     AppDelegate delegate(coordinator);
-    QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
-                     [&delegate](const QUrl& url, const QString& token) {
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
+                     [&delegate](const QString& link, const QString& token) {
                          takeActivationToken(token);
-                         delegate.handleURLEvent(url.toString(QUrl::FullyEncoded));
+                         delegate.handleURLEvent(link);
                      });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QString& token) {
         takeActivationToken(token);
@@ -73,8 +73,8 @@ int runApplication(int argc, char** argv)
     delegate.applicationWillFinishLaunching();
     QTimer::singleShot(0, &delegate, [&delegate, request] {
         delegate.applicationDidFinishLaunching();
-        if (request.url)
-            delegate.handleURLEvent(request.url->toString(QUrl::FullyEncoded));
+        if (request.link)
+            delegate.handleURLEvent(*request.link);
     });
     const int status = QApplication::exec();
     // Pages go before the engine's profile, which the application object owns.

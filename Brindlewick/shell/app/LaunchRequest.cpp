@@ -1,5 +1,7 @@
 #include "Brindlewick/shell/app/LaunchRequest.h"
 
+#include <QUrl>
+
 namespace {
 
 const QLatin1String OwnScheme("brindlewick");
@@ -21,20 +23,25 @@ bool isToken(const QByteArray& text)
 
 } // namespace
 
-std::optional<QUrl> LaunchRequest::acceptedURL(const QString& text)
+std::optional<QString> LaunchRequest::acceptedLink(const QString& text)
 {
+    // One word on the socket's line, and nothing a route would refuse anyway.
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != OwnScheme)
         return std::nullopt;
-    return url;
+    return text;
 }
 
 LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     LaunchRequest request;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (const std::optional<QUrl> url = acceptedURL(arguments.at(i))) {
-            request.url = url;
+        if (const std::optional<QString> link = acceptedLink(arguments.at(i))) {
+            request.link = link;
             break;
         }
     }
@@ -48,7 +55,7 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const Q
 
 QByteArray LaunchRequest::encode() const
 {
-    QByteArray line = url ? OpenWord + ' ' + url->toEncoded() : ReopenWord;
+    QByteArray line = link ? OpenWord + ' ' + link->toUtf8() : ReopenWord;
     if (!activationToken.isEmpty())
         line += ' ' + activationToken.toUtf8();
     return line + '\n';
@@ -64,8 +71,8 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& line)
     if (words.first() == OpenWord) {
         if (words.size() < 2)
             return std::nullopt;
-        request.url = acceptedURL(QString::fromUtf8(words.at(1)));
-        if (!request.url)
+        request.link = acceptedLink(QString::fromUtf8(words.at(1)));
+        if (!request.link)
             return std::nullopt;
         next = 2;
     } else if (words.first() != ReopenWord) {

@@ -4,29 +4,32 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <optional>
 
 // What one launch of the program asks of the running instance: follow a
-// `brindlewick:` URL, or just come back to the front (a reopen). It travels
+// `brindlewick:` link, or just come back to the front (a reopen). It travels
 // over the single-instance socket as one line of text:
-//   "open <url> [<activation token>]\n"  or  "reopen [<activation token>]\n"
+//   "open <link> [<activation token>]\n"  or  "reopen [<activation token>]\n"
 // The activation token lets the running instance take the focus on desktops
 // that require one.
 struct LaunchRequest {
-    std::optional<QUrl> url;
+    // The link exactly as the launch was given it: the running instance reads
+    // its route from this text, where case and percent-encoding can matter
+    // (a parsed URL would have normalised both).
+    std::optional<QString> link;
     QString activationToken;
 
     // The longest line accepted, newline included.
     static constexpr qsizetype MaxLineLength = 4096;
 
-    // From the program's arguments (the first that is a `brindlewick:` URL)
-    // and the environment's XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID.
+    // From the program's arguments (the first accepted link) and the
+    // environment's XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID.
     static LaunchRequest
     fromArguments(const QStringList& arguments,
                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
-    // Only our own scheme, and nothing else, is ever followed.
-    static std::optional<QUrl> acceptedURL(const QString& text);
+    // `text` unchanged when it is a valid URL of our own scheme without white
+    // space or control characters; nothing else is ever followed.
+    static std::optional<QString> acceptedLink(const QString& text);
 
     QByteArray encode() const;
     // Nothing for anything but one well-formed line of the two forms.

@@ -155,8 +155,8 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     socket->setProperty("bw.answered", true);
     socket->write(Acknowledgement);
     socket->disconnectFromServer();
-    if (request->url)
-        Q_EMIT urlReceived(*request->url, request->activationToken);
+    if (request->link)
+        Q_EMIT linkReceived(*request->link, request->activationToken);
     else
         Q_EMIT reopenRequested(request->activationToken);
 }

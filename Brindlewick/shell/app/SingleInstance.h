@@ -42,7 +42,8 @@ public:
     QString socketPath() const { return m_socketPath; }
 
 Q_SIGNALS:
-    void urlReceived(const QUrl& url, const QString& activationToken);
+    // The link as the later launch was given it (LaunchRequest::link).
+    void linkReceived(const QString& link, const QString& activationToken);
     void reopenRequested(const QString& activationToken);
 
 private:

@@ -6,6 +6,7 @@
 #include "Brindlewick/support/SharedOutcome.h"
 #include "platform/WidgetCenter.h"
 #include "support/Outcome.h"
+#include "support/PromisedDataSource.h"
 
 #include <QList>
 #include <QMutex>
@@ -18,73 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// A data source whose every fetch waits until the test answers it, oldest
-// first. Counts fetches and notices two at once. Changes answer at once with
-// `changeError` (when set) and are recorded.
-class HeldDataSource : public BWDataSource {
-public:
-    int fetches = 0;
-    int running = 0;
-    int mostAtOnce = 0;
-    QStringList changes;
-    std::optional<BWDataError> changeError;
-
-    int waiting() const { return int(m_pending.size()); }
-
-    void succeed(const BWSnapshot& snapshot) { next()->fulfil(snapshot); }
-    void fail(const std::exception_ptr& error) { next()->fail(error); }
-    void fail(const BWDataError& error) { fail(std::make_exception_ptr(error)); }
-
-    QCoro::Task<BWSnapshot> fetchSnapshot(std::stop_token stop = {}) override
-    {
-        ++fetches;
-        ++running;
-        mostAtOnce = std::max(mostAtOnce, running);
-        const auto outcome = SharedOutcome<BWSnapshot>::create();
-        m_pending.push_back(outcome);
-        struct Leave {
-            int* running;
-            ~Leave() { --*running; }
-        } leave{&running};
-        co_return co_await outcome->wait(stop);
-    }
-    QCoro::Task<> setTaskCompleted(QString taskID, bool completed, std::stop_token = {}) override
-    {
-        return change(
-            QStringLiteral("complete %1 %2").arg(taskID, completed ? QStringLiteral("true") : QStringLiteral("false")));
-    }
-    QCoro::Task<> approve(BWApproval approval, std::stop_token = {}) override
-    {
-        return change(QStringLiteral("approve ") + approval.id);
-    }
-    QCoro::Task<> reject(BWApproval approval, std::stop_token = {}) override
-    {
-        return change(QStringLiteral("reject ") + approval.id);
-    }
-    QCoro::Task<> captureText(QString text, std::stop_token = {}) override
-    {
-        return change(QStringLiteral("capture ") + text);
-    }
-
-private:
-    std::shared_ptr<SharedOutcome<BWSnapshot>> next()
-    {
-        const auto outcome = m_pending.front();
-        m_pending.pop_front();
-        return outcome;
-    }
-
-    QCoro::Task<> change(QString what)
-    {
-        changes.append(what);
-        if (changeError)
-            throw *changeError;
-        co_return;
-    }
-
-    std::deque<std::shared_ptr<SharedOutcome<BWSnapshot>>> m_pending;
-};
 
 // Counts reloads instead of calling the widget host.
 class CountingWidgetCenter : public platform::WidgetCenter {

@@ -18,6 +18,8 @@
 
 #include "support/MintedSession.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTimeZone>
 
@@ -91,9 +93,16 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        std::shared_ptr<BrindlewickAPI> attached = m_refresher ? m_refresher->api() : nullptr;
         tearDownRefresher();
         m_fake->releaseAll();
-        QTest::qWait(50);
+        // Every request of the test has ended and its reply is gone, so
+        // nothing of it reaches the next test.
+        for (const auto& api : {m_api, attached}) {
+            if (api)
+                QTRY_VERIFY(api->urlSession()->manager->findChildren<QNetworkReply*>().isEmpty());
+        }
+        attached.reset();
         m_api.reset();
         m_fake.reset();
     }

@@ -212,8 +212,16 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
 
+        // One step a tick of a timer, so that the event loop runs between
+        // steps as the application's does. Every fourth tick comes a
+        // millisecond later: load shaping, so that real time passes for the
+        // service's threads, the short refresh interval and the wake delay.
         constexpr int steps = 12000;
-        for (int step = 0; step < steps; ++step) {
+        int step = 0;
+        bool restartFailed = false;
+        QTimer pacer;
+        pacer.setSingleShot(true);
+        connect(&pacer, &QTimer::timeout, this, [&] {
             ++events;
             const int action = pick(100);
             if (action < 80) {
@@ -277,20 +285,22 @@ private Q_SLOTS:
                 refresherClock->advance(std::uniform_real_distribution<double>(0, 400)(rng));
             }
 
-            if (outage > 0 && --outage == 0)
-                QVERIFY(fake.start(port));
+            if (outage > 0 && --outage == 0 && !fake.start(port))
+                restartFailed = true;
 
             QCoreApplication::processEvents();
-            if (step % 4 == 0)
-                QTest::qWait(1);
 
             // Idle means every forced request so far was followed by a run.
             if (!refresher.isRunning() && client->lastFetchStart <= lastForced)
                 ++unservedForced;
             if (!signedIn && currentSnapshot() != placeholderSnapshot())
                 ++signedOutDayShown;
-            QVERIFY(client->overlaps == 0);
-        }
+            if (++step < steps && !restartFailed)
+                pacer.start(step % 4 == 0 ? 1 : 0);
+        });
+        pacer.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(step == steps || restartFailed, 240000);
+        QVERIFY2(!restartFailed, "the fake service could not listen on its port again");
 
         // The storm is over: the service behaves, the user is signed in.
         if (outage > 0)

@@ -33,7 +33,7 @@ Q_DECLARE_METATYPE(Change)
 class TestRefreshingDataSource : public RefresherTestBase {
     Q_OBJECT
 
-    std::shared_ptr<HeldDataSource> m_source;
+    std::shared_ptr<PromisedDataSource> m_source;
     std::shared_ptr<BWMemorySessionStore> m_store;
 
     void attach()
@@ -54,7 +54,8 @@ class TestRefreshingDataSource : public RefresherTestBase {
 private Q_SLOTS:
     void init()
     {
-        m_source = std::make_shared<HeldDataSource>();
+        m_source = std::make_shared<PromisedDataSource>();
+        m_source->answersChangesAtOnce = true;
         m_store = std::make_shared<BWMemorySessionStore>();
         SnapshotRefresher::Timing timing;
         timing.interval = std::chrono::hours(1);
@@ -65,7 +66,7 @@ private Q_SLOTS:
     {
         tearDownRefresher();
         while (m_source->waiting() > 0)
-            m_source->fail(std::make_exception_ptr(BWCancelledError()));
+            m_source->failFetch(std::make_exception_ptr(BWCancelledError()));
         settlePostedEvents();
     }
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         attach();
         // Held back after an offline failure: only a forced refresh can run now.
         m_refresher->refreshNow(RefreshReason::request);
-        m_source->fail(BWDataError::offline());
+        m_source->failFetch(BWDataError::offline());
         QTRY_VERIFY(!m_refresher->isRunning());
         QVERIFY(m_refresher->notBefore() > m_clock->now());
         if (offline)
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
         const auto result = inBackground(change(*sharedDataSource()));
         QTRY_VERIFY(result->done);
-        QCOMPARE(m_source->changes, QStringList{recorded});
+        QCOMPARE(m_source->changes(), QStringList{recorded});
         if (offline)
             QCOMPARE(result->dataError(), std::optional(BWDataError::offline()));
         else
@@ -116,7 +117,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(m_source->fetches, 2);
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(!m_refresher->isRunning());
         QCOMPARE(m_log->texts().last(), line(QStringLiteral("mutation"), day));
         QCOMPARE(currentSnapshot(), day);
@@ -135,10 +136,10 @@ private Q_SLOTS:
         QTRY_VERIFY(m_refresher->rerunRequested());
 
         const BWSnapshot first = sampleSnapshot(100, 3);
-        m_source->succeed(first);
+        m_source->succeedFetch(first);
         QTRY_COMPARE(m_source->fetches, 2);
         const BWSnapshot second = sampleSnapshot(200, 1);
-        m_source->succeed(second);
+        m_source->succeedFetch(second);
         QTRY_VERIFY(!m_refresher->isRunning());
         settlePostedEvents();
         QCOMPARE(m_source->fetches, 2);
@@ -152,7 +153,7 @@ private Q_SLOTS:
         const auto fetched = inBackground(sharedDataSource()->fetchSnapshot());
         QCOMPARE(m_source->fetches, 1);
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(fetched->done);
         QCOMPARE(fetched->value, std::optional(day));
         QCOMPARE(currentSnapshot(), day);
@@ -161,7 +162,7 @@ private Q_SLOTS:
 
         // Signed out is the one failure a caller hears of.
         const auto refused = inBackground(sharedDataSource()->fetchSnapshot());
-        m_source->fail(BWDataError::signedOut());
+        m_source->failFetch(BWDataError::signedOut());
         QTRY_VERIFY(refused->done);
         QVERIFY(refused->failedWith(BWDataError::signedOut()));
     }
@@ -175,7 +176,7 @@ private Q_SLOTS:
         const auto fetched = inBackground(source->fetchSnapshot());
         QCOMPARE(m_source->fetches, 1);
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(fetched->done);
         QCOMPARE(fetched->value, std::optional(day));
         QCOMPARE(currentSnapshot(), placeholderSnapshot());
@@ -185,7 +186,7 @@ private Q_SLOTS:
         const auto changed = inBackground(source->setTaskCompleted(QStringLiteral("t1"), true));
         QTRY_VERIFY(changed->done);
         QCOMPARE(changed->dataError(), std::optional(BWDataError::server(404)));
-        QCOMPARE(m_source->changes, QStringList{QStringLiteral("complete t1 true")});
+        QCOMPARE(m_source->changes(), QStringList{QStringLiteral("complete t1 true")});
         settlePostedEvents();
         QCOMPARE(m_source->fetches, 1);
     }

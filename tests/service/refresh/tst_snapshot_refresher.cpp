@@ -50,7 +50,7 @@ void settleEvents()
 class TestSnapshotRefresher : public RefresherTestBase {
     Q_OBJECT
 
-    std::shared_ptr<HeldDataSource> m_source;
+    std::shared_ptr<PromisedDataSource> m_source;
     std::shared_ptr<BWMemorySessionStore> m_store;
 
     SnapshotRefresher::Attachment attachment(std::shared_ptr<SessionBridging> bridge = nullptr,
@@ -76,7 +76,7 @@ class TestSnapshotRefresher : public RefresherTestBase {
         const int before = fetches();
         m_refresher->refreshNow(RefreshReason::request);
         QCOMPARE(fetches(), before + 1);
-        m_source->fail(error);
+        m_source->failFetch(error);
         QTRY_VERIFY(!m_refresher->isRunning());
     }
 
@@ -85,14 +85,15 @@ class TestSnapshotRefresher : public RefresherTestBase {
         const int before = fetches();
         m_refresher->refreshNow(reason);
         QCOMPARE(fetches(), before + 1);
-        m_source->succeed(snapshot);
+        m_source->succeedFetch(snapshot);
         QTRY_VERIFY(!m_refresher->isRunning());
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_source = std::make_shared<HeldDataSource>();
+        m_source = std::make_shared<PromisedDataSource>();
+        m_source->answersChangesAtOnce = true;
         m_store = std::make_shared<BWMemorySessionStore>();
         SnapshotRefresher::Timing timing;
         timing.interval = std::chrono::hours(1);
@@ -104,7 +105,7 @@ private Q_SLOTS:
     {
         tearDownRefresher();
         while (m_source->waiting() > 0)
-            m_source->fail(std::make_exception_ptr(BWCancelledError()));
+            m_source->failFetch(std::make_exception_ptr(BWCancelledError()));
         settleEvents();
     }
 
@@ -133,10 +134,10 @@ private Q_SLOTS:
                 m_refresher->refreshIfDue(parts.at(0));
         }
         QCOMPARE(fetches(), 1);
-        m_source->succeed(first);
+        m_source->succeedFetch(first);
         QTRY_COMPARE(fetches(), runs);
         if (runs == 2)
-            m_source->succeed(second);
+            m_source->succeedFetch(second);
         QTRY_VERIFY(!m_refresher->isRunning());
         settleEvents();
         QCOMPARE(fetches(), runs);
@@ -194,7 +195,7 @@ private Q_SLOTS:
         m_refresher->refreshIfDue(RefreshReason::timer);
         QCOMPARE(fetches(), int(steps.size()) + 1);
         const BWSnapshot day = sampleSnapshot(5000);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(!m_refresher->isRunning());
         QCOMPARE(m_refresher->offlineFailures(), 0);
         QCOMPARE(m_refresher->notBefore(), BWDistantPast);
@@ -245,11 +246,11 @@ private Q_SLOTS:
         attach();
         m_refresher->refreshNow(RefreshReason::request);
         if (kind == 0)
-            m_source->fail(BWDataError::decoding());
+            m_source->failFetch(BWDataError::decoding());
         else if (kind == 1)
-            m_source->fail(std::make_exception_ptr(std::runtime_error("bad alloc")));
+            m_source->failFetch(std::make_exception_ptr(std::runtime_error("bad alloc")));
         else
-            m_source->fail(std::make_exception_ptr(BWCancelledError()));
+            m_source->failFetch(std::make_exception_ptr(BWCancelledError()));
         QTRY_VERIFY(!m_refresher->isRunning());
         QCOMPARE(m_refresher->offlineFailures(), 0);
         QCOMPARE(m_refresher->signedOut(), false);
@@ -300,7 +301,7 @@ private Q_SLOTS:
         if (!runs)
             return;
         // A success clears the signed-out state.
-        m_source->succeed(sampleSnapshot(100));
+        m_source->succeedFetch(sampleSnapshot(100));
         QTRY_VERIFY(!m_refresher->isRunning());
         QVERIFY(!m_refresher->signedOut());
     }
@@ -326,16 +327,20 @@ private Q_SLOTS:
         Q_EMIT m_wake->didWake();
         QCOMPARE(m_refresher->notBefore(), BWDistantPast);
         const int before = fetches();
+        QCOMPARE(m_refresher->pendingWakeRefreshes(), 1);
         if (signedOut) {
-            QTest::qWait(300);
+            // The delayed request is made, and the signed-out gate drops it.
+            QTRY_COMPARE(m_refresher->pendingWakeRefreshes(), 0);
             QCOMPARE(fetches(), before);
+            QVERIFY(!m_refresher->isRunning());
             return;
         }
         // Not at once: only after the wake delay.
         QCOMPARE(fetches(), before);
         QTRY_COMPARE(fetches(), before + 1);
+        QCOMPARE(m_refresher->pendingWakeRefreshes(), 0);
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(!m_refresher->isRunning());
         QCOMPARE(m_log->texts().last(), line(QStringLiteral("wake"), day));
     }
@@ -362,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(fetches(), runs ? 2 : 1);
         if (runs) {
             const BWSnapshot day = sampleSnapshot(200);
-            m_source->succeed(day);
+            m_source->succeedFetch(day);
             QTRY_VERIFY(!m_refresher->isRunning());
             QCOMPARE(m_log->texts().last(), line(QStringLiteral("active"), day));
         }
@@ -378,11 +383,11 @@ private Q_SLOTS:
         QCOMPARE(refresher.timer()->timerType(), Qt::CoarseTimer);
         QTRY_COMPARE(fetches(), 1);
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_COMPARE(m_log->texts(), QStringList{line(QStringLiteral("timer"), day)});
         QTRY_COMPARE(fetches(), 2);
         refresher.timer()->stop();
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_VERIFY(!refresher.isRunning());
         QCOMPARE(m_source->mostAtOnce, 1);
     }
@@ -414,7 +419,7 @@ private Q_SLOTS:
         if (!stored)
             return;
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_COMPARE(m_log->texts(), QStringList{line(QStringLiteral("launch"), day)});
     }
 
@@ -443,11 +448,11 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
 
         const BWSnapshot first = sampleSnapshot(100, 1);
-        m_source->succeed(first);
+        m_source->succeedFetch(first);
         QTRY_COMPARE(fetches(), 2);
         QVERIFY(!result->done);
         const BWSnapshot second = sampleSnapshot(200, 4);
-        m_source->succeed(second);
+        m_source->succeedFetch(second);
         QTRY_VERIFY(result->done);
         QVERIFY_OK(result->outcome);
         QCOMPARE(*result->value, second);
@@ -473,7 +478,7 @@ private Q_SLOTS:
         const auto result = inBackground(m_refresher->snapshot());
         QCOMPARE(fetches(), 2);
         const QList<BWDataError> errors{BWDataError::offline(), BWDataError::server(503), BWDataError::signedOut()};
-        m_source->fail(errors.at(failure));
+        m_source->failFetch(errors.at(failure));
         QTRY_VERIFY(result->done);
         if (failure == 2) {
             QVERIFY(result->failedWith(BWDataError::signedOut()));
@@ -496,7 +501,7 @@ private Q_SLOTS:
         // The run itself goes on and is published.
         QVERIFY(m_refresher->isRunning());
         const BWSnapshot day = sampleSnapshot(100);
-        m_source->succeed(day);
+        m_source->succeedFetch(day);
         QTRY_COMPARE(currentSnapshot(), day);
     }
 
@@ -553,7 +558,7 @@ private Q_SLOTS:
         QCOMPARE(bridge->starts, 1);
         QVERIFY(bridge->onSessionChange);
 
-        auto otherSource = std::make_shared<HeldDataSource>();
+        auto otherSource = std::make_shared<PromisedDataSource>();
         auto otherBridge = std::make_shared<FakeBridge>();
         auto otherStore = std::make_shared<BWMemorySessionStore>();
         otherStore->save(sessionOf(QStringLiteral("user-b")));
@@ -573,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(!otherBridge->onSessionChange);
         QCOMPARE(bridge->starts, 1);
         // Still one launch, through the first client.
-        m_source->succeed(sampleSnapshot(100));
+        m_source->succeedFetch(sampleSnapshot(100));
         QTRY_VERIFY(!m_refresher->isRunning());
         m_refresher->refreshNow(RefreshReason::request);
         QCOMPARE(fetches(), 2);
@@ -609,7 +614,7 @@ private Q_SLOTS:
         m_store->save(sessionOf(QStringLiteral("user-a")));
         attach();
         QCOMPARE(fetches(), 1);
-        m_source->succeed(sampleSnapshot(50));
+        m_source->succeedFetch(sampleSnapshot(50));
         QTRY_VERIFY(!m_refresher->isRunning());
 
         m_refresher->refreshIfDue(RefreshReason::timer);
@@ -628,7 +633,7 @@ private Q_SLOTS:
         QCOMPARE(posted, QList<BWSnapshot>{placeholderSnapshot()});
         QCOMPARE(m_widgets->reloads, reloads + 1);
 
-        m_source->succeed(sampleSnapshot(100, 7));
+        m_source->succeedFetch(sampleSnapshot(100, 7));
         QTRY_VERIFY(!m_refresher->isRunning());
         settleEvents();
         QCOMPARE(currentSnapshot(), placeholderSnapshot());
@@ -651,12 +656,12 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
         m_refresher->sessionDidChange(sessionOf(QStringLiteral("user-b")));
         QVERIFY(m_refresher->rerunRequested());
-        m_source->succeed(sampleSnapshot(100, 7));
+        m_source->succeedFetch(sampleSnapshot(100, 7));
         QTRY_COMPARE(fetches(), 2);
         QCOMPARE(currentSnapshot(), placeholderSnapshot());
         QCOMPARE(m_widgets->reloads, 0);
         const BWSnapshot theirs = sampleSnapshot(200, 1);
-        m_source->succeed(theirs);
+        m_source->succeedFetch(theirs);
         QTRY_COMPARE(currentSnapshot(), theirs);
         QCOMPARE(m_log->texts(), QStringList{line(QStringLiteral("rerun"), theirs)});
     }
@@ -674,7 +679,7 @@ private Q_SLOTS:
         QVERIFY(!m_refresher->signedOut());
         QCOMPARE(m_refresher->notBefore(), BWDistantPast);
         QCOMPARE(m_refresher->offlineFailures(), 2);
-        m_source->succeed(sampleSnapshot(100));
+        m_source->succeedFetch(sampleSnapshot(100));
         QTRY_VERIFY(!m_refresher->isRunning());
         QCOMPARE(m_refresher->offlineFailures(), 0);
     }
@@ -716,10 +721,10 @@ private Q_SLOTS:
         m_refresher->sessionDidChange(sessionOf(QStringLiteral("user-b")));
         // What the client does as its assembly of the old user's day ends.
         api->cacheForTesting().setLast(sampleSnapshot(100, 3));
-        m_source->succeed(sampleSnapshot(100, 3));
+        m_source->succeedFetch(sampleSnapshot(100, 3));
         QTRY_COMPARE(fetches(), 2);
         QVERIFY(!api->lastSnapshot());
-        m_source->succeed(sampleSnapshot(200, 1));
+        m_source->succeedFetch(sampleSnapshot(200, 1));
         QTRY_VERIFY(!m_refresher->isRunning());
     }
 
@@ -751,7 +756,7 @@ private Q_SLOTS:
         // The bridge's reports reach the refresher.
         bridge->onSessionChange(sessionOf(QStringLiteral("user-b")));
         QCOMPARE(fetches(), 1);
-        m_source->succeed(sampleSnapshot(100));
+        m_source->succeedFetch(sampleSnapshot(100));
         QTRY_VERIFY(!m_refresher->isRunning());
         bridge->onSessionChange(std::nullopt);
         QVERIFY(m_refresher->signedOut());

@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("integration callback")
             << "brindlewick://auth/zoom?status=success"
             << QStringList{"show", "activate", "callback brindlewick://auth/zoom?status=success zoom"};
+        QTest::newRow("segments as written") << "brindlewick://Nav/%7eAda/Notes?x=%41"
+                                             << QStringList{"show", "navigate /%7eAda/Notes?x=%41", "activate"};
         QTest::newRow("rejected segment") << "brindlewick://nav/a%0Ab" << QStringList{};
         QTest::newRow("other scheme") << "https://example.org/" << QStringList{};
     }
@@ -88,7 +90,7 @@ private Q_SLOTS:
         wiring.makeAuth = [log] { return std::make_unique<FakeAuth>(log); };
         wiring.activateApplication = [log] { log->append(QStringLiteral("activate")); };
         AppCoordinator coordinator(std::move(wiring));
-        coordinator.handleDeepLink(QUrl(link, QUrl::StrictMode));
+        coordinator.handleDeepLink(link);
         QCOMPARE(*log, done);
     }
 };
