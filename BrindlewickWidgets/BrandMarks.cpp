@@ -1,5 +1,7 @@
 #include "BrindlewickWidgets/BrandMarks.h"
 
+#include "Brindlewick/support/BrandMarkGeometry.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -46,23 +48,16 @@ QPainterPath FittedShape::pathIn(const QRectF& rect) const
     return transformFor(rect).map(path);
 }
 
-const QRectF MarkView::viewBox(1, 1, 63, 34);
+const QRectF MarkView::viewBox = BrandMarkGeometry::viewBox;
 
 QPainterPath MarkView::line()
 {
-    QPainterPath path(QPointF(4, 32));
-    path.cubicTo(QPointF(18, 32), QPointF(30, 26), QPointF(32, 16));
-    path.cubicTo(QPointF(34, 6), QPointF(24, 4), QPointF(22, 12));
-    path.cubicTo(QPointF(20, 20), QPointF(30, 24), QPointF(40, 24));
-    path.lineTo(56, 24);
-    return path;
+    return BrandMarkGeometry::line();
 }
 
 QPainterPath MarkView::dot()
 {
-    QPainterPath path;
-    path.addEllipse(QRectF(55.4, 20.4, 7.2, 7.2));
-    return path;
+    return BrandMarkGeometry::dot();
 }
 
 void MarkView::paint(QPainter& painter, const QRectF& frame) const

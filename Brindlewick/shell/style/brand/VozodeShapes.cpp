@@ -51,18 +51,10 @@ QPainterPath trimmed(const QPainterPath& path, qreal progress)
 
 QPainterPath VozodeLineShape::path(const QRectF& frame)
 {
-    QPainterPath line;
-    line.moveTo(4, 32);
-    line.cubicTo(18, 32, 30, 26, 32, 16);
-    line.cubicTo(34, 6, 24, 4, 22, 12);
-    line.cubicTo(20, 20, 30, 24, 40, 24);
-    line.lineTo(56, 24);
-    return VozodeShapes::fit(frame).map(line);
+    return VozodeShapes::fit(frame).map(BrandMarkGeometry::line());
 }
 
 QPainterPath VozodeDotShape::path(const QRectF& frame)
 {
-    QPainterPath dot;
-    dot.addEllipse(QRectF(55.4, 20.4, 7.2, 7.2));
-    return VozodeShapes::fit(frame).map(dot);
+    return VozodeShapes::fit(frame).map(BrandMarkGeometry::dot());
 }
