@@ -1,9 +1,9 @@
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 
+#include "Brindlewick/glance/views/GlanceMotion.h"
 #include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/overlay/CoveredWebViewing.h"
-#include "Brindlewick/shell/overlay/DesktopMotionPreference.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
 #include "Brindlewick/shell/overlay/NetworkMonitor.h"
 #include "Brindlewick/shell/overlay/OfflineErrors.h"
@@ -55,7 +55,7 @@ std::unique_ptr<LaunchOverlaying> LaunchOverlayController::forWebView(BWWebView*
     parts.webView = CoveredWebViewing::of(view);
     parts.scheduler = OverlayScheduler::main();
     parts.monitor = NetworkMonitor::system();
-    parts.reduceMotion = [] { return DesktopMotionPreference::shared().reducesMotion(); };
+    parts.reduceMotion = [] { return GlanceMotion::reduceMotion(); };
     return std::make_unique<LaunchOverlayController>(std::move(parts));
 }
 

@@ -51,6 +51,11 @@ void fadeWidget(QWidget* widget, qreal target, std::function<void()> done)
         running->deleteLater();
     }
     const qreal start = widgetOpacity(widget);
+    if (start == target && !widget->graphicsEffect()) {
+        if (done)
+            done();
+        return; // already there, and no effect to take off
+    }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);

@@ -1,4 +1,4 @@
-#include "Brindlewick/shell/overlay/DesktopMotionPreference.h"
+#include "Brindlewick/glance/views/GlanceMotion.h"
 #include "Brindlewick/shell/style/theme/DesktopColorScheme.h"
 #include "support/PrivateBus.h"
 
@@ -34,7 +34,7 @@ public:
 public Q_SLOTS:
     QDBusVariant Read(const QString& group, const QString& key)
     {
-        if (group != DesktopMotionPreference::interfaceNamespace || key != DesktopMotionPreference::animationsKey)
+        if (group != GlanceMotion::interfaceNamespace || key != GlanceMotion::animationsKey)
             return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
         return QDBusVariant(QVariant::fromValue(QDBusVariant(m_animations)));
     }
@@ -51,7 +51,7 @@ bool drain(QDBusConnection bus)
     QDBusMessage read = QDBusMessage::createMethodCall(DesktopColorScheme::portalService,
                                                        DesktopColorScheme::portalPath,
                                                        DesktopColorScheme::settingsInterface, QStringLiteral("Read"));
-    read << DesktopMotionPreference::interfaceNamespace << DesktopMotionPreference::animationsKey;
+    read << GlanceMotion::interfaceNamespace << GlanceMotion::animationsKey;
     QDBusPendingCallWatcher watcher(bus.asyncCall(read));
     QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
     return finished.wait(5000);
@@ -59,7 +59,7 @@ bool drain(QDBusConnection bus)
 
 } // namespace
 
-class TestDesktopMotion : public QObject {
+class TestGlanceMotion : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void readsTheDesktopsAnimationSetting_data()
@@ -80,9 +80,9 @@ private Q_SLOTS:
         MotionPortal portal;
         QVERIFY(portal.serve(bus.connect(), animations));
         const QDBusConnection connection = bus.connect();
-        DesktopMotionPreference preference(connection);
+        GlanceMotion preference(connection);
         QVERIFY(drain(connection));
-        QCOMPARE(preference.reducesMotion(), reduces);
+        QCOMPARE(preference.reduces(), reduces);
     }
 
     void followsChangesOfTheSetting()
@@ -90,31 +90,29 @@ private Q_SLOTS:
         PrivateBus bus;
         MotionPortal portal;
         QVERIFY(portal.serve(bus.connect(), QVariant(true)));
-        DesktopMotionPreference preference(bus.connect());
-        QSignalSpy changed(&preference, &DesktopMotionPreference::reducesMotionChanged);
-        QVERIFY(portal.announce(DesktopMotionPreference::interfaceNamespace, DesktopMotionPreference::animationsKey,
-                                QVariant(false)));
+        GlanceMotion preference(bus.connect());
+        QSignalSpy changed(&preference, &GlanceMotion::reduceMotionChanged);
+        QVERIFY(portal.announce(GlanceMotion::interfaceNamespace, GlanceMotion::animationsKey, QVariant(false)));
         QVERIFY(changed.wait(5000));
-        QVERIFY(preference.reducesMotion());
+        QVERIFY(preference.reduces());
         // Other settings are not this one.
         QVERIFY(portal.announce(DesktopColorScheme::appearanceNamespace, DesktopColorScheme::colorSchemeKey,
                                 QVariant(uint(1))));
-        QVERIFY(portal.announce(DesktopMotionPreference::interfaceNamespace, DesktopMotionPreference::animationsKey,
-                                QVariant(true)));
+        QVERIFY(portal.announce(GlanceMotion::interfaceNamespace, GlanceMotion::animationsKey, QVariant(true)));
         QVERIFY(changed.wait(5000));
         QCOMPARE(changed.size(), 2);
-        QVERIFY(!preference.reducesMotion());
+        QVERIFY(!preference.reduces());
     }
 
-    void withoutAPortalTheMarkAnimates()
+    void withoutAPortalMotionStaysOn()
     {
         PrivateBus bus;
         const QDBusConnection connection = bus.connect();
-        DesktopMotionPreference preference(connection);
+        GlanceMotion preference(connection);
         QVERIFY(drain(connection));
-        QVERIFY(!preference.reducesMotion());
+        QVERIFY(!preference.reduces());
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopMotion)
-#include "tst_desktop_motion.moc"
+QTEST_GUILESS_MAIN(TestGlanceMotion)
+#include "tst_glance_motion.moc"
