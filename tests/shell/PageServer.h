@@ -36,9 +36,13 @@ public:
 
     ~PageServer() { stop(); }
 
-    bool start()
+    // On `port`, or on any free port when none is named.
+    bool start(int port = 0)
     {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (port > 0)
+            m_port = m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+        else
+            m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             return false;
         m_thread = std::thread([this] { m_server.listen_after_bind(); });

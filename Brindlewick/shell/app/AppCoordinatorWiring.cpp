@@ -11,6 +11,7 @@
 #include "Brindlewick/shell/app/AppCoordinator.h"
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
 #include "Brindlewick/shell/signin/AuthService.h"
 #include "Brindlewick/shell/web/BWWebView.h"
@@ -82,7 +83,7 @@ QString shortcutText()
 AppCoordinator::Wiring AppCoordinator::productionWiring()
 {
     Wiring wiring;
-    wiring.makeMainWindow = [] { return std::make_unique<MainWindowController>(); };
+    wiring.makeMainWindow = [] { return std::make_unique<MainWindowController>(&LaunchOverlayController::forWebView); };
     wiring.attachRefresher = [](MainWindowing& window) {
         SnapshotRefresher::shared().attach(webSessionBridgeFor(window.webView()));
     };

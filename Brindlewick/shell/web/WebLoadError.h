@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 // The failure of a main-frame load as the web view reports it. The engine
@@ -19,6 +20,8 @@ struct WebLoadError {
     int engineDomain = 0;
     int code = 0;
     QString description;
+    // The URL whose load failed, when known.
+    QUrl failingURL;
     std::shared_ptr<const WebLoadError> underlying;
 
     // Chromium's "aborted": a newer navigation replaced the load, a rule

@@ -162,12 +162,16 @@ void WebPolicy::loadingChanged(const QWebEngineLoadingInfo& info)
     error.engineDomain = info.errorDomain();
     error.code = info.errorCode();
     error.description = info.errorString();
+    error.failingURL = info.url();
     reportFailure(error);
 }
 
 void WebPolicy::loadTimedOut()
 {
-    reportFailure(WebLoadError::loadTimeout());
+    WebLoadError error = WebLoadError::loadTimeout();
+    if (m_view)
+        error.failingURL = m_view->page()->requestedUrl();
+    reportFailure(error);
 }
 
 void WebPolicy::reportFailure(const WebLoadError& error)

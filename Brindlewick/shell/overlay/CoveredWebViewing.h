@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Brindlewick/shell/web/WebLoadError.h"
+
+#include <QUrl>
+#include <functional>
+
+class BWWebView;
+
+// What the launch overlay needs of the web view it covers: the end of each
+// main-frame load, a new load, and the keyboard focus back when the overlay
+// leaves. The web view may go away first; then loads and focus do nothing.
+class CoveredWebViewing {
+public:
+    using DidFinish = std::function<void()>;
+    using DidFail = std::function<void(const WebLoadError&)>;
+
+    virtual ~CoveredWebViewing() = default;
+
+    // Replaces whatever handlers the view reported to before.
+    virtual void setLoadHandlers(DidFinish didFinish, DidFail didFail) = 0;
+    virtual bool exists() const = 0;
+    // A main-frame load, under the view's own load time-out.
+    virtual void load(const QUrl& url) = 0;
+    virtual void takeKeyboardFocus() = 0;
+
+    // The main window's web view, held weakly.
+    static std::unique_ptr<CoveredWebViewing> of(BWWebView* view);
+};
