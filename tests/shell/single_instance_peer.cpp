@@ -1,6 +1,7 @@
 // A process that claims the single instance on the socket given as its first
 // argument, as the program does, and prints what it receives, one line each:
-// "primary" or "forwarded" first, then "link <link> <token>" or "reopen <token>".
+// "primary" or "forwarded" first, then "link <link> <token>", "dock <action>
+// <token>" or "reopen <token>".
 #include "Brindlewick/shell/app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,11 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::linkReceived, [&](const QString& link, const QString& token) {
         say(QStringLiteral("link ") + link + QLatin1Char(' ') + token);
     });
+    QObject::connect(&instance, &SingleInstance::dockActionRequested,
+                     [&](LaunchRequest::DockAction action, const QString& token) {
+                         say(QStringLiteral("dock ") + QString::fromLatin1(LaunchRequest::wordFor(action))
+                             + QLatin1Char(' ') + token);
+                     });
     QObject::connect(&instance, &SingleInstance::reopenRequested,
                      [&](const QString& token) { say(QStringLiteral("reopen ") + token); });
     return QCoreApplication::exec();

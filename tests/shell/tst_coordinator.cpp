@@ -224,13 +224,13 @@ private Q_SLOTS:
         QTest::newRow("badge 3.9") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":3.9}}")
                                    << QStringList{"dock made", "dock.badge 3"};
         QTest::newRow("badge -2") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":-2}}")
-                                  << QStringList{"dock made", "dock.badge -2"};
+                                  << QStringList{"dock made", "dock.badge 0"};
         QTest::newRow("badge as text") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":\"5\"}}")
                                        << QStringList{"dock made", "dock.badge 0"};
         QTest::newRow("badge missing") << QByteArray("{\"type\":\"badge\"}")
                                        << QStringList{"dock made", "dock.badge 0"};
         QTest::newRow("badge huge") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":1e300}}")
-                                    << QStringList{"dock made", "dock.badge 9223372036854775807"};
+                                    << QStringList{"dock made", "dock.badge 100"};
         QTest::newRow("notify full") << QByteArray(
             "{\"type\":\"notify\",\"payload\":{\"title\":\"T\",\"body\":\"B\",\"path\":\"/tasks\"}}")
                                      << QStringList{"notify [T] [B] [/tasks]"};

@@ -84,7 +84,43 @@ private Q_SLOTS:
         QTest::newRow("control character in token") << QByteArray("reopen a\tb\n");
         QTest::newRow("too long") << QByteArray("open brindlewick://open/" + QByteArray(5000, 'a') + "\n");
         QTest::newRow("binary") << QByteArray("\x00\xff\n", 3);
+        QTest::newRow("dock without action") << QByteArray("dock\n");
+        QTest::newRow("unknown dock action") << QByteArray("dock quit\n");
+        QTest::newRow("dock action as option") << QByteArray("dock --new-task\n");
+        QTest::newRow("dock action with extra words") << QByteArray("dock new-task a b\n");
+        QTest::newRow("dock action upper case") << QByteArray("dock NEW-TASK\n");
     }
+    void dockActionFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("line"); // as it travels over the socket
+        QTest::newRow("quick capture") << QStringList{"brindlewick", "--quick-capture"}
+                                       << QByteArray("dock quick-capture\n");
+        QTest::newRow("new task") << QStringList{"brindlewick", "--new-task"} << QByteArray("dock new-task\n");
+        QTest::newRow("open inbox") << QStringList{"brindlewick", "--open-inbox"} << QByteArray("dock open-inbox\n");
+        QTest::newRow("without dashes is no option")
+            << QStringList{"brindlewick", "new-task"} << QByteArray("reopen\n");
+        QTest::newRow("unknown option") << QStringList{"brindlewick", "--quit"} << QByteArray("reopen\n");
+        QTest::newRow("option with a value") << QStringList{"brindlewick", "--new-task=now"} << QByteArray("reopen\n");
+        QTest::newRow("first of a link and an action wins")
+            << QStringList{"brindlewick", "brindlewick://open/tasks", "--open-inbox"}
+            << QByteArray("open brindlewick://open/tasks\n");
+        QTest::newRow("first of an action and a link wins")
+            << QStringList{"brindlewick", "--open-inbox", "brindlewick://open/tasks"}
+            << QByteArray("dock open-inbox\n");
+        QTest::newRow("the program's own name is no option") << QStringList{"--new-task"} << QByteArray("reopen\n");
+    }
+    void dockActionFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, line);
+        const LaunchRequest request = LaunchRequest::fromArguments(arguments, QProcessEnvironment());
+        QCOMPARE(request.encode(), line);
+        const std::optional<LaunchRequest> decoded = LaunchRequest::decode(line);
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, request);
+    }
+
     void refusesAnythingElse()
     {
         QFETCH(QByteArray, line);

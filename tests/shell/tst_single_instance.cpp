@@ -73,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("reopen") << QByteArray("reopen\n") << "";
         QTest::newRow("in pieces") << QByteArray("reopen tok\n") << "";
     }
+
     void acceptedRequests()
     {
         QFETCH(QByteArray, line);
@@ -217,26 +218,38 @@ private Q_SLOTS:
         first->waitForFinished();
     }
 
+    void theProgramForwardsToTheRunningInstance_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("link") << "brindlewick://open/tasks" << QByteArray("link brindlewick://open/tasks \n");
+        // The desktop entry's actions.
+        QTest::newRow("quick capture") << "--quick-capture" << QByteArray("dock quick-capture \n");
+        QTest::newRow("new task") << "--new-task" << QByteArray("dock new-task \n");
+        QTest::newRow("open inbox") << "--open-inbox" << QByteArray("dock open-inbox \n");
+    }
     void theProgramForwardsToTheRunningInstance()
     {
+        QFETCH(QString, argument);
+        QFETCH(QByteArray, received);
         QProcess* first = startPeer({});
         QVERIFY(first->waitForReadyRead(10000));
         QCOMPARE(first->readLine(), QByteArray("primary\n"));
 
         // The program finds the running instance in the runtime folder and
-        // hands its link over without starting a window or the engine.
+        // hands its request over without starting a window or the engine.
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(BW_PROGRAM), {QStringLiteral("brindlewick://open/tasks")});
+        program.start(QStringLiteral(BW_PROGRAM), {argument});
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(first->canReadLine());
-        QCOMPARE(first->readLine(), QByteArray("link brindlewick://open/tasks \n"));
+        QCOMPARE(first->readLine(), received);
         first->kill();
         first->waitForFinished();
     }

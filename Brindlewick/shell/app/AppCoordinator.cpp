@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -180,25 +179,29 @@ void AppCoordinator::start()
 qint64 AppCoordinator::badgeCount(const QVariantMap& payload)
 {
     const QVariant value = payload.value(QStringLiteral("count"));
+    // Compared as a real number, so that no count, however large, is ever
+    // converted to an integer it does not fit.
+    double number = 0;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
+        number = static_cast<double>(value.toLongLong());
+        break;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double: {
-        const double number = std::trunc(value.toDouble());
-        if (std::isnan(number))
-            return 0;
-        if (number >= 9.2e18)
-            return std::numeric_limits<qint64>::max();
-        if (number <= -9.2e18)
-            return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(number);
-    }
+        number = static_cast<double>(value.toULongLong());
+        break;
+    case QMetaType::Double:
+        number = value.toDouble();
+        break;
     default:
         return 0;
     }
+    if (!std::isfinite(number) || number < 1)
+        return 0;
+    if (number >= static_cast<double>(DockControlling::BadgeOverflow))
+        return DockControlling::BadgeOverflow;
+    return static_cast<qint64>(number);
 }
 
 void AppCoordinator::handleBridgeMessage(const BridgeMessage& message)

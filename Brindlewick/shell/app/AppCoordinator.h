@@ -86,8 +86,10 @@ public:
     // Shows the main window and brings the application to the front.
     void showMainWindow();
 
-    // The badge count the page asked for: the integer part of "count", or 0
-    // when it is missing or not a number.
+    // The badge count the page asked for, clamped before it becomes an
+    // integer: the integer part of "count" from 1 to 99, `BadgeOverflow`
+    // ("99+") for 100 and above, however large; 0 (no badge) for NaN,
+    // infinities, numbers below 1, and a count that is missing or not a number.
     static qint64 badgeCount(const QVariantMap& payload);
 
 private:

@@ -9,8 +9,11 @@
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/shell/app/AppCoordinator.h"
+#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/dock/DockController.h"
+#include "Brindlewick/shell/notify/NotificationService.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
 #include "Brindlewick/shell/signin/AuthService.h"
@@ -73,6 +76,15 @@ CapturePanelHooks captureHooks()
     return hooks;
 }
 
+// The main window at an in-app path (none: where it is), in front.
+void showMainWindowAt(const std::optional<QString>& path)
+{
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    coordinator.showMainWindow();
+    if (path)
+        coordinator.mainWindow().navigate(*path);
+}
+
 QString shortcutText()
 {
     return GlobalShortcut::defaultBinding().toString(QKeySequence::NativeText);
@@ -117,6 +129,20 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         if (!shortcut->setBinding(GlobalShortcut::defaultBinding()))
             qWarning("Brindlewick: the capture shortcut is not available: %s", qPrintable(shortcut->errorString()));
         QObject::connect(shortcut, &GlobalShortcut::activated, qApp, [action](quint32) { action(); });
+    };
+    wiring.makeNotifications = [] {
+        NotificationService::Hooks hooks;
+        hooks.appURL = [] { return appURL(); };
+        hooks.openMainWindow = showMainWindowAt;
+        hooks.isInForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+        return std::make_unique<NotificationService>(QDBusConnection::sessionBus(), std::move(hooks));
+    };
+    wiring.makeDock = [] {
+        DockController::Hooks hooks;
+        hooks.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
+        hooks.sendCommand = [](const QString& name) { AppCoordinator::shared().sendCommand(name); };
+        hooks.showMainWindowAt = [](const QString& path) { showMainWindowAt(path); };
+        return std::make_unique<DockController>(std::move(hooks));
     };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;

@@ -33,3 +33,19 @@ void AppDelegate::handleURLEvent(const QString& text)
     if (const std::optional<QString> link = LaunchRequest::acceptedLink(text))
         m_coordinator.handleDeepLink(*link);
 }
+
+void AppDelegate::handleDockAction(LaunchRequest::DockAction action)
+{
+    DockControlling& dock = m_coordinator.dock();
+    switch (action) {
+    case LaunchRequest::DockAction::QuickCapture:
+        dock.quickCapture();
+        break;
+    case LaunchRequest::DockAction::NewTask:
+        dock.newTask();
+        break;
+    case LaunchRequest::DockAction::OpenInbox:
+        dock.openInbox();
+        break;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Brindlewick/shell/app/LaunchRequest.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,6 +24,8 @@ public:
     // A link a later launch handed over, as text; anything but our own
     // scheme is ignored.
     void handleURLEvent(const QString& text);
+    // A launcher menu action, chosen while the application runs or at launch.
+    void handleDockAction(LaunchRequest::DockAction action);
 
 private:
     AppCoordinator& m_coordinator;

@@ -62,6 +62,11 @@ int runApplication(int argc, char** argv)
                          takeActivationToken(token);
                          delegate.handleURLEvent(link);
                      });
+    QObject::connect(&instance, &SingleInstance::dockActionRequested, &delegate,
+                     [&delegate](LaunchRequest::DockAction action, const QString& token) {
+                         takeActivationToken(token);
+                         delegate.handleDockAction(action);
+                     });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QString& token) {
         takeActivationToken(token);
         delegate.applicationShouldHandleReopen(hasVisibleWindow());
@@ -75,6 +80,8 @@ int runApplication(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         if (request.link)
             delegate.handleURLEvent(*request.link);
+        if (request.dockAction)
+            delegate.handleDockAction(*request.dockAction);
     });
     const int status = QApplication::exec();
     // Pages go before the engine's profile, which the application object owns.

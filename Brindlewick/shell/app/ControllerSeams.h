@@ -41,8 +41,14 @@ public:
 class DockControlling {
 public:
     virtual ~DockControlling() = default;
+    // Every count from here up shows the same "99+".
+    static constexpr qint64 BadgeOverflow = 100;
     // Shows the count on the launcher entry; 0 and below remove it.
     virtual void setBadge(qint64 count) = 0;
+    // The launcher menu's three actions.
+    virtual void quickCapture() { }
+    virtual void newTask() { }
+    virtual void openInbox() { }
 };
 
 // User notifications.

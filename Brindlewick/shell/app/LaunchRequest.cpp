@@ -7,6 +7,8 @@ namespace {
 const QLatin1String OwnScheme("brindlewick");
 const QByteArray OpenWord("open");
 const QByteArray ReopenWord("reopen");
+const QByteArray DockWord("dock");
+const QByteArray OptionDashes("--");
 constexpr qsizetype MaxTokenLength = 256;
 
 // Tokens are opaque, but never hold spaces or control characters.
@@ -36,13 +38,43 @@ std::optional<QString> LaunchRequest::acceptedLink(const QString& text)
     return text;
 }
 
+std::optional<LaunchRequest::DockAction> LaunchRequest::dockActionNamed(const QByteArray& word)
+{
+    for (const DockAction action : {DockAction::QuickCapture, DockAction::NewTask, DockAction::OpenInbox}) {
+        if (word == wordFor(action))
+            return action;
+    }
+    return std::nullopt;
+}
+
+QByteArray LaunchRequest::wordFor(DockAction action)
+{
+    switch (action) {
+    case DockAction::QuickCapture:
+        return QByteArrayLiteral("quick-capture");
+    case DockAction::NewTask:
+        return QByteArrayLiteral("new-task");
+    case DockAction::OpenInbox:
+        return QByteArrayLiteral("open-inbox");
+    }
+    return {};
+}
+
 LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     LaunchRequest request;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (const std::optional<QString> link = acceptedLink(arguments.at(i))) {
+        const QString& argument = arguments.at(i);
+        if (const std::optional<QString> link = acceptedLink(argument)) {
             request.link = link;
             break;
+        }
+        const QByteArray option = argument.toUtf8();
+        if (option.startsWith(OptionDashes)) {
+            if (const std::optional<DockAction> action = dockActionNamed(option.mid(2))) {
+                request.dockAction = action;
+                break;
+            }
         }
     }
     QString token = environment.value(QStringLiteral("XDG_ACTIVATION_TOKEN"));
@@ -55,7 +87,11 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const Q
 
 QByteArray LaunchRequest::encode() const
 {
-    QByteArray line = link ? OpenWord + ' ' + link->toUtf8() : ReopenWord;
+    QByteArray line = ReopenWord;
+    if (link)
+        line = OpenWord + ' ' + link->toUtf8();
+    else if (dockAction)
+        line = DockWord + ' ' + wordFor(*dockAction);
     if (!activationToken.isEmpty())
         line += ' ' + activationToken.toUtf8();
     return line + '\n';
@@ -73,6 +109,13 @@ std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& line)
             return std::nullopt;
         request.link = acceptedLink(QString::fromUtf8(words.at(1)));
         if (!request.link)
+            return std::nullopt;
+        next = 2;
+    } else if (words.first() == DockWord) {
+        if (words.size() < 2)
+            return std::nullopt;
+        request.dockAction = dockActionNamed(words.at(1));
+        if (!request.dockAction)
             return std::nullopt;
         next = 2;
     } else if (words.first() != ReopenWord) {

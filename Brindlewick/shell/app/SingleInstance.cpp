@@ -157,6 +157,8 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     socket->disconnectFromServer();
     if (request->link)
         Q_EMIT linkReceived(*request->link, request->activationToken);
+    else if (request->dockAction)
+        Q_EMIT dockActionRequested(*request->dockAction, request->activationToken);
     else
         Q_EMIT reopenRequested(request->activationToken);
 }

@@ -13,8 +13,9 @@ class QLocalSocket;
 //
 // The socket is the user's alone (mode 0600 in the user-only runtime
 // folder), every client's uid is checked again on connection, a client gets
-// one bounded line and a few seconds, and only the two fixed request forms
-// with a `brindlewick:` URL are taken. A refused client is disconnected
+// one bounded line and a few seconds, and only the three fixed request forms
+// (a `brindlewick:` URL, a launcher action by its fixed word, a reopen) are
+// taken. A refused client is disconnected
 // without an answer; an accepted one gets "ok".
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -45,6 +46,7 @@ Q_SIGNALS:
     // The link as the later launch was given it (LaunchRequest::link).
     void linkReceived(const QString& link, const QString& activationToken);
     void reopenRequested(const QString& activationToken);
+    void dockActionRequested(LaunchRequest::DockAction action, const QString& activationToken);
 
 private:
     void accept();

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+// One notification as it is handed to the desktop.
+struct NotificationRequest {
+    QString identifier;
+    QString title;
+    QString body;
+    QString categoryIdentifier;
+    // Kept beside the server's id, and handed back when the user answers.
+    QVariantMap userInfo;
+    // Asks the server for its default notification sound.
+    bool playsSound = false;
+};
+
+// The desktop's notification server (org.freedesktop.Notifications) as the
+// application's notification centre.
+//
+// The protocol has no permission of its own: the application counts as
+// authorised once a server has answered, and as undetermined until then (and
+// again after a server stopped answering), so that the next post asks anew.
+// Titles and bodies are escaped, since servers may read them as markup. Every
+// notification carries one action, the default, labelled "Open".
+//
+// Answers (ActionInvoked) are taken only for notifications this object
+// posted, and only from the very server connection that accepted them;
+// NotificationClosed from that server forgets them. Main thread only.
+class DesktopNotifications : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString defaultAction = QStringLiteral("default");
+    // The desktop entry and icon that the server shows the notification under.
+    static inline const QString desktopEntry = QStringLiteral("brindlewick");
+    static inline const QString soundName = QStringLiteral("message-new-instant");
+    // How long a call to the server may take.
+    static constexpr int CallTimeoutMs = 5000;
+
+    enum class Authorization { NotDetermined, Authorized };
+
+    // A post's outcome: the server's id, or the error's description.
+    struct Posted {
+        quint32 id = 0;
+        QString error;
+    };
+    // An authorisation request's outcome: the error's description when no
+    // server answered.
+    struct Answer {
+        bool granted = false;
+        QString error;
+    };
+
+    explicit DesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+
+    Authorization authorization() const { return m_authorization; }
+    // Asks the bus for a notification server; granted when one answers.
+    QCoro::Task<Answer> requestAuthorization();
+    // Shows the request at once.
+    QCoro::Task<Posted> add(NotificationRequest request);
+
+    // Escapes "&", "<" and ">" for a server that reads markup.
+    static QString escaped(const QString& text);
+    // How many posted notifications are still open, for tests.
+    qsizetype openCount() const { return m_open.size(); }
+
+Q_SIGNALS:
+    // The user answered one of our notifications: the request's user info
+    // and the action's key ("default" for a click on the notification).
+    void responseReceived(const QVariantMap& userInfo, const QString& actionKey);
+
+private Q_SLOTS:
+    void actionInvoked(quint32 id, const QString& actionKey, const QDBusMessage& message);
+    void notificationClosed(quint32 id, quint32 reason, const QDBusMessage& message);
+
+private:
+    // What is kept of a posted notification until the server closes it.
+    struct Open {
+        QString server; // the unique bus name that accepted it
+        QVariantMap userInfo;
+    };
+
+    QDBusConnection m_bus;
+    Authorization m_authorization = Authorization::NotDetermined;
+    QHash<quint32, Open> m_open;
+};
