@@ -20,16 +20,23 @@ ShortcutRecorder::ShortcutRecorder(QWidget* parent)
     : QKeySequenceEdit(parent)
 {
     setClearButtonEnabled(true);
-    // Clicks land on the editor's inner line edit.
-    if (auto* line = findChild<QLineEdit*>())
+    if (auto* line = findChild<QLineEdit*>()) {
+        // Clicks land on the editor's inner line edit.
         line->installEventFilter(this);
-    connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& sequence) {
-        // The clear button: the user removes the shortcut. (A key press
-        // clears the editor too, when it starts a recording.)
-        if (!m_showing && !m_pressing && sequence.isEmpty() && !m_shown.isEmpty()) {
-            m_shown = {};
-            Q_EMIT recorded({});
-        }
+        // Its clear button empties it: the user removes the shortcut. (The
+        // editor empties it too when a key starts a recording.)
+        connect(line, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (text.isEmpty() && !m_showing && !m_pressing && !m_shown.isEmpty()) {
+                m_shown = {};
+                Q_EMIT recorded({});
+            }
+        });
+    }
+    // Modifiers pressed and let go without a key leave the editor empty:
+    // the binding is unchanged, so show it again.
+    connect(this, &QKeySequenceEdit::editingFinished, this, [this] {
+        if (keySequence() != m_shown)
+            showBinding(m_shown);
     });
 }
 

@@ -259,6 +259,18 @@ private Q_SLOTS:
         QVERIFY(view.shortcutMessage()->text().contains("add Ctrl, Alt or Super"));
     }
 
+    void modifiersAloneChangeNothing()
+    {
+        SettingsView& view = open();
+        ShortcutRecorder* recorder = view.recorder();
+        QTest::keyPress(recorder, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyRelease(recorder, Qt::Key_Control);
+        QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(recorder->keySequence(), CaptureShortcut::defaultBinding());
+        QVERIFY(!m_defaults->contains(BWSettingsKey::quickCaptureShortcut));
+    }
+
     void aFunctionKeyServesAlone()
     {
         SettingsView& view = open();
