@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brindlewick/service/mapping/BWCalendar.h"
+#include "Brindlewick/store/BWSettingsKeys.h"
 #include "Brindlewick/store/BWSnapshot.h"
 #include "platform/Instant.h"
 
@@ -16,7 +17,7 @@ class UserDefaults;
 }
 
 // The user's choice to show the next meeting's countdown in the menu bar.
-inline const QString BWShowMeetingCountdown = QStringLiteral("BWShowMeetingCountdown");
+inline const QString& BWShowMeetingCountdown = BWSettingsKey::showMeetingCountdown;
 
 // The glance's decision rules: what the menu-bar item and the glance popover
 // show of the day. Every rule is a function of its arguments only; the time

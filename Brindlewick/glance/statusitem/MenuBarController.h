@@ -2,6 +2,7 @@
 
 #include "Brindlewick/glance/statusitem/GlanceShell.h"
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
+#include "Brindlewick/store/BWSettingsKeys.h"
 
 #include <QDBusConnection>
 #include <QMenu>
@@ -22,7 +23,7 @@ class WakeObserver;
 } // namespace platform
 
 // The user's choice to show the item in the status area.
-inline const QString BWShowMenuBarItem = QStringLiteral("BWShowMenuBarItem");
+inline const QString& BWShowMenuBarItem = BWSettingsKey::showMenuBarItem;
 
 // The application's entry in the desktop's status area: the icon, the minutes
 // to a meeting that starts within the hour beside it, a click that opens or

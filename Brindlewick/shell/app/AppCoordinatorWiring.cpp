@@ -16,13 +16,17 @@
 #include "Brindlewick/shell/notify/NotificationService.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
+#include "Brindlewick/shell/settings/CaptureShortcut.h"
+#include "Brindlewick/shell/settings/SettingsWindowController.h"
 #include "Brindlewick/shell/signin/AuthService.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
-#include "platform/GlobalShortcut.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QStandardPaths>
 
 namespace {
 
@@ -53,6 +57,38 @@ public:
 private:
     MenuBarController m_controller;
 };
+
+// The settings window behind the coordinator's seam.
+class SettingsSeam final : public SettingsWindowControlling {
+public:
+    explicit SettingsSeam(SettingsWindowController::Hooks hooks)
+        : m_controller(std::move(hooks))
+    {
+    }
+    void show() override { m_controller.show(); }
+
+private:
+    SettingsWindowController m_controller;
+};
+
+SettingsWindowController::Hooks settingsHooks()
+{
+    SettingsWindowController::Hooks hooks;
+    hooks.form.defaults = &platform::UserDefaults::standard();
+    hooks.form.shortcut = &CaptureShortcut::shared();
+    hooks.form.openAccountSettings = [] {
+        AppCoordinator& coordinator = AppCoordinator::shared();
+        coordinator.showMainWindow();
+        coordinator.mainWindow().navigate(QStringLiteral("/settings"));
+    };
+    hooks.form.openLoginItems = [] {
+        const QString autostart = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/autostart");
+        QDesktopServices::openUrl(QUrl::fromLocalFile(autostart));
+    };
+    // The settings window raises and activates itself.
+    return hooks;
+}
 
 CapturePanelHooks captureHooks()
 {
@@ -85,9 +121,10 @@ void showMainWindowAt(const std::optional<QString>& path)
         coordinator.mainWindow().navigate(*path);
 }
 
+// The quick-capture binding in force, for the hints; empty when none is.
 QString shortcutText()
 {
-    return GlobalShortcut::defaultBinding().toString(QKeySequence::NativeText);
+    return CaptureShortcut::shared().description();
 }
 
 } // namespace
@@ -111,6 +148,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         return std::make_unique<AuthService>([] { return AppCoordinator::shared().mainWindow().webView(); });
     };
     wiring.makeCapture = [] { return std::make_unique<CapturePanelSeam>(captureHooks()); };
+    wiring.makeSettings = [] { return std::make_unique<SettingsSeam>(settingsHooks()); };
     wiring.makeMenuBar = [] {
         GlanceShell shell;
         shell.showSettings = [] { AppCoordinator::shared().settings().show(); };
@@ -125,10 +163,9 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         return std::make_unique<MenuBarSeam>(std::move(shell), shortcutText);
     };
     wiring.registerCaptureShortcut = [](std::function<void()> action) {
-        auto* shortcut = new GlobalShortcut(qApp);
-        if (!shortcut->setBinding(GlobalShortcut::defaultBinding()))
-            qWarning("Brindlewick: the capture shortcut is not available: %s", qPrintable(shortcut->errorString()));
-        QObject::connect(shortcut, &GlobalShortcut::activated, qApp, [action](quint32) { action(); });
+        // Grabs the user's binding (and every later one the settings store).
+        QObject::connect(&CaptureShortcut::shared(), &CaptureShortcut::activated, qApp,
+                         [action](quint32) { action(); });
     };
     wiring.makeNotifications = [] {
         NotificationService::Hooks hooks;

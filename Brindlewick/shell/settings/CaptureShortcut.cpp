@@ -1,0 +1,113 @@
+#include "Brindlewick/shell/settings/CaptureShortcut.h"
+
+#include "Brindlewick/store/BWSettingsKeys.h"
+#include "platform/GlobalShortcut.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+QKeySequence CaptureShortcut::defaultBinding()
+{
+    return GlobalShortcut::defaultBinding();
+}
+
+QKeySequence CaptureShortcut::storedBinding(const platform::UserDefaults& defaults)
+{
+    const std::optional<QString> stored = defaults.string(BWSettingsKey::quickCaptureShortcut);
+    if (!stored)
+        return defaultBinding();
+    if (stored->isEmpty())
+        return {};
+    const QKeySequence parsed = QKeySequence::fromString(*stored, QKeySequence::PortableText);
+    if (parsed.isEmpty() || parsed[0].key() == Qt::Key_unknown)
+        return defaultBinding();
+    return QKeySequence(parsed[0]);
+}
+
+void CaptureShortcut::storeBinding(platform::UserDefaults& defaults, const QKeySequence& binding)
+{
+    const QString text = binding.isEmpty() ? QString() : QKeySequence(binding[0]).toString(QKeySequence::PortableText);
+    if (defaults.string(BWSettingsKey::quickCaptureShortcut) == text)
+        return;
+    defaults.setValue(BWSettingsKey::quickCaptureShortcut, text);
+}
+
+bool CaptureShortcut::isUsable(QKeyCombination chord)
+{
+    const int key = chord.key();
+    if (key == Qt::Key_unknown || key == 0)
+        return false;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return true;
+    return chord.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+QString CaptureShortcut::describe(const QKeySequence& binding)
+{
+    return binding.toString(QKeySequence::NativeText);
+}
+
+CaptureShortcut& CaptureShortcut::shared()
+{
+    static QPointer<CaptureShortcut> shortcut;
+    if (!shortcut) {
+        QCoreApplication* application = QCoreApplication::instance();
+        shortcut = new CaptureShortcut(platform::UserDefaults::standard(), application);
+        // The grab is let go while the window system's connection still
+        // exists: the application's children go only after it has closed.
+        if (application)
+            connect(application, &QCoreApplication::aboutToQuit, shortcut, [] { delete shortcut.data(); });
+    }
+    return *shortcut;
+}
+
+CaptureShortcut::CaptureShortcut(platform::UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_shortcut(new GlobalShortcut(this))
+{
+    connect(m_shortcut, &GlobalShortcut::activated, this, &CaptureShortcut::activated);
+    m_defaults.observe(BWSettingsKey::quickCaptureShortcut, this, [this] { apply(); });
+    apply();
+}
+
+CaptureShortcut::~CaptureShortcut() = default;
+
+QString CaptureShortcut::description() const
+{
+    return m_inForce ? describe(m_binding) : QString();
+}
+
+void CaptureShortcut::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    if (suspended)
+        m_shortcut->setBinding({});
+    else
+        apply();
+}
+
+void CaptureShortcut::apply()
+{
+    m_binding = storedBinding(m_defaults);
+    if (m_suspended) {
+        // Grabbed again, with this binding, when the recorder lets go.
+        Q_EMIT changed();
+        return;
+    }
+    if (m_binding.isEmpty()) {
+        m_shortcut->setBinding({});
+        m_inForce = false;
+        m_error.clear();
+    } else {
+        m_inForce = m_shortcut->setBinding(m_binding);
+        m_error = m_inForce ? QString() : m_shortcut->errorString();
+        if (!m_inForce)
+            qWarning("Brindlewick: the capture shortcut %s is not available: %s",
+                     qPrintable(m_binding.toString(QKeySequence::PortableText)), qPrintable(m_error));
+    }
+    Q_EMIT changed();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Brindlewick/shell/settings/SettingsView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+class LoginItem;
+}
+
+// The settings window: built the first time it is shown, kept when closed
+// (closing only hides it), and shown again as it was left. While it exists,
+// every activation of the application reads the login item's state again, so
+// the form follows changes made in the desktop's own settings.
+class SettingsWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int width = 460;
+    static constexpr int height = 270;
+
+    struct Hooks {
+        SettingsView::Context form;
+        // Brings the application to the front.
+        std::function<void()> activateApplication;
+        // The login item the form switches (the application's own when empty).
+        std::function<std::unique_ptr<platform::LoginItem>()> makeLoginItem;
+    };
+
+    explicit SettingsWindowController(Hooks hooks, QObject* parent = nullptr);
+    ~SettingsWindowController() override;
+
+    // Builds the window on first use, centres it on the screen when it is
+    // not visible, brings the application and the window to the front.
+    void show();
+
+    // The window, none until the first show.
+    QWidget* window() const { return m_window.data(); }
+    SettingsView* view() const { return m_view; }
+
+private:
+    void makeWindow();
+    void centre();
+
+    Hooks m_hooks;
+    QPointer<QWidget> m_window;
+    SettingsView* m_view = nullptr;
+};

@@ -1,0 +1,383 @@
+#include "Brindlewick/shell/settings/CaptureShortcut.h"
+#include "Brindlewick/shell/settings/SettingsView.h"
+#include "Brindlewick/shell/settings/SettingsWindowController.h"
+#include "Brindlewick/shell/settings/ShortcutRecorder.h"
+#include "Brindlewick/shell/style/theme/ApplicationPalette.h"
+#include "Brindlewick/store/BWSettingsKeys.h"
+#include "platform/ActivationObserver.h"
+#include "platform/LoginItem.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using Status = platform::LoginItem::Status;
+
+namespace {
+
+// A login item whose state the test sets, as the desktop would.
+struct FakeLoginState {
+    Status status = Status::notRegistered;
+};
+
+class FakeLoginItem final : public platform::LoginItem {
+public:
+    explicit FakeLoginItem(std::shared_ptr<FakeLoginState> state)
+        : m_state(std::move(state))
+    {
+    }
+    Status status() const override { return m_state->status; }
+    std::optional<QString> registerItem() override
+    {
+        m_state->status = Status::requiresApproval;
+        return std::nullopt;
+    }
+    std::optional<QString> unregisterItem() override
+    {
+        m_state->status = Status::notRegistered;
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<FakeLoginState> m_state;
+};
+
+void savePng(const QImage& image, const QString& name)
+{
+    const QString folder = QStringLiteral(BW_SETTINGS_PNG_DIR);
+    QDir().mkpath(folder);
+    image.save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+    TestSandbox m_sandbox;
+    std::unique_ptr<platform::UserDefaults> m_defaults;
+    std::unique_ptr<CaptureShortcut> m_shortcut;
+    std::unique_ptr<SettingsWindowController> m_controller;
+    std::shared_ptr<FakeLoginState> m_loginState;
+    int m_activations = 0;
+    int m_accountOpens = 0;
+
+    QString autostartEntry() const { return m_sandbox.configHome() + QStringLiteral("/autostart/brindlewick.desktop"); }
+
+    // A fresh controller; with a fake login item when `fakeLogin`, else the
+    // real autostart entry of this sandbox.
+    SettingsView& open(bool fakeLogin = false)
+    {
+        SettingsWindowController::Hooks hooks;
+        hooks.form.defaults = m_defaults.get();
+        hooks.form.shortcut = m_shortcut.get();
+        hooks.form.openAccountSettings = [this] { ++m_accountOpens; };
+        hooks.activateApplication = [this] { ++m_activations; };
+        if (fakeLogin) {
+            std::shared_ptr<FakeLoginState> state = m_loginState;
+            hooks.makeLoginItem = [state] { return std::make_unique<FakeLoginItem>(state); };
+        }
+        m_controller = std::make_unique<SettingsWindowController>(std::move(hooks));
+        m_controller->show();
+        return *m_controller->view();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(m_sandbox.configHome() + QStringLiteral("/settings-test.conf"));
+        m_defaults =
+            std::make_unique<platform::UserDefaults>(m_sandbox.configHome() + QStringLiteral("/settings-test.conf"));
+        m_shortcut = std::make_unique<CaptureShortcut>(*m_defaults);
+        m_loginState = std::make_shared<FakeLoginState>();
+        m_activations = m_accountOpens = 0;
+    }
+    void cleanup()
+    {
+        m_controller.reset();
+        m_shortcut.reset();
+        m_defaults.reset();
+        QDir(m_sandbox.configHome() + QStringLiteral("/autostart")).removeRecursively();
+        QFile::remove(m_sandbox.configHome() + QStringLiteral("/autostart"));
+        ApplicationPalette::install(false);
+    }
+
+    void firstOpenShowsBothMenuBarChoicesOn()
+    {
+        SettingsView& view = open();
+        QVERIFY(view.showMenuBarItem()->isChecked());
+        QVERIFY(view.showMeetingCountdown()->isChecked());
+        QVERIFY(view.showMeetingCountdown()->isEnabled());
+        QVERIFY(!view.openAtLogin()->isChecked());
+        QVERIFY(!view.approvalRow()->isVisible());
+        QVERIFY(!view.loginMessage()->isVisible());
+        // Reading them stores nothing.
+        QVERIFY(!m_defaults->contains(BWSettingsKey::showMenuBarItem));
+        QVERIFY(!m_defaults->contains(BWSettingsKey::showMeetingCountdown));
+    }
+
+    void choicesAreStoredAtOnceAndTheCountdownFollowsTheItem()
+    {
+        SettingsView& view = open();
+        view.showMeetingCountdown()->click();
+        QCOMPARE(m_defaults->value(BWSettingsKey::showMeetingCountdown), QVariant(false));
+
+        view.showMenuBarItem()->click();
+        QCOMPARE(m_defaults->value(BWSettingsKey::showMenuBarItem), QVariant(false));
+        QVERIFY(!view.showMeetingCountdown()->isEnabled());
+        // Greyed out, its value kept, and a click changes nothing.
+        QVERIFY(!view.showMeetingCountdown()->isChecked());
+        view.showMeetingCountdown()->click();
+        QCOMPARE(m_defaults->value(BWSettingsKey::showMeetingCountdown), QVariant(false));
+
+        view.showMenuBarItem()->click();
+        QCOMPARE(m_defaults->value(BWSettingsKey::showMenuBarItem), QVariant(true));
+        QVERIFY(view.showMeetingCountdown()->isEnabled());
+        QVERIFY(!view.showMeetingCountdown()->isChecked());
+    }
+
+    void choicesChangedElsewhereAreShown()
+    {
+        SettingsView& view = open();
+        m_defaults->setValue(BWSettingsKey::showMenuBarItem, false);
+        QVERIFY(!view.showMenuBarItem()->isChecked());
+        QVERIFY(!view.showMeetingCountdown()->isEnabled());
+    }
+
+    void openAtLoginWritesAndRemovesTheAutostartEntry()
+    {
+        SettingsView& view = open();
+        view.openAtLogin()->click();
+        QVERIFY(QFile::exists(autostartEntry()));
+        QVERIFY(view.openAtLogin()->isChecked());
+        QVERIFY(!view.loginMessage()->isVisible());
+
+        view.openAtLogin()->click();
+        QVERIFY(!QFile::exists(autostartEntry()));
+        QVERIFY(!view.openAtLogin()->isChecked());
+    }
+
+    void aFailureIsShownBelowTheToggleUntilTheNextChange()
+    {
+        // A file where the autostart folder belongs: the entry cannot be written.
+        QFile blocker(m_sandbox.configHome() + QStringLiteral("/autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        SettingsView& view = open();
+        view.openAtLogin()->click();
+        QVERIFY(!view.openAtLogin()->isChecked());
+        QVERIFY(view.loginMessage()->isVisible());
+        QVERIFY2(view.loginMessage()->text().startsWith("Brindlewick couldn't be added to Login Items. "),
+                 qPrintable(view.loginMessage()->text()));
+
+        QVERIFY(QFile::remove(blocker.fileName()));
+        view.openAtLogin()->click();
+        QVERIFY(view.openAtLogin()->isChecked());
+        QVERIFY(!view.loginMessage()->isVisible());
+    }
+
+    void approvalRowFollowsTheStatusAndActivationRefreshesIt()
+    {
+        m_loginState->status = Status::requiresApproval;
+        SettingsView& view = open(true);
+        QVERIFY(view.openAtLogin()->isChecked());
+        QVERIFY(view.approvalRow()->isVisible());
+
+        // The user allows it in the desktop's settings and comes back.
+        m_loginState->status = Status::enabled;
+        auto* activation = m_controller->window()->findChild<platform::ActivationObserver*>();
+        QVERIFY(activation);
+        activation->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(view.openAtLogin()->isChecked());
+        QVERIFY(!view.approvalRow()->isVisible());
+    }
+
+    void loginStatesAsTheFormShowsThem_data()
+    {
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("approvalRow");
+        QTest::newRow("notRegistered") << Status::notRegistered << false << false;
+        QTest::newRow("enabled") << Status::enabled << true << false;
+        QTest::newRow("requiresApproval") << Status::requiresApproval << true << true;
+        QTest::newRow("notFound") << Status::notFound << false << false;
+    }
+    void loginStatesAsTheFormShowsThem()
+    {
+        QFETCH(Status, status);
+        QFETCH(bool, on);
+        QFETCH(bool, approvalRow);
+        m_loginState->status = status;
+        SettingsView& view = open(true);
+        QCOMPARE(view.openAtLogin()->isChecked(), on);
+        QCOMPARE(view.approvalRow()->isVisible(), approvalRow);
+    }
+
+    void theRecorderTakesOneChordAndStoresIt()
+    {
+        SettingsView& view = open();
+        ShortcutRecorder* recorder = view.recorder();
+        QCOMPARE(recorder->keySequence(), CaptureShortcut::defaultBinding());
+        recorder->setFocus();
+        QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("Ctrl+Alt+K"));
+        // A second chord replaces the first instead of following it.
+        QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("Ctrl+Shift+J"));
+        QCOMPARE(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
+        QCOMPARE(recorder->keySequence().count(), 1);
+        QCOMPARE(m_shortcut->binding(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
+    }
+
+    void theRecorderRefusesAKeyWithoutCtrlAltOrSuper_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier);
+        QTest::newRow("shift+letter") << int(Qt::Key_A) << int(Qt::ShiftModifier);
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void theRecorderRefusesAKeyWithoutCtrlAltOrSuper()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        SettingsView& view = open();
+        QTest::keyClick(view.recorder(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!m_defaults->contains(BWSettingsKey::quickCaptureShortcut));
+        QCOMPARE(view.recorder()->keySequence(), CaptureShortcut::defaultBinding());
+        QVERIFY(view.shortcutMessage()->isVisible());
+        QVERIFY(view.shortcutMessage()->text().contains("add Ctrl, Alt or Super"));
+    }
+
+    void modifiersAloneChangeNothing()
+    {
+        SettingsView& view = open();
+        ShortcutRecorder* recorder = view.recorder();
+        QTest::keyPress(recorder, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyRelease(recorder, Qt::Key_Control);
+        QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(recorder->keySequence(), CaptureShortcut::defaultBinding());
+        QVERIFY(!m_defaults->contains(BWSettingsKey::quickCaptureShortcut));
+    }
+
+    void aFunctionKeyServesAlone()
+    {
+        SettingsView& view = open();
+        QTest::keyClick(view.recorder(), Qt::Key_F9);
+        QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("F9"));
+    }
+
+    void clearingTheRecorderRemovesTheShortcut()
+    {
+        SettingsView& view = open();
+        auto* line = view.recorder()->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->clear(); // what the field's clear button does
+        QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QString());
+        QVERIFY(m_shortcut->binding().isEmpty());
+        QCOMPARE(m_shortcut->description(), QString());
+        QVERIFY(!view.shortcutMessage()->isVisible());
+    }
+
+    void aFailedGrabIsShownUnderTheRecorder()
+    {
+        // Without an X server no key can be grabbed: the form says so.
+        SettingsView& view = open();
+        QVERIFY(!m_shortcut->isInForce());
+        QVERIFY(!m_shortcut->errorString().isEmpty());
+        QVERIFY(view.shortcutMessage()->isVisible());
+        QCOMPARE(view.shortcutMessage()->text(), m_shortcut->errorString());
+        QCOMPARE(m_shortcut->description(), QString());
+    }
+
+    void theWindowIsBuiltOnceAndReused()
+    {
+        SettingsView& view = open();
+        QWidget* window = m_controller->window();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(window->objectName(), QStringLiteral("settings"));
+        QCOMPARE(window->size(), QSize(460, 270));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_activations, 1);
+
+        const QPoint centre = window->screen()->availableGeometry().center();
+        QVERIFY2((window->frameGeometry().center() - centre).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2 %3,%4")
+                                .arg(window->frameGeometry().center().x())
+                                .arg(window->frameGeometry().center().y())
+                                .arg(centre.x())
+                                .arg(centre.y())));
+        // Visible: shown again where the user moved it.
+        window->move(10, 20);
+        m_controller->show();
+        QCOMPARE(window->pos(), QPoint(10, 20));
+
+        // Closed and shown again: the same window and form, centred anew.
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_controller->window(), window);
+        m_controller->show();
+        QCOMPARE(m_controller->window(), window);
+        QCOMPARE(m_controller->view(), &view);
+        QVERIFY(window->isVisible());
+        QVERIFY((window->frameGeometry().center() - centre).manhattanLength() <= 4);
+        QCOMPARE(m_activations, 3);
+    }
+
+    void accountSettingsOpensTheWebAppsSettings()
+    {
+        SettingsView& view = open();
+        QCOMPARE(view.accountSettings()->text(), QStringLiteral("Account Settings…"));
+        QTest::mouseClick(view.accountSettings(), Qt::LeftButton);
+        QCOMPARE(m_accountOpens, 1);
+    }
+
+    void rendersLightAndDark_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rendersLightAndDark()
+    {
+        QFETCH(bool, dark);
+        ApplicationPalette::install(dark);
+        SettingsView& view = open();
+        QWidget* window = m_controller->window();
+        const QImage image = window->grab().toImage();
+        savePng(image, dark ? QStringLiteral("settings-dark") : QStringLiteral("settings-light"));
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(460, 270));
+
+        const QPalette palette = dark ? ApplicationPalette::dark() : ApplicationPalette::light();
+        // The form's background around the cards, and the cards lighter.
+        const QColor background = image.pixelColor(4, 4);
+        const QPoint insideCard = view.openAtLogin()->parentWidget()->mapTo(window, QPoint(4, 20));
+        const QColor card = image.pixelColor(insideCard);
+        QCOMPARE(background, dark ? palette.color(QPalette::Base) : palette.color(QPalette::Window));
+        QCOMPARE(card, dark ? palette.color(QPalette::Window) : palette.color(QPalette::Base));
+        QVERIFY(card.lightness() > background.lightness());
+        // The secondary lines in the secondary colour.
+        QCOMPARE(view.shortcutMessage()->palette().color(view.shortcutMessage()->foregroundRole()),
+                 palette.color(QPalette::PlaceholderText));
+        // Everything fits without scrolling while no message shows but the grab's.
+        QVERIFY(view.accountSettings()->mapTo(window, QPoint(0, view.accountSettings()->height())).y() <= 270);
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settings_window.moc"
