@@ -9,16 +9,21 @@
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/service/refresh/SnapshotRefresher.h"
 #include "Brindlewick/shell/app/AppCoordinator.h"
+#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/menu/MainMenu.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
 #include "Brindlewick/shell/signin/AuthService.h"
+#include "Brindlewick/shell/update/UpdaterController.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "platform/GlobalShortcut.h"
+#include "platform/InfoDictionary.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 namespace {
 
@@ -77,6 +82,55 @@ QString shortcutText()
     return GlobalShortcut::defaultBinding().toString(QKeySequence::NativeText);
 }
 
+// The update controller behind the coordinator's seam.
+class UpdaterSeam final : public UpdaterControlling {
+public:
+    UpdaterSeam()
+        : m_controller(platform::InfoDictionary::main(), appVersion())
+    {
+    }
+    void checkForUpdates() override { m_controller.checkForUpdates(); }
+
+private:
+    UpdaterController m_controller;
+};
+
+void activateMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
+            widget->raise();
+            widget->activateWindow();
+        }
+    }
+}
+
+MenuShell mainMenuShell()
+{
+    MenuShell shell;
+    shell.showMainWindow = [] { AppCoordinator::shared().mainWindow().show(); };
+    shell.navigate = [](const QString& path) { AppCoordinator::shared().mainWindow().navigate(path); };
+    shell.activate = activateMainWindow;
+    shell.sendCommand = [](const QString& name) { AppCoordinator::shared().sendCommand(name); };
+    shell.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
+    shell.openSettings = [] { AppCoordinator::shared().settings().show(); };
+    shell.checkForUpdates = [] { AppCoordinator::shared().updater().checkForUpdates(); };
+    shell.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    shell.mainWindow = []() -> QWidget* {
+        AppCoordinator& coordinator = AppCoordinator::shared();
+        auto* controller = coordinator.hasMainWindow() ? dynamic_cast<MainWindowController*>(&coordinator.mainWindow())
+                                                       : nullptr;
+        return controller ? controller->window() : nullptr;
+    };
+    shell.webView = []() -> QWebEngineView* {
+        AppCoordinator& coordinator = AppCoordinator::shared();
+        return coordinator.hasMainWindow() ? coordinator.mainWindow().webView() : nullptr;
+    };
+    shell.captureShortcutText = shortcutText;
+    shell.fallbackVersion = appVersion;
+    return shell;
+}
+
 } // namespace
 
 AppCoordinator::Wiring AppCoordinator::productionWiring()
@@ -86,14 +140,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
     wiring.attachRefresher = [](MainWindowing& window) {
         SnapshotRefresher::shared().attach(webSessionBridgeFor(window.webView()));
     };
-    wiring.activateApplication = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
-                widget->raise();
-                widget->activateWindow();
-            }
-        }
-    };
+    wiring.activateApplication = activateMainWindow;
     wiring.makeAuth = [] {
         return std::make_unique<AuthService>([] { return AppCoordinator::shared().mainWindow().webView(); });
     };
@@ -108,6 +155,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
                 coordinator.mainWindow().navigate(path);
         };
         shell.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
+        shell.checkForUpdates = [] { AppCoordinator::shared().updater().checkForUpdates(); };
         shell.quit = [] { QCoreApplication::quit(); };
         return std::make_unique<MenuBarSeam>(std::move(shell), shortcutText);
     };
@@ -117,6 +165,8 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
             qWarning("Brindlewick: the capture shortcut is not available: %s", qPrintable(shortcut->errorString()));
         QObject::connect(shortcut, &GlobalShortcut::activated, qApp, [action](quint32) { action(); });
     };
+    wiring.makeUpdater = [] { return std::make_unique<UpdaterSeam>(); };
+    wiring.buildMainMenu = [] { buildMainMenu(mainMenuShell()); };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;
 }
