@@ -15,6 +15,8 @@ inline const QString keychainAccessGroup = QStringLiteral("BWKeychainAccessGroup
 inline const QString appGroupID = QStringLiteral("BWAppGroupID");
 inline const QString updateFeedURL = QStringLiteral("SUFeedURL");
 inline const QString updatePublicKey = QStringLiteral("SUPublicEDKey");
+inline const QString bundleVersion = QStringLiteral("CFBundleVersion");
+inline const QString makerDomain = QStringLiteral("BWMakerDomain");
 } // namespace InfoKey
 
 // The deliverable's information dictionary: key/value settings fixed at build

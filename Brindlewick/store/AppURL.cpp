@@ -6,8 +6,6 @@
 
 #include <QHostAddress>
 
-namespace {
-
 bool isLoopbackHost(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -15,8 +13,6 @@ bool isLoopbackHost(const QString& host)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
-
-} // namespace
 
 QUrl builtInAppURL()
 {

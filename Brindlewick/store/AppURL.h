@@ -12,5 +12,9 @@ QUrl builtInAppURL();
 // The REST API's base: the web app's scheme, host and port with the path "/api".
 QUrl apiBaseURL(const QUrl& appURL);
 
+// True for "localhost" and loopback addresses: the only hosts that plain
+// HTTP may reach.
+bool isLoopbackHost(const QString& host);
+
 // The rule sharedAppURL applies to an override's text.
 QUrl appURLFromOverride(const std::optional<QString>& override);

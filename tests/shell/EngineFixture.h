@@ -37,7 +37,7 @@ public:
 
     // The value of a script in the page's main world; an invalid value when
     // the page gave none within five seconds.
-    static QVariant evaluate(BWWebView* view, const QString& script)
+    static QVariant evaluate(QWebEngineView* view, const QString& script)
     {
         QVariant value;
         bool answered = false;

@@ -13,15 +13,18 @@
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/dock/DockController.h"
+#include "Brindlewick/shell/menu/MainMenu.h"
 #include "Brindlewick/shell/notify/NotificationService.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/session/WebSessionBridge.h"
 #include "Brindlewick/shell/settings/CaptureShortcut.h"
 #include "Brindlewick/shell/settings/SettingsWindowController.h"
 #include "Brindlewick/shell/signin/AuthService.h"
+#include "Brindlewick/shell/update/UpdaterController.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/window/MainWindow.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
+#include "platform/InfoDictionary.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -127,6 +130,55 @@ QString shortcutText()
     return CaptureShortcut::shared().description();
 }
 
+// The update controller behind the coordinator's seam.
+class UpdaterSeam final : public UpdaterControlling {
+public:
+    UpdaterSeam()
+        : m_controller(platform::InfoDictionary::main(), appVersion())
+    {
+    }
+    void checkForUpdates() override { m_controller.checkForUpdates(); }
+
+private:
+    UpdaterController m_controller;
+};
+
+void activateMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
+            widget->raise();
+            widget->activateWindow();
+        }
+    }
+}
+
+MenuShell mainMenuShell()
+{
+    MenuShell shell;
+    shell.showMainWindow = [] { AppCoordinator::shared().mainWindow().show(); };
+    shell.navigate = [](const QString& path) { AppCoordinator::shared().mainWindow().navigate(path); };
+    shell.activate = activateMainWindow;
+    shell.sendCommand = [](const QString& name) { AppCoordinator::shared().sendCommand(name); };
+    shell.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
+    shell.openSettings = [] { AppCoordinator::shared().settings().show(); };
+    shell.checkForUpdates = [] { AppCoordinator::shared().updater().checkForUpdates(); };
+    shell.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    shell.mainWindow = []() -> QWidget* {
+        AppCoordinator& coordinator = AppCoordinator::shared();
+        auto* controller = coordinator.hasMainWindow() ? dynamic_cast<MainWindowController*>(&coordinator.mainWindow())
+                                                       : nullptr;
+        return controller ? controller->window() : nullptr;
+    };
+    shell.webView = []() -> QWebEngineView* {
+        AppCoordinator& coordinator = AppCoordinator::shared();
+        return coordinator.hasMainWindow() ? coordinator.mainWindow().webView() : nullptr;
+    };
+    shell.captureShortcutText = shortcutText;
+    shell.fallbackVersion = appVersion;
+    return shell;
+}
+
 } // namespace
 
 AppCoordinator::Wiring AppCoordinator::productionWiring()
@@ -136,14 +188,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
     wiring.attachRefresher = [](MainWindowing& window) {
         SnapshotRefresher::shared().attach(webSessionBridgeFor(window.webView()));
     };
-    wiring.activateApplication = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
-                widget->raise();
-                widget->activateWindow();
-            }
-        }
-    };
+    wiring.activateApplication = activateMainWindow;
     wiring.makeAuth = [] {
         return std::make_unique<AuthService>([] { return AppCoordinator::shared().mainWindow().webView(); });
     };
@@ -159,6 +204,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
                 coordinator.mainWindow().navigate(path);
         };
         shell.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
+        shell.checkForUpdates = [] { AppCoordinator::shared().updater().checkForUpdates(); };
         shell.quit = [] { QCoreApplication::quit(); };
         return std::make_unique<MenuBarSeam>(std::move(shell), shortcutText);
     };
@@ -181,6 +227,8 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         hooks.showMainWindowAt = [](const QString& path) { showMainWindowAt(path); };
         return std::make_unique<DockController>(std::move(hooks));
     };
+    wiring.makeUpdater = [] { return std::make_unique<UpdaterSeam>(); };
+    wiring.buildMainMenu = [] { buildMainMenu(mainMenuShell()); };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;
 }

@@ -64,6 +64,9 @@ public:
 class UpdaterControlling {
 public:
     virtual ~UpdaterControlling() = default;
+    // A check the user asked for, or the explanation that updates are not
+    // set up for this build.
+    virtual void checkForUpdates() { }
 };
 
 // Browser sign-in.
