@@ -30,6 +30,7 @@ public:
     {
     }
     void toggle() override { m_controller.toggle(); }
+    void toggleFromKey(quint32 userTime) override { m_controller.toggle(userTime); }
     void hide() override { m_controller.hide(); }
     void prewarm() override { m_controller.prewarm(); }
     void show(const std::optional<QString>& mode) override { m_controller.show(mode); }
@@ -58,6 +59,7 @@ CapturePanelHooks captureHooks()
         const std::shared_ptr<BrindlewickAPI> api = SnapshotRefresher::shared().api();
         return api && api->store() && api->store()->load().has_value();
     };
+    hooks.client = [] { return SnapshotRefresher::shared().api(); };
     hooks.refreshSnapshot = [] { SnapshotRefresher::shared().refreshNow(RefreshReason::capture); };
     hooks.capturesChanged = [] {
         AppCoordinator& coordinator = AppCoordinator::shared();
@@ -111,11 +113,11 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         shell.quit = [] { QCoreApplication::quit(); };
         return std::make_unique<MenuBarSeam>(std::move(shell), shortcutText);
     };
-    wiring.registerCaptureShortcut = [](std::function<void()> action) {
+    wiring.registerCaptureShortcut = [](std::function<void(quint32)> action) {
         auto* shortcut = new GlobalShortcut(qApp);
         if (!shortcut->setBinding(GlobalShortcut::defaultBinding()))
             qWarning("Brindlewick: the capture shortcut is not available: %s", qPrintable(shortcut->errorString()));
-        QObject::connect(shortcut, &GlobalShortcut::activated, qApp, [action](quint32) { action(); });
+        QObject::connect(shortcut, &GlobalShortcut::activated, qApp, action);
     };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;
