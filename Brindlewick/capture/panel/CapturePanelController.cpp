@@ -151,10 +151,10 @@ void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
     const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
     const QRect available = CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
     m_panel->setCardGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
-    if (!m_panel->isVisible()) {
-        CapturePanelX11::noteUserTime(userTime);
+    // The key press's time for the map or the activation below.
+    CapturePanelX11::noteUserTime(userTime);
+    if (!m_panel->isVisible())
         CapturePanelX11::markAsFloatingHelper(m_panel);
-    }
     m_panel->show();
     bringForward();
     m_shownAt = m_clock->now();
