@@ -1,6 +1,7 @@
 #include "Brindlewick/capture/panel/CapturePanelX11.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QWidget>
 #include <QtGui/private/qtx11extras_p.h>
 
@@ -17,11 +18,19 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// Atoms are interned once per name: a round trip to the server each.
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
+    static QHash<QByteArray, xcb_atom_t> known;
+    const QByteArray key(name);
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return found.value();
     const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(key.size()), name), nullptr));
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (value != XCB_ATOM_NONE)
+        known.insert(key, value);
+    return value;
 }
 
 QByteArray atomName(xcb_connection_t* connection, xcb_atom_t atom)
