@@ -1,5 +1,7 @@
 #include "platform/GlobalShortcut.h"
 
+#include "platform/GlobalShortcutPortal.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
@@ -154,6 +156,11 @@ private:
 };
 
 GlobalShortcut::GlobalShortcut(QObject* parent)
+    : GlobalShortcut(QDBusConnection::sessionBus(), parent)
+{
+}
+
+GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent)
     : QObject(parent)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -163,19 +170,46 @@ GlobalShortcut::GlobalShortcut(QObject* parent)
         if (screen)
             m_grab = std::make_unique<Grab>(this, connection, screen->root);
     }
+    if (m_grab || !bus.isConnected())
+        return;
+    m_portal = new GlobalShortcutPortal(std::move(bus), this);
+    connect(m_portal, &GlobalShortcutPortal::activated, this, [this] { Q_EMIT activated(0); });
+    connect(m_portal, &GlobalShortcutPortal::bound, this, &GlobalShortcut::bindingReady);
+    connect(m_portal, &GlobalShortcutPortal::failed, this, [this](const QString& error) {
+        m_error = error;
+        Q_EMIT bindingFailed(error);
+    });
 }
 
 GlobalShortcut::~GlobalShortcut() = default;
 
+GlobalShortcut::Backend GlobalShortcut::backend() const
+{
+    if (m_grab)
+        return Backend::x11;
+    return m_portal ? Backend::portal : Backend::none;
+}
+
 bool GlobalShortcut::isActive() const
 {
-    return m_grab && m_grab->isActive();
+    return (m_grab && m_grab->isActive()) || (m_portal && m_portal->isBound());
 }
 
 bool GlobalShortcut::setBinding(const QKeySequence& binding)
 {
     m_binding = binding;
     m_error.clear();
+    if (m_portal) {
+        m_portal->release();
+        if (binding.isEmpty())
+            return true;
+        if (GlobalShortcutPortal::triggerFor(binding).isEmpty()) {
+            m_error = tr("This key cannot be used as a shortcut.");
+            return false;
+        }
+        m_portal->bind(binding);
+        return true;
+    }
     if (!m_grab) {
         m_error = tr("Global shortcuts need an X11 session here; bind brindlewick://capture/new in the desktop's "
                      "keyboard settings instead.");

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class GlobalShortcutPortal;
+
 // A key combination that reaches the application from any other one. On X11
 // the key is grabbed on the root window, once for each state of Caps Lock
-// and Num Lock, so that the locks do not hide it. Elsewhere (no X11
-// connection) nothing is grabbed and `setBinding` reports why; the
+// and Num Lock, so that the locks do not hide it. Without an X11 connection
+// the desktop portal's GlobalShortcuts is asked on the session bus (the
+// desktop may ask the user and bind another key); where neither serves,
+// `setBinding` or `bindingFailed` says why, and the
 // "brindlewick://capture/new" link remains for the desktop's own settings.
 class GlobalShortcut : public QObject {
     Q_OBJECT
@@ -17,12 +22,21 @@ public:
     // Ctrl+Alt+Space: Alt+Space is the window menu of the usual desktops.
     static QKeySequence defaultBinding() { return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space); }
 
+    enum class Backend { none, x11, portal };
+
+    // X11 when the application runs on it, else the portal on `bus`.
     explicit GlobalShortcut(QObject* parent = nullptr);
+    explicit GlobalShortcut(QDBusConnection bus, QObject* parent = nullptr);
     ~GlobalShortcut() override;
 
-    // Releases the old binding and grabs `binding` (its first key only).
-    // False, with `errorString`, when the key cannot be grabbed: another
-    // program holds it, the key has no key code here, or there is no X11.
+    Backend backend() const;
+
+    // Releases the old binding and takes `binding` (its first key only).
+    // False, with `errorString`, when the key cannot be taken: another
+    // program holds it, the key has no name or key code here, or there is
+    // neither X11 nor a session bus. Through the portal the answer comes
+    // later: true means asked, and `isActive` turns true once bound, or
+    // `bindingFailed` reports the refusal.
     bool setBinding(const QKeySequence& binding);
     QKeySequence binding() const { return m_binding; }
     bool isActive() const;
@@ -31,11 +45,17 @@ public:
 Q_SIGNALS:
     // The key went down; `timestamp` is the X server's time of the press,
     // for the window manager to let the shown window take the focus.
+    // Through the portal there is no X server time: 0.
     void activated(quint32 timestamp);
+    // The portal bound the key (`isActive` is now true).
+    void bindingReady();
+    // The portal refused or could not take the binding; also `errorString`.
+    void bindingFailed(const QString& error);
 
 private:
     class Grab;
     std::unique_ptr<Grab> m_grab;
+    GlobalShortcutPortal* m_portal = nullptr;
     QKeySequence m_binding;
     QString m_error;
 };

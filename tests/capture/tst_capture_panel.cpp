@@ -9,6 +9,7 @@
 #include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,12 +106,14 @@ private Q_SLOTS:
         QVERIFY(panel->windowFlags().testFlag(Qt::Tool));
         QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(panel->width(), 640);
+        QCOMPARE(panel->cardGeometry().width(), 640);
         QTRY_VERIFY(panel->view()->editor()->hasFocus());
         // The panel fits the card once the card reports its height.
-        QTRY_COMPARE(panel->height(), panel->view()->height());
+        QTRY_COMPARE(panel->cardGeometry().height(), panel->view()->height());
         QCOMPARE(m_controller->contentHeight(), panel->view()->height());
-        QCOMPARE(panel->dragStrip()->geometry(), QRect(64, 0, 512, 10));
+        const QMargins margins = panel->shadowMargins();
+        QCOMPARE(panel->view()->pos(), QPoint(margins.left(), margins.top()));
+        QCOMPARE(panel->dragStrip()->geometry().translated(-margins.left(), -margins.top()), QRect(64, 0, 512, 10));
     }
 
     void keys_data()
@@ -212,6 +215,51 @@ private Q_SLOTS:
             QTRY_VERIFY(m_controller->panel()->isActiveWindow());
         QTest::qWait(50);
         QCOMPARE(m_controller->panel()->isVisible(), visible);
+    }
+
+    void compositedPanelPaintsItsShadowInItsMargins()
+    {
+        m_controller->show();
+        CapturePanel* panel = m_controller->panel();
+        QVERIFY(panel->isCompositing());
+        const QMargins margins = panel->shadowMargins();
+        QVERIFY(margins.bottom() > margins.top());
+        QVERIFY(panel->mask().isEmpty());
+        const QImage image = panel->grab().toImage();
+        QDir().mkpath(BW_STYLE_PNG_DIR);
+        image.save(BW_STYLE_PNG_DIR "/capture-panel-composited.png"); // for a person to look at
+        const QRect card = panel->rect().marginsRemoved(margins);
+        // Beside the card, under its bottom edge: a soft dark shadow.
+        const QColor below = image.pixelColor(card.center().x(), card.bottom() + 4);
+        QVERIFY2(below.alpha() > 8 && below.alpha() < 128, qPrintable(QString::number(below.alpha())));
+        QCOMPARE(below.red(), 0);
+        // Far out in the margin: nothing.
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        // The card itself is opaque.
+        QCOMPARE(image.pixelColor(card.center()).alpha(), 255);
+    }
+
+    void withoutACompositorTheWindowIsTheCardCutRound()
+    {
+        m_controller->show();
+        CapturePanel* panel = m_controller->panel();
+        const QRect card = panel->cardGeometry();
+        panel->setCompositing(false);
+        QCOMPARE(panel->shadowMargins(), QMargins());
+        QCOMPARE(panel->geometry(), card);
+        QCOMPARE(panel->view()->pos(), QPoint(0, 0));
+        // The corners are outside the window's shape, the card inside it.
+        const QRegion mask = panel->mask();
+        QVERIFY(!mask.contains(QPoint(0, 0)));
+        QVERIFY(!mask.contains(QPoint(card.width() - 1, card.height() - 1)));
+        QVERIFY(mask.contains(QPoint(16, 1)));
+        QVERIFY(mask.contains(QPoint(card.width() / 2, card.height() / 2)));
+        // Under the card, the card's colour: no translucent pixel anywhere.
+        const QImage image = panel->grab().toImage();
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 255);
+        panel->setCompositing(true);
+        QCOMPARE(panel->cardGeometry(), card);
+        QVERIFY(panel->mask().isEmpty());
     }
 
     void toggle()

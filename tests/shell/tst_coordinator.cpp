@@ -33,9 +33,15 @@ public:
     {
     }
     void toggle() override { m_log->append(QStringLiteral("capture.toggle")); }
+    void toggleFromKey(quint32 userTime) override
+    {
+        lastUserTime = userTime;
+        toggle();
+    }
     void hide() override { m_log->append(QStringLiteral("capture.hide")); }
     void prewarm() override { m_log->append(QStringLiteral("capture.prewarm")); }
     Log m_log;
+    quint32 lastUserTime = 0;
 };
 class FakeDock : public DockControlling {
 public:
@@ -130,9 +136,9 @@ class TestCoordinator : public QObject {
         };
         w.buildMainMenu = [log] { log->append(QStringLiteral("mainMenu")); };
         w.attachRefresher = [log](MainWindowing&) { log->append(QStringLiteral("refresher.attach")); };
-        w.registerCaptureShortcut = [log](std::function<void()> action) {
+        w.registerCaptureShortcut = [log](std::function<void(quint32)> action) {
             log->append(QStringLiteral("shortcut.register"));
-            action();
+            action(4242);
         };
         w.handleDeepLink = [log](const QString& link) { log->append(QStringLiteral("deepLink ") + link); };
         w.activateApplication = [log] { log->append(QStringLiteral("activate")); };
@@ -179,6 +185,8 @@ private Q_SLOTS:
             "capture.toggle", // the registered action toggles the panel
         };
         QCOMPARE(*m_log, expected);
+        // with the key press's time
+        QCOMPARE(dynamic_cast<FakeCapture&>(m_coordinator->capture()).lastUserTime, 4242u);
         QCOMPARE(m_bridge->handlerCount(), 1);
         // Settings and dock wait for their first use.
         QVERIFY(!m_log->contains("settings made"));

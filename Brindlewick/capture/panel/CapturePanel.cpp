@@ -2,9 +2,13 @@
 
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/shell/style/buttons/GlanceShape.h"
+#include "Brindlewick/shell/style/palette/GlancePalette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
 
 namespace {
@@ -26,6 +30,9 @@ protected:
     }
 };
 
+// The shadow's darkest alpha, right at the card's edge.
+constexpr int shadowAlpha = 56;
+
 } // namespace
 
 CapturePanel::CapturePanel()
@@ -34,8 +41,36 @@ CapturePanel::CapturePanel()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowTitle(tr("Quick capture"));
-    resize(panelWidth, panelMinimumHeight);
     m_dragStrip = new DragStrip(this);
+    setCardGeometry(QRect(0, 0, panelWidth, panelMinimumHeight));
+}
+
+QMargins CapturePanel::shadowMargins() const
+{
+    if (!m_compositing)
+        return {};
+    return QMargins(shadowBlur, shadowBlur - shadowDrop, shadowBlur, shadowBlur + shadowDrop);
+}
+
+QRect CapturePanel::cardGeometry() const
+{
+    return geometry().marginsRemoved(shadowMargins());
+}
+
+void CapturePanel::setCardGeometry(const QRect& card)
+{
+    setGeometry(card.marginsAdded(shadowMargins()));
+    layoutCard();
+}
+
+void CapturePanel::setCompositing(bool compositing)
+{
+    if (compositing == m_compositing)
+        return;
+    const QRect card = cardGeometry();
+    m_compositing = compositing;
+    setCardGeometry(card);
+    update();
 }
 
 void CapturePanel::setView(QuickCaptureView* view)
@@ -43,12 +78,12 @@ void CapturePanel::setView(QuickCaptureView* view)
     delete m_view;
     m_view = view;
     m_view->setParent(this);
-    m_view->move(0, 0);
     m_view->show();
     connect(m_view->editor(), &CaptureTextView::cancelRequested, this, [this] {
         if (onCancel)
             onCancel();
     });
+    layoutCard();
     m_dragStrip->raise();
 }
 
@@ -65,6 +100,60 @@ void CapturePanel::keyPressEvent(QKeyEvent* event)
 void CapturePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // 64 in from either side along the top edge, 10 high.
-    m_dragStrip->setGeometry(64, 0, std::max(0, width() - 128), 10);
+    layoutCard();
+}
+
+void CapturePanel::layoutCard()
+{
+    const QMargins margins = shadowMargins();
+    const QRect card = rect().marginsRemoved(margins);
+    if (m_view)
+        m_view->move(card.topLeft());
+    // 64 in from either side along the card's top edge, 10 high.
+    m_dragStrip->setGeometry(card.left() + 64, card.top(), std::max(0, card.width() - 128), 10);
+    if (m_compositing) {
+        clearMask();
+    } else {
+        const QPainterPath outline = GlanceShape::roundedRect(QuickCaptureView::cornerRadius).path(QRectF(card));
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+}
+
+QPixmap CapturePanel::shadowFor(QSize card) const
+{
+    const QSize size = card.grownBy(shadowMargins());
+    if (m_shadow.size() == size)
+        return m_shadow;
+    QPixmap shadow(size);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF base = QRectF(QPointF(shadowBlur, shadowBlur), QSizeF(card));
+    // Rounded rings from the outside in, each a little darker: a soft edge
+    // that fades out over the blur's width.
+    for (int step = shadowBlur; step > 0; --step) {
+        const qreal t = 1.0 - qreal(step) / shadowBlur;
+        painter.setBrush(QColor(0, 0, 0, qRound(shadowAlpha * t * t / shadowBlur * 3)));
+        const QRectF ring = base.adjusted(-step, -step, step, step);
+        painter.drawPath(GlanceShape::roundedRect(QuickCaptureView::cornerRadius + step).path(ring));
+    }
+    m_shadow = shadow;
+    return m_shadow;
+}
+
+void CapturePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_compositing) {
+        // Under the card's antialiased edge: the card's own colour, never
+        // the black of a translucent pixel with nothing to blend it with.
+        if (m_view)
+            painter.fillRect(rect(), GlancePalette{m_view->theme()}.background());
+        return;
+    }
+    const QMargins margins = shadowMargins();
+    const QRect card = rect().marginsRemoved(margins);
+    // The shadow image is laid out as if undropped; the drop moves it down.
+    painter.drawPixmap(card.left() - shadowBlur, card.top() - shadowBlur + shadowDrop, shadowFor(card.size()));
 }

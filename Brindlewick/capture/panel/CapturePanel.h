@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -7,14 +9,21 @@
 class QuickCaptureView;
 
 // The floating capture panel: a frameless tool window kept above others, on
-// every workspace and out of the task bar, translucent where a compositor
-// runs. It carries the capture card and, over the card's top edge, a strip
-// that moves the window.
+// every workspace and out of the task bar. It carries the capture card and,
+// over the card's top edge, a strip that moves the window.
+//
+// Where a compositor runs, the window is translucent and larger than the
+// card by `shadowMargins`, and the panel paints the card's shadow there.
+// Without one, translucent pixels would reach the screen black: the window
+// is then exactly the card, cut to its rounded shape by a window mask.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 640;
     static constexpr int panelMinimumHeight = 92;
+    // Room for the shadow: its blur all round, and its drop below.
+    static constexpr int shadowBlur = 24;
+    static constexpr int shadowDrop = 8;
 
     CapturePanel();
 
@@ -23,14 +32,29 @@ public:
     QuickCaptureView* view() const { return m_view; }
     QWidget* dragStrip() const { return m_dragStrip; }
 
+    // Translucent with a painted shadow, or an opaque card cut by a mask.
+    void setCompositing(bool compositing);
+    bool isCompositing() const { return m_compositing; }
+    QMargins shadowMargins() const;
+
+    // The card's frame on the screen; the window is that plus the margins.
+    QRect cardGeometry() const;
+    void setCardGeometry(const QRect& card);
+
     // Esc (unless the editor's input method composes).
     std::function<void()> onCancel;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutCard();
+    QPixmap shadowFor(QSize card) const;
+
     QuickCaptureView* m_view = nullptr;
     QWidget* m_dragStrip = nullptr;
+    bool m_compositing = true;
+    mutable QPixmap m_shadow;
 };

@@ -3,14 +3,18 @@
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelPlacement.h"
+#include "Brindlewick/capture/panel/CapturePanelX11.h"
 #include "Brindlewick/capture/send/CaptureSender.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/shell/style/theme/ThemeController.h"
+#include "Brindlewick/store/BWSessionStore.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QScreen>
 
 #include <cmath>
@@ -130,15 +134,27 @@ void CapturePanelController::applyTheme()
 void CapturePanelController::prewarm()
 {
     makePanel();
+    QPointer<CapturePanelController> self(this);
+    QTimer::singleShot(preferenceDelay, this, [self] {
+        if (self)
+            self->loadPreference(false);
+    });
 }
 
-void CapturePanelController::show(std::optional<QString> mode)
+void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
 {
     makePanel();
+    loadPreference(!mode.has_value());
     applyTheme();
+    // A compositor may have come or gone since the last show.
+    m_panel->setCompositing(CapturePanelX11::isCompositing());
     const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
     const QRect available = CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
-    m_panel->setGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
+    m_panel->setCardGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
+    // The key press's time for the map or the activation below.
+    CapturePanelX11::noteUserTime(userTime);
+    if (!m_panel->isVisible())
+        CapturePanelX11::markAsFloatingHelper(m_panel);
     m_panel->show();
     bringForward();
     m_shownAt = m_clock->now();
@@ -162,12 +178,12 @@ void CapturePanelController::hide()
     model()->panelDidHide();
 }
 
-void CapturePanelController::toggle()
+void CapturePanelController::toggle(quint32 userTime)
 {
     if (m_panel && m_panel->isVisible() && m_panel->isActiveWindow())
         hide();
     else
-        show();
+        show(std::nullopt, userTime);
 }
 
 void CapturePanelController::bringForward()
@@ -203,8 +219,9 @@ void CapturePanelController::fitToContent()
     if (height <= 0)
         return;
     m_contentHeight = height;
-    if (std::abs(m_panel->height() - height) > 0)
-        m_panel->setGeometry(CapturePanelPlacement::fittedFrame(m_panel->geometry(), height));
+    const QRect card = m_panel->cardGeometry();
+    if (card.height() != height)
+        m_panel->setCardGeometry(CapturePanelPlacement::fittedFrame(card, height));
 }
 
 bool CapturePanelController::eventFilter(QObject* watched, QEvent* event)
@@ -286,4 +303,39 @@ void CapturePanelController::openFileDialog()
             self->model()->addFiles(dialog->selectedUrls());
     });
     dialog->open();
+}
+
+void CapturePanelController::loadPreference(bool fromShowWithoutMode)
+{
+    std::shared_ptr<BrindlewickAPI> api = m_hooks.client ? m_hooks.client() : nullptr;
+    // No request while signed out.
+    if (!api || !api->store() || !api->store()->load())
+        return;
+    fetchPreference(QPointer<CapturePanelController>(this), std::move(api), !m_hasPreference, fromShowWithoutMode);
+}
+
+QCoro::Task<> CapturePanelController::fetchPreference(QPointer<CapturePanelController> self,
+                                                      std::shared_ptr<BrindlewickAPI> api, bool firstLoad,
+                                                      bool fromShowWithoutMode)
+{
+    BWCapturePreference preference;
+    try {
+        preference = co_await api->fetchCapturePreference();
+    } catch (...) {
+        co_return; // a failed load is left unsaid
+    }
+    if (!self)
+        co_return;
+    self->m_hasPreference = true;
+    QuickCaptureModel* model = self->model();
+    if (model->preference() == preference)
+        co_return;
+    model->setPreference(preference);
+    // The first show's preference arrives after the panel is up: start the
+    // recording that begin() would have started had it been known.
+    const bool startsNow = firstLoad && fromShowWithoutMode && self->m_panel && self->m_panel->isVisible()
+        && model->isEmpty() && model->phase() == QuickCaptureModel::Phase::editing && preference.startsWithVoice
+        && preference.autoStartRecording;
+    if (startsNow)
+        co_await model->startRecording();
 }

@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class BrindlewickAPI;
 class CapturePanel;
 class QuickCaptureModel;
 class VoiceRecording;
@@ -22,6 +24,9 @@ struct CapturePanelHooks {
     std::function<std::shared_ptr<CaptureUploading>()> uploader;
     // Whether a session is stored.
     std::function<bool()> isSignedIn;
+    // The REST client the capture preference is fetched through; none
+    // before the refresher is attached.
+    std::function<std::shared_ptr<BrindlewickAPI>()> client;
     // After the service accepted a capture: a forced snapshot refresh, then
     // the web app told that captures changed.
     std::function<void()> refreshSnapshot;
@@ -32,25 +37,30 @@ struct CapturePanelHooks {
 
 // Builds the capture panel ahead of use, shows it on the screen under the
 // pointer, fits its height to the card, handles Esc, Ctrl+W and Return
-// while recording, and hides it when it loses focus (unless busy).
+// while recording, hides it when it loses focus (unless busy), and loads
+// the user's capture preference (5 s after launch and at every show).
 class CapturePanelController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds refocusWindow{750};
     static constexpr std::chrono::milliseconds modalWatchPeriod{200};
+    static constexpr std::chrono::milliseconds preferenceDelay{5000};
 
     CapturePanelController(CapturePanelHooks hooks, std::shared_ptr<VoiceRecording> recorder,
                            std::shared_ptr<platform::Clock> clock = platform::Clock::system(),
                            QObject* parent = nullptr);
     ~CapturePanelController() override;
 
+    // Builds the panel and loads the preference `preferenceDelay` later.
     void prewarm();
-    // `mode` as the model takes it ("voice", "file", anything else: the editor).
-    void show(std::optional<QString> mode = std::nullopt);
+    // `mode` as the model takes it ("voice", "file", anything else: the
+    // editor). `userTime` is the X server's time of the key press that asked
+    // for the panel (0: none), which lets the panel take the focus.
+    void show(std::optional<QString> mode = std::nullopt, quint32 userTime = 0);
     // Keeps the unsent text and attachments.
     void hide();
     // Hides a visible, focused panel; shows it otherwise.
-    void toggle();
+    void toggle(quint32 userTime = 0);
     // Rebuilds the card in the look of the moment (on every show and after
     // each theme change).
     void applyTheme();
@@ -59,6 +69,12 @@ public:
     // The panel lost the focus: runs one turn later.
     void checkResignedKey();
     void openFileDialog();
+    // Fetches the capture preference (nothing without a client or a stored
+    // session; a failure changes nothing). The first preference loaded for
+    // a show without a mode starts a recording when it asks for one and the
+    // capture is still empty.
+    void loadPreference(bool fromShowWithoutMode);
+    bool hasPreference() const { return m_hasPreference; }
 
     QuickCaptureModel* model();
     CapturePanel* panel() const { return m_panel; }
@@ -75,6 +91,8 @@ private:
     void modalWatchTick();
     bool isModalUp() const;
     void bringForward();
+    static QCoro::Task<> fetchPreference(QPointer<CapturePanelController> self, std::shared_ptr<BrindlewickAPI> api,
+                                         bool firstLoad, bool fromShowWithoutMode);
 
     CapturePanelHooks m_hooks;
     std::shared_ptr<VoiceRecording> m_recorder;
@@ -86,5 +104,6 @@ private:
     int m_reportedHeight = 0;
     bool m_fitScheduled = false;
     bool m_keysInstalled = false;
+    bool m_hasPreference = false;
     platform::Instant m_shownAt;
 };

@@ -169,9 +169,9 @@ void AppCoordinator::start()
     capture().prewarm();
     // 12. The global shortcut.
     if (m_wiring.registerCaptureShortcut) {
-        m_wiring.registerCaptureShortcut([weak] {
+        m_wiring.registerCaptureShortcut([weak](quint32 timestamp) {
             if (weak)
-                weak->toggleCapture();
+                weak->toggleCapture(timestamp);
         });
     }
 }
@@ -248,9 +248,12 @@ void AppCoordinator::sendCommand(const QString& name)
     DesktopBridge::send(QString(BridgeMessages::Command), payload, mainWindow().webView());
 }
 
-void AppCoordinator::toggleCapture()
+void AppCoordinator::toggleCapture(quint32 timestamp)
 {
-    capture().toggle();
+    if (timestamp)
+        capture().toggleFromKey(timestamp);
+    else
+        capture().toggle();
 }
 
 void AppCoordinator::handleDeepLink(const QString& link)

@@ -39,7 +39,8 @@ public:
         // Hands the main window's web view to the snapshot refresher.
         std::function<void(MainWindowing&)> attachRefresher;
         // Registers the quick-capture shortcut's key-down action.
-        std::function<void(std::function<void()> action)> registerCaptureShortcut;
+        // The action takes the key press's X server time (0 when unknown).
+        std::function<void(std::function<void(quint32 timestamp)> action)> registerCaptureShortcut;
         // Follows a link of the application's own scheme, given as text.
         std::function<void(const QString&)> handleDeepLink;
         // Brings the application to the front.
@@ -76,8 +77,9 @@ public:
     void handleBridgeMessage(const BridgeMessage& message);
     // Shows the main window and sends the web app the command `name`.
     void sendCommand(const QString& name);
-    // The global shortcut's action.
-    void toggleCapture();
+    // The global shortcut's action; `timestamp` is the key press's X server
+    // time (0 from menus and the glance).
+    void toggleCapture(quint32 timestamp = 0);
     // Follows a link of the application's own scheme, read from its text as
     // written (a later launch hands over the text it was given).
     void handleDeepLink(const QString& link);

@@ -41,6 +41,7 @@ public:
     {
     }
     void toggle() override { m_controller.toggle(); }
+    void toggleFromKey(quint32 userTime) override { m_controller.toggle(userTime); }
     void hide() override { m_controller.hide(); }
     void prewarm() override { m_controller.prewarm(); }
     void show(const std::optional<QString>& mode) override { m_controller.show(mode); }
@@ -101,6 +102,7 @@ CapturePanelHooks captureHooks()
         const std::shared_ptr<BrindlewickAPI> api = SnapshotRefresher::shared().api();
         return api && api->store() && api->store()->load().has_value();
     };
+    hooks.client = [] { return SnapshotRefresher::shared().api(); };
     hooks.refreshSnapshot = [] { SnapshotRefresher::shared().refreshNow(RefreshReason::capture); };
     hooks.capturesChanged = [] {
         AppCoordinator& coordinator = AppCoordinator::shared();
@@ -208,10 +210,9 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         shell.quit = [] { QCoreApplication::quit(); };
         return std::make_unique<MenuBarSeam>(std::move(shell), shortcutText);
     };
-    wiring.registerCaptureShortcut = [](std::function<void()> action) {
+    wiring.registerCaptureShortcut = [](std::function<void(quint32)> action) {
         // Grabs the user's binding (and every later one the settings store).
-        QObject::connect(&CaptureShortcut::shared(), &CaptureShortcut::activated, qApp,
-                         [action](quint32) { action(); });
+        QObject::connect(&CaptureShortcut::shared(), &CaptureShortcut::activated, qApp, action);
     };
     wiring.makeNotifications = [] {
         NotificationService::Hooks hooks;

@@ -17,6 +17,13 @@ public:
     virtual ~CapturePanelControlling() = default;
     // Hides the panel when it is shown and has the focus, else shows it.
     virtual void toggle() = 0;
+    // The global shortcut's toggle: `userTime` is the X server's time of the
+    // key press, which lets the shown panel take the focus.
+    virtual void toggleFromKey(quint32 userTime)
+    {
+        Q_UNUSED(userTime);
+        toggle();
+    }
     virtual void hide() = 0;
     // Builds the panel ahead of use and fetches the capture preference later.
     virtual void prewarm() = 0;

@@ -1,0 +1,310 @@
+// The capture panel on an X server under a window manager (openbox, no
+// compositor): opened by the global shortcut over another application's
+// window, with the keyboard in its editor; its rules for lost focus; its
+// keys; and its shape without and with a compositing manager.
+#include "CaptureFakes.h"
+
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+#include "Brindlewick/capture/panel/CapturePanel.h"
+#include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/panel/CapturePanelX11.h"
+#include "Brindlewick/capture/views/CaptureTextView.h"
+#include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/capture/voice/VoiceRecorder.h"
+#include "platform/GlobalShortcut.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+using Phase = QuickCaptureModel::Phase;
+
+namespace {
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool sendKeys(const QString& keys)
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+WId activeWindow()
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return 0;
+    return process.readAllStandardOutput().trimmed().toULongLong();
+}
+
+QColor screenPixel(QPoint point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+const QColor otherColour(200, 40, 40);
+
+// Another client that takes the compositing manager's selection, as a
+// compositor does when it starts.
+class FakeCompositor {
+public:
+    FakeCompositor()
+    {
+        m_connection = xcb_connect(nullptr, &m_screenNumber);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(m_connection);
+    }
+    ~FakeCompositor() { xcb_disconnect(m_connection); }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    int m_screenNumber = 0;
+};
+
+} // namespace
+
+class TestCapturePanelX11 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_recordings;
+    std::shared_ptr<FakeUploader> m_uploader;
+    std::shared_ptr<platform::FixedClock> m_clock;
+    std::unique_ptr<CapturePanelController> m_controller;
+    std::unique_ptr<GlobalShortcut> m_shortcut;
+    std::unique_ptr<QWidget> m_other;
+    QLineEdit* m_otherField = nullptr;
+    QList<quint32> m_keyTimes;
+
+    CapturePanel* panel() const { return m_controller->panel(); }
+
+    // The user works in another application's window, then presses the
+    // shortcut: the panel opens over it with the keyboard in its editor.
+    void openWithTheShortcut()
+    {
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panel() && panel()->isVisible());
+        QTRY_COMPARE(activeWindow(), panel()->winId());
+        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+    }
+
+    void activateOther() { QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(m_other->winId())})); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(m_recordings.isValid());
+    }
+
+    void init()
+    {
+        m_uploader = std::make_shared<FakeUploader>();
+        m_clock = std::make_shared<platform::FixedClock>(platform::Instant::fromSecondsSince1970(1000));
+        VoiceRecorderSettings settings;
+        settings.source = QStringLiteral("audiotestsrc is-live=true wave=sine volume=0.5");
+        settings.folder = m_recordings.filePath(QStringLiteral("recordings"));
+        CapturePanelHooks hooks;
+        hooks.uploader = [uploader = m_uploader] { return uploader; };
+        hooks.isSignedIn = [] { return true; };
+        m_controller =
+            std::make_unique<CapturePanelController>(hooks, std::make_shared<VoiceRecorder>(settings), m_clock);
+        m_controller->prewarm();
+
+        m_keyTimes.clear();
+        m_shortcut = std::make_unique<GlobalShortcut>();
+        QVERIFY2(m_shortcut->setBinding(GlobalShortcut::defaultBinding()), qPrintable(m_shortcut->errorString()));
+        connect(m_shortcut.get(), &GlobalShortcut::activated, this, [this](quint32 time) {
+            m_keyTimes << time;
+            m_controller->toggle(time);
+        });
+
+        // Another window, under where the panel opens, that the user types in.
+        m_other = std::make_unique<QWidget>();
+        m_other->setWindowTitle(QStringLiteral("another application"));
+        QPalette palette = m_other->palette();
+        palette.setColor(QPalette::Window, otherColour);
+        m_other->setPalette(palette);
+        m_other->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(m_other.get());
+        m_otherField = new QLineEdit;
+        layout->addWidget(m_otherField);
+        layout->addStretch();
+        m_other->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(100, 100, -100, -100));
+        m_other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_other.get()));
+        activateOther();
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        QTRY_VERIFY(m_otherField->hasFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("busy")}));
+        QTRY_COMPARE(m_otherField->text(), QStringLiteral("busy"));
+    }
+
+    void cleanup()
+    {
+        m_shortcut.reset();
+        m_controller.reset();
+        m_other.reset();
+    }
+
+    void theShortcutOpensThePanelOverAnotherWindowWithTheEditorFocused()
+    {
+        openWithTheShortcut();
+        QCOMPARE(m_keyTimes.size(), 1);
+        QVERIFY(m_keyTimes.first() > 0);
+        QVERIFY(QApplication::activeWindow() == panel());
+        // Above other windows, out of the task bar and pager, and on every
+        // workspace (openbox keeps that as the desktop number; it drops the
+        // sticky state, which it does not support).
+        const QList<QByteArray> states = CapturePanelX11::windowStates(panel());
+        for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            QVERIFY2(states.contains(state), states.join(' ').constData());
+        QCOMPARE(CapturePanelX11::windowDesktop(panel()), qint64(0xFFFFFFFF));
+        // What the user types goes into the capture.
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("call Ada")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
+        QCOMPARE(m_otherField->text(), QStringLiteral("busy"));
+        // The same shortcut again puts it away and keeps the text.
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(!panel()->isVisible());
+        QCOMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
+    }
+
+    void withoutACompositorTheCornersShowTheWindowBehind()
+    {
+        QVERIFY(!CapturePanelX11::isCompositing());
+        openWithTheShortcut();
+        QVERIFY(!panel()->isCompositing());
+        const QRect card = panel()->cardGeometry();
+        QVERIFY(m_other->geometry().contains(card));
+        // The very corner is outside the card's rounded shape: the window
+        // behind shows there, not black.
+        QTRY_COMPARE(screenPixel(card.topLeft()), otherColour);
+        QTRY_COMPARE(screenPixel(card.bottomRight()), otherColour);
+        // Inside, the card.
+        QTRY_VERIFY(screenPixel(card.topLeft() + QPoint(20, 20)) != otherColour);
+        QVERIFY(screenPixel(card.topLeft() + QPoint(20, 20)) != QColor(Qt::black));
+    }
+
+    void aCompositorBringsTranslucencyAndTheShadowBack()
+    {
+        {
+            FakeCompositor compositor;
+            QTRY_VERIFY(CapturePanelX11::isCompositing());
+            openWithTheShortcut();
+            QVERIFY(panel()->isCompositing());
+            QVERIFY(!panel()->shadowMargins().isNull());
+            QVERIFY(panel()->mask().isEmpty());
+            m_controller->hide();
+        }
+        QTRY_VERIFY(!CapturePanelX11::isCompositing());
+        openWithTheShortcut();
+        QVERIFY(!panel()->isCompositing());
+    }
+
+    void losingFocus_data()
+    {
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("0.5 s: taken back") << 0.5 << false << true;
+        QTest::newRow("1 s: hidden") << 1.0 << false << false;
+        QTest::newRow("1 s while recording: stays") << 1.0 << true << true;
+    }
+    void losingFocus()
+    {
+        QFETCH(double, after);
+        QFETCH(bool, recording);
+        QFETCH(bool, visible);
+        openWithTheShortcut();
+        if (recording) {
+            m_controller->model()->toggleRecording();
+            QTRY_COMPARE(m_controller->model()->phase(), Phase::recording);
+        }
+        m_clock->advance(after);
+        // The user clicks into the other application.
+        activateOther();
+        if (!visible) {
+            QTRY_VERIFY(!panel()->isVisible());
+            QTRY_COMPARE(activeWindow(), m_other->winId());
+        } else if (!recording) {
+            QTRY_COMPARE(activeWindow(), panel()->winId());
+            QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        } else {
+            QTRY_COMPARE(activeWindow(), m_other->winId());
+            QTest::qWait(100); // the resign check has run by now
+            QVERIFY(panel()->isVisible());
+            QCOMPARE(m_controller->model()->phase(), Phase::recording);
+        }
+    }
+
+    void closingKeys_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc") << "Escape" << true;
+        QTest::newRow("Ctrl+W") << "ctrl+w" << true;
+        QTest::newRow("Ctrl+Shift+W") << "ctrl+shift+w" << false;
+    }
+    void closingKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, closes);
+        openWithTheShortcut();
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("kept")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("kept"));
+        QVERIFY(sendKeys(keys));
+        if (closes) {
+            QTRY_VERIFY(!panel()->isVisible());
+            QCOMPARE(m_controller->model()->text(), QStringLiteral("kept"));
+        } else {
+            QTest::qWait(100); // the key has been handled by now
+            QVERIFY(panel()->isVisible());
+        }
+    }
+
+    void returnWhileRecordingStopsAndKeeps_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("keypad Enter") << "KP_Enter";
+    }
+    void returnWhileRecordingStopsAndKeeps()
+    {
+        QFETCH(QString, key);
+        openWithTheShortcut();
+        QuickCaptureModel* model = m_controller->model();
+        model->toggleRecording();
+        QTRY_COMPARE(model->phase(), Phase::recording);
+        // Longer than the shortest recording kept (0.5 s).
+        QTRY_VERIFY_WITH_TIMEOUT(model->recordingTime() >= 1.0, 5000);
+        QVERIFY(sendKeys(key));
+        QTRY_COMPARE_WITH_TIMEOUT(m_uploader->calls.size(), 1, 10000);
+        const QJsonObject body = *m_uploader->calls.first().body;
+        QVERIFY(body.value("attachments").toArray().size() == 1);
+        QVERIFY(
+            body.value("attachments").toArray().first().toObject().value("mime_type").toString().startsWith("audio/"));
+    }
+};
+
+QTEST_MAIN(TestCapturePanelX11)
+#include "tst_capture_panel_x11.moc"
