@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(command.first(), QStringLiteral("brindlewick"));
 
         const LaunchRequest request = LaunchRequest::fromArguments(command, QProcessEnvironment());
-        QVERIFY(!request.url);
+        QVERIFY(!request.link);
         QVERIFY(request.dockAction);
         // Over the socket and back, as a second launch hands it over.
         const std::optional<LaunchRequest> forwarded = LaunchRequest::decode(request.encode());
