@@ -303,6 +303,8 @@ private Q_SLOTS:
         QVERIFY(body.value("attachments").toArray().size() == 1);
         QVERIFY(
             body.value("attachments").toArray().first().toObject().value("mime_type").toString().startsWith("audio/"));
+        // The delivery ends before the test does.
+        QTRY_COMPARE(model->phase(), Phase::saved);
     }
 };
 
