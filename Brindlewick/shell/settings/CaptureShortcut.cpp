@@ -68,6 +68,20 @@ CaptureShortcut::CaptureShortcut(platform::UserDefaults& defaults, QObject* pare
     , m_shortcut(new GlobalShortcut(this))
 {
     connect(m_shortcut, &GlobalShortcut::activated, this, &CaptureShortcut::activated);
+    // Through the desktop portal a binding is only asked for at first; the
+    // answer comes later and may be a refusal.
+    connect(m_shortcut, &GlobalShortcut::bindingReady, this, [this] {
+        m_inForce = m_shortcut->isActive();
+        m_error.clear();
+        Q_EMIT changed();
+    });
+    connect(m_shortcut, &GlobalShortcut::bindingFailed, this, [this](const QString& error) {
+        m_inForce = false;
+        m_error = error;
+        qWarning("Brindlewick: the capture shortcut %s is not available: %s",
+                 qPrintable(m_binding.toString(QKeySequence::PortableText)), qPrintable(m_error));
+        Q_EMIT changed();
+    });
     m_defaults.observe(BWSettingsKey::quickCaptureShortcut, this, [this] { apply(); });
     apply();
 }
@@ -103,9 +117,11 @@ void CaptureShortcut::apply()
         m_inForce = false;
         m_error.clear();
     } else {
-        m_inForce = m_shortcut->setBinding(m_binding);
-        m_error = m_inForce ? QString() : m_shortcut->errorString();
-        if (!m_inForce)
+        const bool taken = m_shortcut->setBinding(m_binding);
+        // Taken, or (through the portal) asked for and not yet answered.
+        m_inForce = taken && m_shortcut->isActive();
+        m_error = taken ? QString() : m_shortcut->errorString();
+        if (!taken)
             qWarning("Brindlewick: the capture shortcut %s is not available: %s",
                      qPrintable(m_binding.toString(QKeySequence::PortableText)), qPrintable(m_error));
     }

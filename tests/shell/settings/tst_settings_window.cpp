@@ -292,11 +292,12 @@ private Q_SLOTS:
 
     void aFailedGrabIsShownUnderTheRecorder()
     {
-        // Without an X server no key can be grabbed: the form says so.
+        // Without an X server, and with no shortcut portal on the bus, no
+        // key can be taken: the form says so once the answer is in.
         SettingsView& view = open();
         QVERIFY(!m_shortcut->isInForce());
-        QVERIFY(!m_shortcut->errorString().isEmpty());
-        QVERIFY(view.shortcutMessage()->isVisible());
+        QTRY_VERIFY(!m_shortcut->errorString().isEmpty());
+        QTRY_VERIFY(view.shortcutMessage()->isVisible());
         QCOMPARE(view.shortcutMessage()->text(), m_shortcut->errorString());
         QCOMPARE(m_shortcut->description(), QString());
     }
