@@ -1,6 +1,6 @@
-// The coordinator as the application runs it. Controllers that have not
-// landed yet are left unset here: the coordinator stands in for them with
-// objects that do nothing.
+// The coordinator as the application runs it: every controller, the main
+// menu, the refresher's attach and the capture shortcut. A factory left unset
+// (as tests do) gets a stand-in from the coordinator that does nothing.
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/send/APICaptureUploader.h"

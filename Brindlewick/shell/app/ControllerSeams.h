@@ -8,8 +8,8 @@ class BWWebView;
 
 // The coordinator's controllers that other parts of the shell provide. Each
 // is an interface here, so that the coordinator, its launch order and its
-// dispatcher stand on their own; until a controller lands, the coordinator's
-// wiring makes a stand-in that does nothing (see AppCoordinatorWiring.cpp).
+// dispatcher stand on their own; where a wiring leaves a factory unset (as
+// tests do), the coordinator makes a stand-in that does nothing.
 
 // The floating quick-capture panel.
 class CapturePanelControlling {
