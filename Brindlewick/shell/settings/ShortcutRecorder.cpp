@@ -81,7 +81,11 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
 
 void ShortcutRecorder::focusInEvent(QFocusEvent* event)
 {
-    setRecording(true);
+    // The window coming to the front hands the field its focus back; that is
+    // no wish to record, and the shortcut stays grabbed until the user moves
+    // into the field.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        setRecording(true);
     QKeySequenceEdit::focusInEvent(event);
 }
 

@@ -239,6 +239,23 @@ private Q_SLOTS:
         QCOMPARE(m_shortcut->binding(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
     }
 
+    // Opening the window (or coming back to it) focuses the field; only
+    // moving into it by keyboard or mouse lets the grab go.
+    void theWindowsOwnFocusKeepsTheShortcutGrabbed()
+    {
+        SettingsView& view = open();
+        ShortcutRecorder* recorder = view.recorder();
+        QFocusEvent activation(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(recorder, &activation);
+        QVERIFY(!m_shortcut->isSuspended());
+        QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(recorder, &tab);
+        QVERIFY(m_shortcut->isSuspended());
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(recorder, &away);
+        QVERIFY(!m_shortcut->isSuspended());
+    }
+
     void theRecorderRefusesAKeyWithoutCtrlAltOrSuper_data()
     {
         QTest::addColumn<int>("key");
