@@ -46,7 +46,7 @@ public:
     void release();
     bool isBound() const { return m_bound; }
 
-    // The trigger text of the shortcut specification ("CTRL+ALT+space"),
+    // The trigger text in the portal's own key notation ("CTRL+ALT+space"),
     // empty for a key it cannot name.
     static QString triggerFor(const QKeySequence& binding);
 
