@@ -166,24 +166,10 @@ void GlobalShortcutPortal::createSession()
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("session_handle_token"), token);
     call << options;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (generation != m_generation)
-            return;
-        const QDBusPendingReply<QDBusObjectPath> reply = *done;
-        if (reply.isError()) {
-            fail(tr("This desktop offers no global shortcuts; bind brindlewick://capture/new in its keyboard "
-                    "settings instead."));
-            return;
-        }
-        // The connection that answered is the portal: only it is heard.
-        m_owner = reply.reply().service();
-        const QString handle = reply.value().path();
-        if (handle != m_pendingRequest)
-            watchRequest(handle); // an older portal names its own path
-    });
+    sendRequest(call,
+                tr("This desktop offers no global shortcuts; bind brindlewick://capture/new in its keyboard "
+                   "settings instead."),
+                OwnerFromReply::yes);
 }
 
 void GlobalShortcutPortal::bindShortcut()
@@ -201,21 +187,32 @@ void GlobalShortcutPortal::bindShortcut()
                                                        QLatin1String(interface), QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(QList<PortalShortcutEntry>{entry})
          << QString() << options;
+    sendRequest(call, tr("The desktop did not take the shortcut."), OwnerFromReply::no);
+}
+
+void GlobalShortcutPortal::sendRequest(const QDBusMessage& call, const QString& failure, OwnerFromReply owner)
+{
+    // The call's reply only names the request's handle, where the answer
+    // comes later as a Response; a failed call is the answer itself.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (generation != m_generation)
-            return;
-        const QDBusPendingReply<QDBusObjectPath> reply = *done;
-        if (reply.isError()) {
-            fail(tr("The desktop did not take the shortcut."));
-            return;
-        }
-        const QString handle = reply.value().path();
-        if (handle != m_pendingRequest)
-            watchRequest(handle);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation, failure, owner](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (generation != m_generation)
+                    return;
+                const QDBusPendingReply<QDBusObjectPath> reply = *done;
+                if (reply.isError()) {
+                    fail(failure);
+                    return;
+                }
+                // The connection that answered is the portal: only it is heard.
+                if (owner == OwnerFromReply::yes)
+                    m_owner = reply.reply().service();
+                const QString handle = reply.value().path();
+                if (handle != m_pendingRequest)
+                    watchRequest(handle); // an older portal names its own path
+            });
 }
 
 void GlobalShortcutPortal::onResponse(uint response, const QVariantMap& results, const QDBusMessage& message)

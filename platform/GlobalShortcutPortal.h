@@ -66,6 +66,8 @@ private:
     void unwatchRequest();
     void createSession();
     void bindShortcut();
+    enum class OwnerFromReply { no, yes };
+    void sendRequest(const QDBusMessage& call, const QString& failure, OwnerFromReply owner);
     void fail(const QString& error);
 
     QDBusConnection m_bus;
