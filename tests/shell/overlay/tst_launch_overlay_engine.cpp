@@ -9,6 +9,12 @@
 #include "shell/PageServer.h"
 #include "support/TestSandbox.h"
 
+// Qt's slow-motion switch for animations; its header still uses the keyword
+// this project builds without.
+#define emit Q_EMIT
+#include <QtCore/private/qabstractanimation_p.h>
+#undef emit
+
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTcpServer>
@@ -71,6 +77,10 @@ private Q_SLOTS:
 
         PageServer service(QStringLiteral(BW_OVERLAY_TEST_PAGES "/app"));
         QVERIFY(service.start(port));
+        // Animations run eight times slower from here, so that a loaded
+        // machine still draws frames in the middle of the 0.22 s fade.
+        QUnifiedTimer::instance()->setSlowdownFactor(8);
+        QUnifiedTimer::instance()->setSlowModeEnabled(true);
         QTest::mouseClick(notice->retryButton(), Qt::LeftButton);
         QCOMPARE(overlay->model()->phase(), LaunchOverlayModel::Phase::launching);
 
@@ -86,6 +96,7 @@ private Q_SLOTS:
                 sawBlend = true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        QUnifiedTimer::instance()->setSlowModeEnabled(false);
         QVERIFY(overlay->isHostingViewHidden());
         QVERIFY(sawBlend);
         QTRY_VERIFY2(near(onScreen(controller.window()), pageBackground),
