@@ -25,7 +25,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcutEnt
 
 namespace {
 
-// The key's name as the shortcut specification writes it (xkb key names).
+// The key's name in the portal's trigger notation (xkb key names).
 QString keyName(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
