@@ -62,6 +62,15 @@ private:
     MenuBarController m_controller;
 };
 
+// The main window at an in-app path (none: where it is), in front.
+void showMainWindowAt(const std::optional<QString>& path)
+{
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    coordinator.showMainWindow();
+    if (path)
+        coordinator.mainWindow().navigate(*path);
+}
+
 // The settings window behind the coordinator's seam.
 class SettingsSeam final : public SettingsWindowControlling {
 public:
@@ -80,11 +89,7 @@ SettingsWindowController::Hooks settingsHooks()
     SettingsWindowController::Hooks hooks;
     hooks.form.defaults = &platform::UserDefaults::standard();
     hooks.form.shortcut = &CaptureShortcut::shared();
-    hooks.form.openAccountSettings = [] {
-        AppCoordinator& coordinator = AppCoordinator::shared();
-        coordinator.showMainWindow();
-        coordinator.mainWindow().navigate(QStringLiteral("/settings"));
-    };
+    hooks.form.openAccountSettings = [] { showMainWindowAt(QStringLiteral("/settings")); };
     hooks.form.openLoginItems = [] {
         const QString autostart = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QStringLiteral("/autostart");
@@ -115,15 +120,6 @@ CapturePanelHooks captureHooks()
         coordinator.mainWindow().navigate(QStringLiteral("/login"));
     };
     return hooks;
-}
-
-// The main window at an in-app path (none: where it is), in front.
-void showMainWindowAt(const std::optional<QString>& path)
-{
-    AppCoordinator& coordinator = AppCoordinator::shared();
-    coordinator.showMainWindow();
-    if (path)
-        coordinator.mainWindow().navigate(*path);
 }
 
 // The quick-capture binding in force, for the hints; empty when none is.
@@ -200,10 +196,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         GlanceShell shell;
         shell.showSettings = [] { AppCoordinator::shared().settings().show(); };
         shell.showMain = [](const QString& path) {
-            AppCoordinator& coordinator = AppCoordinator::shared();
-            coordinator.showMainWindow();
-            if (!path.isEmpty())
-                coordinator.mainWindow().navigate(path);
+            showMainWindowAt(path.isEmpty() ? std::nullopt : std::optional(path));
         };
         shell.toggleCapture = [] { AppCoordinator::shared().toggleCapture(); };
         shell.checkForUpdates = [] { AppCoordinator::shared().updater().checkForUpdates(); };
