@@ -152,8 +152,10 @@ Q_SIGNALS:
     void answered();
 };
 
-// An uploader that records every request and ends it as told.
-class FakeUploader : public CaptureUploading {
+// An uploader that records every request and ends it as told; a held
+// request waits until the test releases it, as a slow upload would.
+class FakeUploader : public QObject, public CaptureUploading {
+    Q_OBJECT
 public:
     struct Call {
         QString method;
@@ -164,6 +166,13 @@ public:
     QList<Call> calls;
     std::optional<BWDataError> failWith;
     bool failOther = false;
+    bool hold = false;
+
+    void release()
+    {
+        hold = false;
+        Q_EMIT released();
+    }
 
     QCoro::Task<QByteArray> performRequest(QString method, QString path, QMap<QString, QString> query,
                                            std::optional<QJsonObject> body) override
@@ -171,11 +180,17 @@ public:
         Call call{method, path, query, body};
         calls.append(call);
         // Answers from the event loop, as the network would.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (hold)
+            co_await qCoro(this, &FakeUploader::released);
+        else
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (failWith)
             throw *failWith;
         if (failOther)
             throw std::runtime_error("disk full");
         co_return QByteArray("{}");
     }
+
+Q_SIGNALS:
+    void released();
 };

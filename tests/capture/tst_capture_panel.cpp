@@ -9,8 +9,13 @@
 #include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace CapturePanelPlacement;
@@ -173,6 +178,81 @@ private Q_SLOTS:
         QCOMPARE(m_uploader->calls.size(), 1);
         // "Captured", then the panel closes by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isVisible(), 3000);
+    }
+
+    void editsDuringSavingAreKept_data()
+    {
+        QTest::addColumn<bool>("retypes");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("sent, text untouched") << false << false << QString() << QStringList{"b.txt"};
+        QTest::newRow("sent, a second draft typed")
+            << true << false << QStringLiteral("second draft") << QStringList{"b.txt"};
+        QTest::newRow("failed, a second draft typed")
+            << true << true << QStringLiteral("second draft") << QStringList{"a.txt", "b.txt"};
+    }
+    void editsDuringSavingAreKept()
+    {
+        QFETCH(bool, retypes);
+        QFETCH(bool, fails);
+        QFETCH(QString, text);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        const auto pasteFile = [&](const QString& name, QWidget* editor) {
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(dir.filePath(name))});
+            QGuiApplication::clipboard()->setMimeData(data);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        };
+        m_uploader->hold = true;
+        if (fails)
+            m_uploader->failWith = BWDataError::offline();
+        m_controller->show();
+        QuickCaptureModel* model = m_controller->model();
+        CaptureTextView* editor = m_controller->panel()->view()->editor();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, "first note");
+        pasteFile("a.txt", editor);
+        QCOMPARE(model->attachments().size(), 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_uploader->calls.size(), 1);
+        QCOMPARE(model->phase(), Phase::saving);
+
+        // While the upload is slow: Esc, another window, the shortcut again,
+        // more typing and a file.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!m_controller->panel()->isVisible());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        m_controller->toggle();
+        editor = m_controller->panel()->view()->editor();
+        QTRY_VERIFY(editor->hasFocus());
+        if (retypes) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, "second draft");
+        }
+        pasteFile("b.txt", editor);
+        QCOMPARE(model->attachments().size(), 2);
+
+        m_uploader->release();
+        QTRY_COMPARE(model->phase(), fails ? Phase::editing : Phase::saved);
+        const QJsonObject sent = *m_uploader->calls.first().body;
+        QCOMPARE(sent.value("content").toString(), QStringLiteral("first note"));
+        QCOMPARE(sent.value("attachments").toArray().size(), 1);
+        QCOMPARE(model->text(), text);
+        QCOMPARE(editor->toPlainText(), text);
+        QStringList kept;
+        for (const CaptureAttachment& attachment : model->attachments())
+            kept << attachment.filename;
+        QCOMPARE(kept, files);
     }
 
     void signInHandOff()

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 const QString modeVoice = QStringLiteral("voice");
@@ -317,7 +319,7 @@ QCoro::Task<> QuickCaptureModel::deliver(QPointer<QuickCaptureModel> self, QStri
     const std::shared_ptr<CaptureSender> sender = self->m_sender; // held across co_await
     std::exception_ptr failure;
     try {
-        co_await sender->send(std::move(text), std::move(attachments));
+        co_await sender->send(text, attachments);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -331,8 +333,16 @@ QCoro::Task<> QuickCaptureModel::deliver(QPointer<QuickCaptureModel> self, QStri
         co_return;
     }
     model->setPhase(Phase::saved);
-    model->setText(QString());
-    model->setAttachments({});
+    // Only what was sent leaves the capture: text and files added while it
+    // was on its way stay for the next one.
+    if (model->m_text == text)
+        model->setText(QString());
+    QList<CaptureAttachment> kept = model->m_attachments;
+    kept.removeIf([&attachments](const CaptureAttachment& a) {
+        return std::any_of(attachments.cbegin(), attachments.cend(),
+                           [&a](const CaptureAttachment& sent) { return sent.id == a.id; });
+    });
+    model->setAttachments(std::move(kept));
     model->closeAfterSave();
 }
 

@@ -31,9 +31,11 @@ class VoiceRecording;
 // failure as one fixed sentence.
 //
 // Main thread only. The panel calls begin each time it is shown and
-// panelDidHide each time it is hidden; text and attachments survive both and
-// are cleared only by a delivery the service accepted. Every change of a
-// published field emits its signal.
+// panelDidHide each time it is hidden; text and attachments survive both.
+// A delivery the service accepted removes what it sent (the text, when it
+// was not edited meanwhile, and the sent attachments); what was typed or
+// added while it was under way stays. Every change of a published field
+// emits its signal.
 class QuickCaptureModel : public QObject {
     Q_OBJECT
 public:
