@@ -255,6 +255,12 @@ private Q_SLOTS:
         QCOMPARE(kept, files);
     }
 
+    void titleIsQuickCapture()
+    {
+        m_controller->show();
+        QCOMPARE(m_controller->panel()->windowTitle(), QStringLiteral("Quick Capture"));
+    }
+
     void signInHandOff()
     {
         m_signedIn = false;

@@ -40,7 +40,7 @@ CapturePanel::CapturePanel()
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
-    setWindowTitle(tr("Quick capture"));
+    setWindowTitle(tr("Quick Capture"));
     m_dragStrip = new DragStrip(this);
     setCardGeometry(QRect(0, 0, panelWidth, panelMinimumHeight));
 }
