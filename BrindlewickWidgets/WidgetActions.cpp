@@ -6,7 +6,10 @@
 #include "Brindlewick/store/BWKeychain.h"
 #include "Brindlewick/store/SharedSessionStore.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "Brindlewick/support/SharedOutcome.h"
 #include "BrindlewickWidgets/ContentModels.h"
+
+#include <QHash>
 
 Q_LOGGING_CATEGORY(lcWidgetIntent, "com.brindlewick.desktop.widgets.intent")
 
@@ -153,6 +156,64 @@ void revertInFile(const QString& id, bool sentValue)
     }
 }
 
+// A task whose change is on its way to the service. A tick made while a
+// request of the task is in flight only moves `wanted`: the run that sends
+// keeps sending until the service holds what the user chose last, so two
+// changes of one task never race each other to the service.
+struct TaskInFlight {
+    bool confirmed; // what the service holds, as far as this process knows
+    bool wanted; // what the user chose last
+    std::shared_ptr<SharedOutcome<Done>> settled = SharedOutcome<Done>::create();
+};
+
+// Per task id. The intents run on the main thread, one step at a time.
+QHash<QString, std::shared_ptr<TaskInFlight>>& tasksInFlight()
+{
+    static QHash<QString, std::shared_ptr<TaskInFlight>> tasks;
+    return tasks;
+}
+
+// Ends a sending run however it ends: the task leaves the table and the
+// ticks that waited on it finish.
+struct SettleOnExit {
+    QString id;
+    std::shared_ptr<TaskInFlight> task;
+    ~SettleOnExit()
+    {
+        if (tasksInFlight().value(id) == task)
+            tasksInFlight().remove(id);
+        task->settled->fulfil(Done{});
+    }
+};
+
+// Sends until the service holds what the user chose last. A refused change
+// that is still the user's choice is put back in the file; one the user has
+// undone meanwhile needs nothing, the file then shows what the service has.
+QCoro::Task<> sendUntilSettled(QString id, std::shared_ptr<BrindlewickAPI> source, std::shared_ptr<TaskInFlight> task,
+                               IntentEnvironment environment)
+{
+    while (task->wanted != task->confirmed) {
+        const bool sent = task->wanted;
+        std::exception_ptr failure;
+        try {
+            co_await source->setTaskCompleted(id, sent);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            task->confirmed = sent;
+            environment.reloadAllTimelines();
+            continue;
+        }
+        qCCritical(lcWidgetIntent, "setTask failed: %s; reverting", qUtf8Printable(describe(failure)));
+        if (task->wanted == sent) {
+            revertInFile(id, sent);
+            environment.reloadAllTimelines();
+        }
+        co_return;
+    }
+}
+
 } // namespace
 
 QCoro::Task<> ToggleTaskIntent::run(QString id, IntentEnvironment environment)
@@ -168,19 +229,16 @@ QCoro::Task<> ToggleTaskIntent::run(QString id, IntentEnvironment environment)
             co_return;
         environment.reloadAllTimelines();
 
-        std::exception_ptr failure;
-        try {
-            co_await source->setTaskCompleted(id, *newValue);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            environment.reloadAllTimelines();
+        // held across co_await: the run that sends may end first
+        if (const std::shared_ptr<TaskInFlight> inFlight = tasksInFlight().value(id)) {
+            inFlight->wanted = *newValue;
+            co_await inFlight->settled->wait();
             co_return;
         }
-        qCCritical(lcWidgetIntent, "setTask failed: %s; reverting", qUtf8Printable(describe(failure)));
-        revertInFile(id, *newValue);
-        environment.reloadAllTimelines();
+        const auto task = std::make_shared<TaskInFlight>(TaskInFlight{!*newValue, *newValue});
+        tasksInFlight().insert(id, task);
+        const SettleOnExit settle{id, task};
+        co_await sendUntilSettled(id, source, task, std::move(environment));
     } catch (...) {
         // An intent never reports a failure to the host.
     }

@@ -56,7 +56,10 @@ struct IntentEnvironment {
 };
 
 // "Complete Task": ticks or unticks one task in the snapshot file at once,
-// sends the change, and puts the task back when the service refuses.
+// sends the change, and puts the task back when the service refuses. Runs on
+// one task reach the service one after another: a tick made while an earlier
+// one is on its way waits for it, and only the state the user chose last is
+// sent, so the service always ends where the user left the task.
 class ToggleTaskIntent {
 public:
     static inline const QString name = QStringLiteral("ToggleTaskIntent");

@@ -98,6 +98,25 @@ class TestWidgetActions : public QObject {
 
     void signIn() { BWKeychain::shared().save(sessionFrom(m_fake->mintSession(QStringLiteral("user-1")), testNow)); }
 
+    bool serviceHasDone(const QString& id) const
+    {
+        for (const QJsonObject& task : m_fake->fixture().tasks) {
+            if (task.value(QStringLiteral("id")).toString() == id)
+                return task.value(QStringLiteral("status")).toString() == QLatin1String("completed");
+        }
+        return false;
+    }
+
+    void setServiceDone(const QString& id, bool done)
+    {
+        bwfake::Fixture fixture = m_fake->fixture();
+        for (QJsonObject& task : fixture.tasks) {
+            if (task.value(QStringLiteral("id")).toString() == id)
+                task.insert(QStringLiteral("status"), done ? QStringLiteral("completed") : QStringLiteral("todo"));
+        }
+        m_fake->setFixture(fixture);
+    }
+
     void tick(const QString& id) { QCoro::waitFor(ToggleTaskIntent(id).perform(environment())); }
 
     bool isDone(const QString& id)
@@ -185,6 +204,44 @@ private Q_SLOTS:
         QCOMPARE(readSnapshotFile(), std::optional(fromService));
         QCOMPARE(inodeOf(snapshotFileURL()), written); // nothing to change: not rewritten
         QCOMPARE(m_reloads, 2);
+    }
+
+    // Tick, then untick while the first change is still on its way: the
+    // service and the file both end with the task open.
+    void overlappingTicksEndInTheLastChoice_data()
+    {
+        QTest::addColumn<int>("firstStatus"); // 0: the service's own reply
+        QTest::newRow("first accepted") << 0;
+        QTest::newRow("first refused") << 500;
+    }
+
+    void overlappingTicksEndInTheLastChoice()
+    {
+        QFETCH(int, firstStatus);
+        setServiceDone(QStringLiteral("t1"), false);
+        bwfake::Script held{.hold = true, .times = 1};
+        if (firstStatus != 0)
+            held.status = firstStatus;
+        m_fake->script("PATCH", QStringLiteral("tasks/*/complete"), held);
+        auto tickRun = ToggleTaskIntent(QStringLiteral("t1")).perform(environment());
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        auto untickRun = ToggleTaskIntent(QStringLiteral("t1")).perform(environment());
+        QVERIFY(!isDone(QStringLiteral("t1"))); // shown at once
+        // Room for a second change to overtake the held one, were it sent now.
+        m_fake->waitForRequests(2, 1000);
+        m_fake->releaseAll();
+        QCoro::waitFor(std::move(tickRun));
+        QCoro::waitFor(std::move(untickRun));
+
+        QVERIFY(!isDone(QStringLiteral("t1")));
+        QVERIFY(!serviceHasDone(QStringLiteral("t1")));
+        QStringList sent;
+        for (const bwfake::RecordedRequest& request : m_fake->requests())
+            sent.append(request.segments.join(QLatin1Char('/')));
+        // A refused tick leaves the task open on the service: nothing to undo.
+        const QStringList expected = firstStatus == 0 ? QStringList{"tasks/t1/complete", "tasks/t1/reopen"}
+                                                      : QStringList{"tasks/t1/complete"};
+        QCOMPARE(sent, expected);
     }
 
     void duplicateIDFlipsAndRestoresOnlyTheFirst()
