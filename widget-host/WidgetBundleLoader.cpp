@@ -16,6 +16,10 @@ QString WidgetBundleLoader::defaultPluginPath()
 
 bool WidgetBundleLoader::load(const QString& path)
 {
+    if (!QFileInfo(path).isFile()) {
+        m_error = QStringLiteral("there is no plug-in file at %1").arg(path);
+        return false;
+    }
     m_loader.setFileName(path);
     QObject* root = m_loader.instance();
     if (!root) {

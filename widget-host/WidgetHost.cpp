@@ -72,8 +72,13 @@ WidgetWindow* WidgetHost::place(const QString& kindName, QPoint position)
 
 void WidgetHost::remove(WidgetWindow* window)
 {
-    m_windows.removeAll(window);
-    window->deleteLater();
+    window->close();
+}
+
+void WidgetHost::windowClosed(WidgetWindow* window)
+{
+    if (!m_windows.removeAll(window))
+        return;
     followKinds();
     savePlacements();
 }

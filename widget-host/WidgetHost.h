@@ -40,7 +40,12 @@ public:
     void showPlacedWidgets();
     // Places a widget of `kind` at `position` and remembers it.
     WidgetWindow* place(const QString& kind, QPoint position);
+    // Closes the window, which removes the widget (see windowClosed).
     void remove(WidgetWindow* window);
+    // A widget window closed, by "Remove Widget" or by the window manager:
+    // the widget is gone from the placement file and its timeline is no
+    // longer followed.
+    void windowClosed(WidgetWindow* window);
     // Writes where each window is now.
     void savePlacements() const;
     QList<WidgetWindow*> windows() const;

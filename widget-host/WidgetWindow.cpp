@@ -5,6 +5,7 @@
 #include "widget-host/WidgetRenderer.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -63,6 +64,14 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_host->click(m_kind.kind, event->position(), QSizeF(size()));
+}
+
+void WidgetWindow::closeEvent(QCloseEvent* event)
+{
+    // The application quitting closes nothing the user placed.
+    if (!QCoreApplication::closingDown())
+        m_host->windowClosed(this);
+    QWidget::closeEvent(event);
 }
 
 void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)

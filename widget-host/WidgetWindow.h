@@ -14,7 +14,8 @@ class WidgetHost;
 // One placed widget: a frameless window kept below other windows and off the
 // task bar, drawn by the bundle's view from the entry in force. A click runs
 // the host's click rule; a drag moves the widget; the context menu adds and
-// removes widgets.
+// removes widgets. Closing the window, from the menu or from the window
+// manager, removes the widget; it is deleted once closed.
 class WidgetWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     WidgetHost* m_host;

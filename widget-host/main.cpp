@@ -12,12 +12,42 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include <optional>
+
 namespace {
 
 int fail(const QString& message)
 {
     QTextStream(stderr) << "widget-host: " << message << '\n';
     return 2;
+}
+
+const QLatin1String pluginOption("plugin");
+
+// QGuiApplication takes "-plugin NAME" and "--plugin NAME" for its own input
+// plug-ins and drops them from the arguments, so the widget plug-in's option
+// is taken out of argv before the application object is made. Nothing when
+// the option is absent; an empty name when it has no value.
+std::optional<QString> takePluginOption(int& argc, char** argv)
+{
+    std::optional<QString> value;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const QString bare = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
+        if (argument.startsWith(QLatin1Char('-')) && bare == pluginOption) {
+            value = i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString();
+            continue;
+        }
+        if (argument.startsWith(QLatin1Char('-')) && bare.startsWith(pluginOption + QLatin1Char('='))) {
+            value = bare.mid(pluginOption.size() + 1);
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return value;
 }
 
 int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
@@ -59,6 +89,7 @@ int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
 
 int main(int argc, char** argv)
 {
+    const std::optional<QString> plugin = takePluginOption(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brindlewick-widget-host"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -76,15 +107,17 @@ int main(int argc, char** argv)
          QStringLiteral("FILE")},
         {QStringLiteral("out"), QStringLiteral("The PNG file --render writes."), QStringLiteral("PNG")},
         {QStringLiteral("gallery"), QStringLiteral("Open the widget gallery.")},
-        {QStringLiteral("plugin"), QStringLiteral("The widget plug-in to load."), QStringLiteral("FILE"),
+        {pluginOption, QStringLiteral("The widget plug-in to load."), QStringLiteral("FILE"),
          host::WidgetBundleLoader::defaultPluginPath()},
     });
     options.process(app);
     if (!options.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"").arg(options.positionalArguments().first()));
 
+    if (plugin && plugin->isEmpty())
+        return fail(QStringLiteral("--plugin needs a FILE"));
     host::WidgetBundleLoader loader;
-    if (!loader.load(options.value(QStringLiteral("plugin"))))
+    if (!loader.load(plugin.value_or(host::WidgetBundleLoader::defaultPluginPath())))
         return fail(QStringLiteral("could not load the widgets: %1").arg(loader.errorString()));
     host::WidgetHost widgetHost(loader.bundle(), host::WidgetHost::Parts{});
     loader.bundle()->start(&widgetHost, loader.pluginFolder());

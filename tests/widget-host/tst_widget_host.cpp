@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -268,6 +269,66 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(message));
+    }
+
+    // Alt+F4 or the window's close button: the window manager asks the
+    // window to close, and the widget is gone for good.
+    void closingFromTheWindowManagerRemovesTheWidget()
+    {
+        const QString placements = m_sandbox.configHome() + QStringLiteral("/closed.json");
+        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0),
+                                                        std::make_shared<RecordingOpener>(), placements});
+        const QString inbox = QStringLiteral("com.brindlewick.widget.inbox");
+        QPointer<host::WidgetWindow> kept = widgetHost.place(QStringLiteral("com.brindlewick.widget.today"), {});
+        QPointer<host::WidgetWindow> closed = widgetHost.place(inbox, QPoint(240, 40));
+        QVERIFY(widgetHost.timelines().follows(inbox));
+
+        QVERIFY(closed->windowHandle()->close()); // as the window manager's request arrives
+
+        QTRY_VERIFY(!closed);
+        QCOMPARE(widgetHost.windows(), QList<host::WidgetWindow*>{kept.data()});
+        QCOMPARE(host::Placements(placements).load(),
+                 (QList<host::Placement>{{QStringLiteral("com.brindlewick.widget.today"), kept->pos()}}));
+        QVERIFY(!widgetHost.timelines().follows(inbox));
+    }
+
+    // The plug-in named on the command line is the one loaded, whatever the
+    // default; one that is not there stops the program with its name.
+    void pluginOptionIsHonoured_data()
+    {
+        QTest::addColumn<QStringList>("plugin");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString real = QStringLiteral(BW_WIDGETS_PLUGIN_FILE);
+        QTest::newRow("named file") << QStringList{"--plugin", real} << 0 << QString();
+        QTest::newRow("named file, joined") << QStringList{"--plugin=" + real} << 0 << QString();
+        QTest::newRow("missing file") << QStringList{"--plugin", "/nonexistent/widgets.so"} << 2
+                                      << "no plug-in file at /nonexistent/widgets.so";
+        QTest::newRow("missing file, one dash") << QStringList{"-plugin", "/nonexistent/widgets.so"} << 2
+                                                << "no plug-in file at /nonexistent/widgets.so";
+        QTest::newRow("no file named") << QStringList{"--render", "com.brindlewick.widget.inbox", "--plugin"} << 2
+                                       << "--plugin needs a FILE";
+    }
+
+    void pluginOptionIsHonoured()
+    {
+        QFETCH(QStringList, plugin);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BW_WIDGETS_PLUGIN"), dir.filePath(QStringLiteral("default.so")));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
+                      QStringList{QStringLiteral("--render"), QStringLiteral("com.brindlewick.widget.inbox"),
+                                  QStringLiteral("--out"), dir.filePath(QStringLiteral("inbox.png"))}
+                          + plugin);
+        QVERIFY(program.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitCode() == exitCode, qPrintable(errors));
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("inbox.png"))), exitCode == 0);
     }
 
     void clicksRunIntentsOrOpenTheWidgetURL()
