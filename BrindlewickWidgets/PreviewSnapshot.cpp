@@ -50,8 +50,10 @@ BWSnapshot previewSnapshot(Instant t0, const QTimeZone& zone)
     snapshot.approvals = {approval};
     snapshot.approvalsCount = 1;
 
-    const QDate day = t0.toDateTime().toTimeZone(zone).date();
-    const Instant startOfDay = Instant::fromDateTime(QDateTime(day, QTime(0, 0), zone));
+    // A zone Qt cannot name (a bare TZ rule) is the system's local time.
+    const QDate day = zone.isValid() ? t0.toDateTime().toTimeZone(zone).date() : t0.toDateTime().toLocalTime().date();
+    const Instant startOfDay = Instant::fromDateTime(zone.isValid() ? QDateTime(day, QTime(0, 0), zone)
+                                                                    : QDateTime(day, QTime(0, 0), Qt::LocalTime));
     snapshot.inbox = BWInboxSummary{12, 3, startOfDay.addingSeconds(28800)};
     snapshot.capturedOvernightCount = 214;
     snapshot.capturedOvernightSource = QStringLiteral("Slack");

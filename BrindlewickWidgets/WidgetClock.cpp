@@ -3,6 +3,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/simpletz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -27,6 +28,18 @@ QString fromICU(const icu::UnicodeString& text)
 icu::Locale icuLocale(const QLocale& locale)
 {
     return icu::Locale(locale.name().toUtf8().constData());
+}
+
+// The zone ICU formats `date` in: the clock's own when ICU knows it, else a
+// fixed zone at the offset that holds at that instant.
+std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone& zone, const QDateTime& wallClock)
+{
+    if (zone.isValid()) {
+        std::unique_ptr<icu::TimeZone> known(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(zone.id()))));
+        if (known && *known != icu::TimeZone::getUnknown())
+            return known;
+    }
+    return std::make_unique<icu::SimpleTimeZone>(wallClock.offsetFromUtc() * 1000, icu::UnicodeString(u"local"));
 }
 
 } // namespace
@@ -66,7 +79,7 @@ QString WidgetClock::format(Instant date, const QString& format) const
     icu::SimpleDateFormat formatter(toICU(format), icuLocale(m_locale), status);
     if (U_FAILURE(status))
         return QString();
-    formatter.adoptTimeZone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(m_timeZone.id()))));
+    formatter.adoptTimeZone(icuZone(m_timeZone, inZone(date)).release());
     icu::UnicodeString result;
     formatter.format(UDate(date.secondsSince1970() * 1000.0), result);
     return fromICU(result);
@@ -83,19 +96,24 @@ QString WidgetClock::compactTime(Instant date) const
 {
     if (!uses12Hour())
         return format(date, QStringLiteral("HH:mm"));
-    const int minute = date.toDateTime().toTimeZone(m_timeZone).time().minute();
+    const int minute = inZone(date).time().minute();
     const QString time = format(date, minute == 0 ? QStringLiteral("h") : QStringLiteral("h:mm"));
     return time + QLatin1Char(' ') + format(date, QStringLiteral("a")).toUpper();
 }
 
+QDateTime WidgetClock::inZone(Instant date) const
+{
+    return m_timeZone.isValid() ? date.toDateTime().toTimeZone(m_timeZone) : date.toDateTime().toLocalTime();
+}
+
 int WidgetClock::hour(Instant date) const
 {
-    return date.toDateTime().toTimeZone(m_timeZone).time().hour();
+    return inZone(date).time().hour();
 }
 
 QDate WidgetClock::day(Instant date) const
 {
-    return date.toDateTime().toTimeZone(m_timeZone).date();
+    return inZone(date).date();
 }
 
 QString taskMetaLine(const BWTask& task, const WidgetClock& clock)

@@ -4,6 +4,7 @@
 #include "platform/Instant.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -25,6 +26,8 @@ struct TimeParts {
 // clock may be used from any thread.
 class WidgetClock {
 public:
+    // An invalid zone stands for the system's local time as the C library
+    // keeps it: the case of a TZ rule that names no zone ("CET-1CEST").
     WidgetClock(QTimeZone timeZone, QLocale locale);
     // The user's time zone and locale, read now.
     static WidgetClock current();
@@ -47,6 +50,9 @@ public:
     QDate day(platform::Instant date) const;
 
 private:
+    // `date` on the wall clock of the clock's zone.
+    QDateTime inZone(platform::Instant date) const;
+
     QTimeZone m_timeZone;
     QLocale m_locale;
 };

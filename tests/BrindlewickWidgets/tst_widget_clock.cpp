@@ -7,11 +7,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 using namespace widgets;
 
 class TestWidgetClock : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The system's own wall clock, also when TZ holds a bare rule that names
+    // no zone (this test runs again under TZ=CET-1CEST).
+    void currentClockShowsTheSystemsLocalTime()
+    {
+        const WidgetClock clock(WidgetClock::current().timeZone(), QLocale(QStringLiteral("en_GB")));
+        const std::time_t seconds = std::time_t(testNow.secondsSince1970());
+        std::tm local{};
+        QVERIFY(::localtime_r(&seconds, &local));
+        const QString expected = QString::asprintf("%02d:%02d", local.tm_hour, local.tm_min);
+        QCOMPARE(clock.timeParts(testNow).time, expected);
+        QCOMPARE(clock.compactTime(testNow), expected);
+        QCOMPARE(clock.hour(testNow), local.tm_hour);
+        QCOMPARE(clock.day(testNow), QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+        QCOMPARE(widgets::taskMetaLine(task(QStringLiteral("t"), testNow), clock), expected);
+    }
+
     void clockPerLocaleAndZone_data()
     {
         QTest::addColumn<QString>("locale");
