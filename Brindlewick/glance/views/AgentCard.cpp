@@ -95,7 +95,9 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
         if (undoable) {
             m_undo = glancePill(GlancePillButton::Kind::outline, palette, tr("Undo"), actions);
             m_undo->setAccessibleDescription(tr("Cancels sending"));
-            connect(m_undo, &QAbstractButton::clicked, this, [&model] { model.undoApproval(); });
+            // The press decides: an Undo pressed inside the window wins even
+            // when the window ends before the button is released.
+            connect(m_undo, &QAbstractButton::pressed, this, [&model] { model.undoApproval(); });
             row->addWidget(m_undo);
         }
         return;
@@ -113,6 +115,8 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
     m_dismiss = new GlanceTextButton(tr("Not now"), palette.secondaryText(), palette, glanceSansFont(13, QFont::Medium),
                                      actions);
     m_dismiss->setFocusPolicy(Qt::StrongFocus);
+    // The approve label (the service's text) gives way first.
+    m_dismiss->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_dismiss, &QAbstractButton::clicked, this, [&model, shown] { model.dismiss(shown); });
     row->addSpacing(4 + 4 - 2 * ring);
     row->addWidget(m_dismiss);
@@ -123,6 +127,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
         m_more = new GlanceTextButton(tr("+%1 more").arg(more), palette.accent(), palette,
                                       glanceSansFont(13, QFont::Medium), actions);
         m_more->setFocusPolicy(Qt::StrongFocus);
+        m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_more->setAccessibleName(tr("%1 more waiting for you").arg(more));
         connect(m_more, &QAbstractButton::clicked, this,
                 [&model] { model.actions().openMain(QStringLiteral("/approvals")); });

@@ -129,7 +129,10 @@ void CaptureField::setGlancePalette(const GlancePalette& palette)
 void CaptureField::restyle()
 {
     QPalette colours = m_edit->palette();
-    colours.setColor(QPalette::Text, m_palette.primaryText());
+    QColor text = m_palette.primaryText();
+    if (m_showsSaving)
+        text.setAlphaF(text.alphaF() * disabledOpacity);
+    colours.setColor(QPalette::Text, text);
     colours.setColor(QPalette::PlaceholderText, m_palette.secondaryText());
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Window, Qt::transparent);
@@ -152,7 +155,15 @@ void CaptureField::refresh()
     const auto& state = m_model.captureState();
     if (m_edit->text() != m_model.captureText())
         m_edit->setText(m_model.captureText());
-    m_edit->setEnabled(state.phase != Phase::saving);
+    // While the capture is sent the field looks disabled but keeps the
+    // keyboard: disabling it would hand the focus on to the voice button,
+    // where the next space typed would press it. What is typed meanwhile
+    // stays in the field (the model keeps a text that changed while saving).
+    const bool saving = state.phase == Phase::saving;
+    if (saving != m_showsSaving) {
+        m_showsSaving = saving;
+        restyle();
+    }
 
     const QString hint = m_hint ? m_hint() : QString();
     const bool showsHint = (state.phase == Phase::idle || state.phase == Phase::failed)

@@ -28,6 +28,8 @@ public:
     static constexpr int rowHeight = 40;
     // The widget reaches this far beyond the capsule on the left, top and right.
     static constexpr int ringMargin = 3;
+    // The typed text's opacity while the capture is being sent.
+    static constexpr qreal disabledOpacity = 0.45;
 
     CaptureField(TodayGlanceModel& model, const GlancePalette& palette, ShortcutHint hint, QWidget* parent = nullptr);
 
@@ -42,6 +44,8 @@ public:
     GlanceIconButton* voiceButton() const { return m_voice; }
     GlanceText* errorLine() const { return m_error; }
     bool showsFocusRing() const;
+    // Whether the field shows its sending look: the typed text dimmed.
+    bool showsSaving() const { return m_showsSaving; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,4 +67,5 @@ private:
     SendingIndicator* m_indicator = nullptr;
     GlanceIconButton* m_voice;
     GlanceText* m_error;
+    bool m_showsSaving = false;
 };

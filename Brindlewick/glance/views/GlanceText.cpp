@@ -28,6 +28,7 @@ void GlanceText::setText(const QString& text)
         return;
     m_text = text;
     updateGeometry();
+    updateToolTip();
     update();
 }
 
@@ -120,6 +121,19 @@ QStringList GlanceText::shownLines(int width) const
         shown.append(text);
     }
     return shown;
+}
+
+void GlanceText::updateToolTip()
+{
+    bool cut = false;
+    layoutLines(width(), &cut);
+    setToolTip(cut ? m_text : QString());
+}
+
+void GlanceText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
 }
 
 int GlanceText::heightForWidth(int width) const

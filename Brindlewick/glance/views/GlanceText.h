@@ -10,7 +10,8 @@
 // last line with an ellipsis. Extra line spacing, strike-through and coloured
 // runs (`setRuns`) are optional; `maxLines` 0 wraps without a limit. Its height follows its width, so it sits in
 // box layouts like a wrapping label; with one line it asks for its ideal
-// width and may be squeezed, which elides it.
+// width and may be squeezed, which elides it. While cut it shows its whole
+// text as its tooltip.
 class GlanceText : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Line {
@@ -54,6 +56,7 @@ private:
     };
     QList<Line> layoutLines(int width, bool* cut) const;
     int lineHeight() const;
+    void updateToolTip();
 
     QString m_text;
     QFont m_font;

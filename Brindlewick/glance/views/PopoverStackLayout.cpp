@@ -16,6 +16,14 @@ PopoverStackLayout::~PopoverStackLayout()
         delete item;
 }
 
+void PopoverStackLayout::setMaxHeight(int maxHeight)
+{
+    if (maxHeight == m_maxHeight)
+        return;
+    m_maxHeight = maxHeight;
+    invalidate();
+}
+
 int PopoverStackLayout::height(int maxHeight, int content, int footer)
 {
     return std::min(std::max(maxHeight - footer, 0), content) + footer;

@@ -19,6 +19,7 @@ public:
     static int height(int maxHeight, int content, int footer);
 
     int maxHeight() const { return m_maxHeight; }
+    void setMaxHeight(int maxHeight);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

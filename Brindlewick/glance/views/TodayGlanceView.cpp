@@ -12,10 +12,13 @@
 #include "Brindlewick/shell/style/buttons/GlanceIconButton.h"
 #include "Brindlewick/shell/style/fonts/GlanceFonts.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,6 +144,16 @@ TodayGlanceView::TodayGlanceView(TodayGlanceModel& model, GlanceContext context,
     rebuild();
 }
 
+void TodayGlanceView::setHeightLimit(int height)
+{
+    height = std::min(height, int(maxHeight));
+    if (height == m_heightLimit)
+        return;
+    m_heightLimit = height;
+    m_stack->setMaxHeight(height);
+    rebuild();
+}
+
 void TodayGlanceView::setTheme(GlanceTheme theme)
 {
     if (theme == m_context.palette.theme)
@@ -164,6 +177,17 @@ QList<QWidget*> TodayGlanceView::sections() const
 
 void TodayGlanceView::rebuild()
 {
+    // A button held down keeps its column until it is released, so the
+    // release reaches the button that took the press.
+    if (m_column) {
+        for (QAbstractButton* button : m_column->findChildren<QAbstractButton*>()) {
+            if (button->isDown()) {
+                connect(button, &QAbstractButton::released, this, &TodayGlanceView::rebuild,
+                        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+                return;
+            }
+        }
+    }
     const int scrolled = m_scroll->verticalScrollBar()->value();
     // A new column each time: the cards keep no state, and the old one goes
     // after this event, so a click handler that led here finishes first.
@@ -219,7 +243,7 @@ void TodayGlanceView::rebuild()
     // A long day scrolls: the thin scroll bar takes its room from the right
     // padding, so the cards keep their width.
     const int footerHeight = m_footer->isHidden() ? 0 : m_footer->sizeHint().height();
-    const bool scrolls = m_column->heightForWidth(glanceWidth) > maxHeight - footerHeight;
+    const bool scrolls = m_column->heightForWidth(glanceWidth) > m_heightLimit - footerHeight;
     if (scrolls)
         column->setContentsMargins(20, 20, 20 - scrollBarWidth, loading || signedOut ? 20 : 10);
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -53,6 +53,10 @@ public:
     TodayGlanceView(TodayGlanceModel& model, GlanceContext context, QWidget* parent = nullptr);
 
     void setTheme(GlanceTheme theme);
+    // A screen shorter than the glance lowers its height limit (at most
+    // maxHeight): the day scrolls in less room, the capture field stays.
+    void setHeightLimit(int height);
+    int heightLimit() const { return m_heightLimit; }
     GlanceTheme theme() const { return m_context.palette.theme; }
 
     // What shows now, for tests and the popover.
@@ -80,6 +84,7 @@ private:
 
     TodayGlanceModel& m_model;
     GlanceContext m_context;
+    int m_heightLimit = maxHeight;
     PopoverStackLayout* m_stack;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;

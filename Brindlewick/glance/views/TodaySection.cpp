@@ -114,6 +114,7 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
         m_meta = new GlanceText(*meta, font, palette.secondaryText(), 1, this);
         m_meta->setKeepsIdealWidth(true);
+        m_meta->setMaximumWidth(metaMaxWidth);
         // 12, the spacer's 8 at least, 12.
         row->addSpacing(12 + 8 + 12);
         row->addWidget(m_meta);

@@ -41,6 +41,9 @@ class TaskRow : public QWidget {
 public:
     static constexpr int rowHeight = 40;
     static constexpr int checkSide = 22;
+    // The meta text keeps its natural width up to this; a longer one (the
+    // service's due or source label) is cut with an ellipsis.
+    static constexpr int metaMaxWidth = 180;
 
     TaskRow(const BWTask& task, const GlanceContext& context, bool enabled, std::function<void()> toggle,
             QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace GlanceViewFixture;
 using namespace std::chrono_literals;
@@ -338,7 +339,8 @@ private Q_SLOTS:
         render(view, QStringLiteral("agent-undoable"));
         view.agentCard()->undoButton()->click();
         QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::idle());
-        QVERIFY(view.agentCard()->approveButton());
+        // The card follows once the button is let go.
+        QTRY_VERIFY(view.agentCard()->approveButton());
         QCOMPARE(m_source->calls, QStringList());
     }
 
@@ -361,14 +363,150 @@ private Q_SLOTS:
         QVERIFY(!field->showsHint());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);
         QCOMPARE(m_model->captureState(), TodayGlanceModel::CaptureState::saving());
-        QVERIFY(!field->lineEdit()->isEnabled());
+        QVERIFY(field->showsSaving());
         QVERIFY(!field->indicator()->isHidden());
         // The field lived through the rebuild.
         QCOMPARE(view.captureField(), field);
         m_source->succeed(QStringLiteral("capture Buy milk"));
         QTRY_VERIFY(field->showsSaved());
         QCOMPARE(field->lineEdit()->text(), QString());
-        QVERIFY(field->lineEdit()->isEnabled());
+        QVERIFY(!field->showsSaving());
+    }
+
+    // Return sends the capture and the keyboard stays in the field: a space
+    // typed while the capture is sent goes into the text, not to the voice
+    // button, and what was typed meanwhile is kept.
+    void returnKeepsTheKeyboardInTheField()
+    {
+        int toggled = 0;
+        TodayGlanceModel::Actions actions = m_model->actions();
+        actions.toggleQuickCapture = [&toggled] { ++toggled; };
+        m_model->setActions(actions);
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QLineEdit* edit = view.captureField()->lineEdit();
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Buy milk"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_model->captureState(), TodayGlanceModel::CaptureState::saving());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and eggs"));
+        QCOMPARE(toggled, 0);
+        m_source->succeed(QStringLiteral("capture Buy milk"));
+        QTRY_VERIFY(view.captureField()->showsSaved());
+        QCOMPARE(edit->text(), QStringLiteral("Buy milk and eggs"));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(toggled, 0);
+    }
+
+    // Undo pressed inside the undo window always wins, whatever the glance
+    // does between the press and the release: a clock tick, a fresh day, or
+    // the window running out while the button is held.
+    void undoInsideTheWindowWins_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("0.1 s") << 100 << QString() << true;
+        QTest::newRow("1 s, a tick while held") << 1000 << QStringLiteral("tick") << true;
+        QTest::newRow("1 s, a fresh day while held") << 1000 << QStringLiteral("day") << true;
+        QTest::newRow("4.9 s, the window ends while held") << 4900 << QStringLiteral("window") << true;
+        QTest::newRow("4.999 s") << 4999 << QString() << true;
+        QTest::newRow("5 s, sending has begun") << 5000 << QString() << false;
+    }
+
+    void undoInsideTheWindowWins()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, undone);
+        makeModel(longDay());
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWindow* window = view.windowHandle();
+        const auto centreOf = [&view](QWidget* widget) { return widget->mapTo(&view, widget->rect().center()); };
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(view.agentCard()->approveButton()));
+        QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::undoable(QStringLiteral("a1")));
+        m_scheduler->advance(std::chrono::milliseconds(at));
+        if (!undone) {
+            QVERIFY(!view.agentCard()->undoButton());
+            QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::sending(QStringLiteral("a1")));
+            return;
+        }
+        const QPoint undo = centreOf(view.agentCard()->undoButton());
+        QTest::mousePress(window, Qt::LeftButton, {}, undo);
+        if (meanwhile == QStringLiteral("tick"))
+            m_model->tick();
+        else if (meanwhile == QStringLiteral("day"))
+            m_model->apply(longDay());
+        else if (meanwhile == QStringLiteral("window"))
+            m_scheduler->advance(std::chrono::milliseconds(5000 - at));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, undo);
+        QCoreApplication::processEvents();
+        m_scheduler->advance(10s);
+        QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::idle());
+        QCOMPARE(m_source->calls, QStringList());
+        QVERIFY(view.agentCard()->approveButton());
+    }
+
+    // Long labels and big counts from the service never widen the 360 px
+    // column: labels elide with "…" and carry the full text in the tooltip.
+    void longServiceValuesKeepTheColumn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("approve label") << QStringLiteral("actionLabel")
+                                       << QStringLiteral("Approve and send the invoice reminder to every client");
+        QTest::newRow("approvals count") << QStringLiteral("approvalsCount") << QStringLiteral("123456");
+        QTest::newRow("largest approvals count") << QStringLiteral("approvalsCount") << QStringLiteral("2147483647");
+        QTest::newRow("overdue count") << QStringLiteral("overdueCount") << QStringLiteral("2147483647");
+        QTest::newRow("due label") << QStringLiteral("dueLabel")
+                                   << QStringLiteral("Due before the end of the quarterly planning meeting");
+        QTest::newRow("provider") << QStringLiteral("provider")
+                                  << QStringLiteral("Enterprise Video Conferencing Platform Deluxe Edition");
+    }
+
+    void longServiceValuesKeepTheColumn()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        BWSnapshot day = longDay();
+        if (field == QStringLiteral("actionLabel"))
+            day.approvals[0].actionLabel = value;
+        else if (field == QStringLiteral("approvalsCount"))
+            day.approvalsCount = value.toLongLong();
+        else if (field == QStringLiteral("overdueCount"))
+            day.overdueCount = value.toLongLong();
+        else if (field == QStringLiteral("dueLabel"))
+            day.tasksToday[1].dueLabel = value;
+        else if (field == QStringLiteral("provider"))
+            day.nextMeeting->provider = value;
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        render(view, QStringLiteral("long-%1").arg(field));
+        QCOMPARE(view.width(), TodayGlanceView::glanceWidth);
+        QVERIFY(view.scrollArea()->widget()->width() <= TodayGlanceView::glanceWidth);
+        // Every control and text lies inside the glance, the rings included.
+        const QRect inside = view.rect();
+        for (QWidget* widget : view.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&view) || widget == view.scrollArea()->widget())
+                continue;
+            const QRect frame(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+            QVERIFY2(frame.left() >= inside.left() && frame.right() <= inside.right(),
+                     qPrintable(QStringLiteral("%1 %2 at %3..%4")
+                                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                    .arg(frame.left())
+                                    .arg(frame.right())));
+        }
+        if (field == QStringLiteral("actionLabel")) {
+            GlancePillButton* approve = view.agentCard()->approveButton();
+            QCOMPARE(approve->text(), value);
+            QCOMPARE(approve->toolTip(), value);
+        }
     }
 
     void captureFieldWithoutShortcutShowsNoHint()

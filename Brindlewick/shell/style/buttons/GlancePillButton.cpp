@@ -111,6 +111,12 @@ QSizeF GlancePillButton::controlSize() const
     return QSizeF(std::ceil(metrics.horizontalAdvance(text())) + 2 * horizontalPadding, m_height);
 }
 
+QSizeF GlancePillButton::minimumControlSize() const
+{
+    const QFontMetricsF metrics(font());
+    return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))) + 2 * horizontalPadding, m_height);
+}
+
 void GlancePillButton::paintControl(QPainter& painter, const QRectF& control)
 {
     painter.setOpacity(bodyOpacity());

@@ -11,7 +11,7 @@ GlanceRingedButton::GlanceRingedButton(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QRectF GlanceRingedButton::controlRect() const
@@ -28,6 +28,24 @@ QSize GlanceRingedButton::sizeHint() const
 {
     const QSizeF control = controlSize();
     return QSize(int(std::ceil(control.width())) + 2 * ringMargin, int(std::ceil(control.height())) + 2 * ringMargin);
+}
+
+QSize GlanceRingedButton::minimumSizeHint() const
+{
+    const QSizeF control = minimumControlSize();
+    return QSize(int(std::ceil(control.width())) + 2 * ringMargin, sizeHint().height());
+}
+
+bool GlanceRingedButton::isCut() const
+{
+    return controlRect().width() + 0.5 < controlSize().width();
+}
+
+void GlanceRingedButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    if (minimumControlSize().width() < controlSize().width())
+        setToolTip(isCut() ? text() : QString());
 }
 
 void GlanceRingedButton::paintEvent(QPaintEvent*)

@@ -12,7 +12,10 @@
 // the widget reserves that 3 px margin around the control on every side, and
 // the control itself is controlRect(). The ring is not dimmed with the
 // control and takes no clicks. Subclasses paint the control and name the
-// ring's shape and colour.
+// ring's shape and colour. A button whose title may be cut (minimumControlSize
+// narrower than controlSize) gives way in a tight row down to that minimum,
+// never grows past its natural width, and while cut shows its whole title
+// as its tooltip.
 class GlanceRingedButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -32,16 +35,21 @@ public:
     virtual QColor ringColor() const = 0;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    // Whether the control is narrower than its natural width now.
+    bool isCut() const;
 
 protected:
     // The control's own size, without the ring margin.
     virtual QSizeF controlSize() const = 0;
+    // The narrowest the control may become; its natural size by default.
+    virtual QSizeF minimumControlSize() const { return controlSize(); }
     // Paints the control into `control`; the painter is antialiased and
     // carries no opacity yet.
     virtual void paintControl(QPainter& painter, const QRectF& control) = 0;
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

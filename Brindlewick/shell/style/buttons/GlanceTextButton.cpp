@@ -46,6 +46,13 @@ QSizeF GlanceTextButton::controlSize() const
                   std::ceil(metrics.height()) + 2 * verticalPadding);
 }
 
+QSizeF GlanceTextButton::minimumControlSize() const
+{
+    const QFontMetricsF metrics(font());
+    return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))) + 2 * horizontalPadding,
+                  controlSize().height());
+}
+
 void GlanceTextButton::paintControl(QPainter& painter, const QRectF& control)
 {
     painter.setOpacity(bodyOpacity());

@@ -28,6 +28,8 @@ public:
 
 protected:
     QSizeF controlSize() const override;
+    // Room for an ellipsis alone.
+    QSizeF minimumControlSize() const override;
     void paintControl(QPainter& painter, const QRectF& control) override;
 
 private:
