@@ -186,9 +186,14 @@ void MenuBarController::updateCountdown()
 
 std::optional<QPoint> MenuBarController::anchor(std::optional<QPoint> point) const
 {
-    // Some hosts send (0, 0) when they know no point.
-    if (point && !point->isNull())
-        return point;
+    // Some hosts send (0, 0) when they know no point. The host's point is in
+    // device pixels; the popover is placed in logical ones.
+    if (point && !point->isNull()) {
+        QList<ScreenScale> screens;
+        for (QScreen* screen : QGuiApplication::screens())
+            screens.append({screen->geometry(), screen->devicePixelRatio()});
+        return logicalPoint(*point, screens);
+    }
     if (m_fallback && m_fallback->isVisible() && m_fallback->geometry().isValid()) {
         const QRect tray = m_fallback->geometry();
         QScreen* screen = QGuiApplication::screenAt(tray.center());

@@ -91,6 +91,7 @@ private:
     void trigger(int entry);
     void useFallback(bool fallback);
     void applyIcon();
+    // The logical point to open the glance at for a host's device point.
     std::optional<QPoint> anchor(std::optional<QPoint> point) const;
     QMenu* buildContextMenu();
 

@@ -1,6 +1,7 @@
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,19 +14,76 @@ int clampInto(int start, int length, int areaStart, int areaLength)
     return std::max(areaStart, std::min(start, last));
 }
 
+enum class Edge { top, bottom, left, right };
+
+// The panel the click came from: the side where it lies outside the free
+// area; when it lies inside (no panel the area knows of), the nearest edge.
+Edge panelEdge(QPoint point, const QRect& screen, const QRect& available)
+{
+    if (point.y() < available.top())
+        return Edge::top;
+    if (point.y() > available.bottom())
+        return Edge::bottom;
+    if (point.x() < available.left())
+        return Edge::left;
+    if (point.x() > available.right())
+        return Edge::right;
+    const int top = point.y() - screen.top();
+    const int bottom = screen.bottom() - point.y();
+    const int left = point.x() - screen.left();
+    const int right = screen.right() - point.x();
+    const int nearest = std::min({top, bottom, left, right});
+    if (nearest == top)
+        return Edge::top;
+    if (nearest == bottom)
+        return Edge::bottom;
+    return nearest == left ? Edge::left : Edge::right;
+}
+
 } // namespace
 
-QRect popoverGeometry(QSize size, QPoint anchor, const QRect& available)
+QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available)
 {
-    const bool below = anchor.y() < available.center().y();
-    const int x = anchor.x() - size.width() / 2;
-    const int y = below ? anchor.y() + gap : anchor.y() - gap - size.height();
-    return {clampInto(x, size.width(), available.left(), available.width()),
-            clampInto(y, size.height(), available.top(), available.height()), size.width(), size.height()};
+    const int width = size.width();
+    const int height = std::min(size.height(), available.height());
+    int x = anchor.x() - width / 2;
+    int y = anchor.y() - height / 2;
+    switch (panelEdge(anchor, screen, available)) {
+    case Edge::top:
+        y = anchor.y() + gap;
+        break;
+    case Edge::bottom:
+        y = anchor.y() - gap - height;
+        break;
+    case Edge::left:
+        x = anchor.x() + gap;
+        break;
+    case Edge::right:
+        x = anchor.x() - gap - width;
+        break;
+    }
+    return {clampInto(x, width, available.left(), available.width()),
+            clampInto(y, height, available.top(), available.height()), width, height};
 }
 
 QPoint trayAnchor(const QRect& trayGeometry, const QRect& available)
 {
     const bool top = trayGeometry.center().y() < available.center().y();
     return {trayGeometry.center().x(), top ? trayGeometry.bottom() + 1 : trayGeometry.top()};
+}
+
+QPoint logicalPoint(QPoint device, const QList<ScreenScale>& screens)
+{
+    for (const ScreenScale& screen : screens) {
+        const QPoint origin = screen.geometry.topLeft();
+        const QRect deviceArea(origin, QSize(int(std::lround(screen.geometry.width() * screen.devicePixelRatio)),
+                                             int(std::lround(screen.geometry.height() * screen.devicePixelRatio))));
+        if (!deviceArea.contains(device))
+            continue;
+        const QPoint offset = device - origin;
+        return origin
+            + QPoint(int(std::floor(offset.x() / screen.devicePixelRatio)),
+                     int(std::floor(offset.y() / screen.devicePixelRatio)));
+    }
+    return device;
 }

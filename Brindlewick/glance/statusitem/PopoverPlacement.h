@@ -1,16 +1,35 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-// Where the glance opens for a click at `anchor` (global coordinates): centred
-// on the click, below it when the click is in the upper half of the screen's
-// available area (a top panel), above it otherwise (a bottom panel), then
-// moved inside `available`. A popover larger than the area keeps its top-left
-// corner at the area's.
-QRect popoverGeometry(QSize size, QPoint anchor, const QRect& available);
+// Where the glance opens for a click at `anchor` (logical global coordinates)
+// on a screen of geometry `screen` whose free area is `available`. The
+// popover sits on the side of the click away from the panel it came from:
+// below a click on a top panel, above one on a bottom panel, right of a left
+// panel, left of a right panel. The panel is the side where the click lies
+// outside the free area or, for a click inside it, the nearest screen edge.
+// Centred on the click along that edge, 4 px from it, then
+// moved inside `available`. A popover taller than `available` gets the
+// area's height (its content scrolls); the result always lies inside the
+// area except for a width wider than the area, which starts at its left.
+QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available);
 
 // The anchor a tray icon's geometry gives: the middle of its edge that faces
 // the inside of the screen.
 QPoint trayAnchor(const QRect& trayGeometry, const QRect& available);
+
+// A screen as the device-to-logical conversion needs it: its logical
+// geometry and its device pixel ratio.
+struct ScreenScale {
+    QRect geometry;
+    qreal devicePixelRatio = 1;
+};
+
+// A point in device pixels (as a status-item host reports a click) in
+// logical coordinates: each screen keeps its top-left corner and divides the
+// distance from it by its ratio. The screen whose device area holds the
+// point decides; a point on no screen is returned unchanged.
+QPoint logicalPoint(QPoint device, const QList<ScreenScale>& screens);

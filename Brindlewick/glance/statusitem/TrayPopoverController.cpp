@@ -48,6 +48,12 @@ void GlancePopover::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void GlancePopover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT resized();
+}
+
 void GlancePopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -82,6 +88,10 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
     m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
     connect(m_popover, &GlancePopover::closed, this, &TrayPopoverController::didClose);
+    connect(m_popover, &GlancePopover::resized, this, [this] {
+        if (m_popover->isVisible())
+            place();
+    });
 
     // Every way out closes the popover first; a controller already gone
     // skips that step.
@@ -150,13 +160,8 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
     m_model->refreshIfStale();
     applyAppearance();
 
-    const QPoint at = anchor.value_or(QCursor::pos());
-    QScreen* screen = QGuiApplication::screenAt(at);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    m_popover->adjustSize();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_popover->size());
-    m_popover->setGeometry(popoverGeometry(m_popover->sizeHint(), at, available));
+    m_anchor = anchor.value_or(QCursor::pos());
+    place();
     m_popover->show();
     m_popover->raise();
     m_popover->activateWindow();
@@ -165,6 +170,18 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
 
     m_clock.start();
     Q_EMIT shown();
+}
+
+void TrayPopoverController::place()
+{
+    QScreen* screen = QGuiApplication::screenAt(m_anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_popover->sizeHint());
+    view()->setHeightLimit(available.height());
+    m_popover->adjustSize();
+    m_popover->setGeometry(
+        popoverGeometry(m_popover->size(), m_anchor, screen ? screen->geometry() : available, available));
 }
 
 void TrayPopoverController::close()

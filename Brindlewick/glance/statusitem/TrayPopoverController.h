@@ -25,9 +25,11 @@ public:
 
 Q_SIGNALS:
     void closed();
+    void resized();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -70,8 +72,9 @@ public:
     double uptime() const { return m_options.uptime(); }
     bool isClockRunning() const { return m_clock.isActive(); }
 
-    // Opens at `anchor` (global), on the screen that holds it; without one,
-    // at the pointer.
+    // Opens at `anchor` (logical, global), on the screen that holds it;
+    // without one, at the pointer. While open it is placed again whenever its
+    // size changes, so it never leaves the screen's free area.
     void show(std::optional<QPoint> anchor);
     void close();
     void applyAppearance();
@@ -81,10 +84,12 @@ Q_SIGNALS:
 
 private:
     void didClose();
+    void place();
 
     Options m_options;
     std::unique_ptr<TodayGlanceModel> m_model;
     GlancePopover* m_popover;
     QTimer m_clock;
     double m_lastCloseTime = 0;
+    QPoint m_anchor;
 };

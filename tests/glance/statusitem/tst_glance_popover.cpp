@@ -1,6 +1,7 @@
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
 #include "Brindlewick/glance/views/AgentCard.h"
+#include "Brindlewick/glance/views/CaptureField.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/shell/style/buttons/GlancePillButton.h"
 #include "Brindlewick/shell/style/fonts/Typefaces.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,31 +74,165 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
+    // Where a popover of `size` opens for a click at `anchor` on a screen
+    // whose free area is `area`: always inside the area, on the side away
+    // from the nearest screen edge, never taller than the area.
     void placement_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("anchor");
-        QTest::addColumn<QRect>("expected");
-        const QRect screen(0, 30, 1000, 700); // a 30 px top panel
+        QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("area");
-        QTest::newRow("top panel, middle") << QPoint(500, 15) << QRect(320, 19, 360, 400) << screen;
-        QTest::newRow("top panel, right corner") << QPoint(990, 15) << QRect(640, 30, 360, 400) << screen;
-        QTest::newRow("top panel, left corner") << QPoint(5, 15) << QRect(0, 30, 360, 400) << screen;
-        QTest::newRow("bottom panel") << QPoint(500, 760) << QRect(320, 330, 360, 400) << QRect(0, 0, 1000, 730);
-        QTest::newRow("second screen") << QPoint(1500, 10) << QRect(1320, 30, 360, 400) << QRect(1000, 30, 800, 600);
-        QTest::newRow("screen smaller than popover")
-            << QPoint(100, 10) << QRect(0, 30, 360, 400) << QRect(0, 30, 300, 300);
+        QTest::addColumn<QRect>("expected");
+        const QSize glance(360, 400);
+        const QRect screen(0, 0, 1000, 1000);
+        const QRect topPanel(0, 30, 1000, 970);
+        const QRect bottomPanel(0, 0, 1000, 970);
+        QTest::newRow("top panel, middle") << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400);
+        QTest::newRow("top panel, right corner")
+            << glance << QPoint(990, 15) << screen << topPanel << QRect(640, 30, 360, 400);
+        QTest::newRow("top panel, left corner") << glance << QPoint(5, 15) << screen << topPanel << QRect(0, 30, 360, 400);
+        QTest::newRow("bottom panel") << glance << QPoint(500, 990) << screen << bottomPanel
+                                      << QRect(320, 570, 360, 400);
+        QTest::newRow("bottom panel, short glance")
+            << QSize(360, 150) << QPoint(500, 990) << screen << bottomPanel << QRect(320, 820, 360, 150);
+        QTest::newRow("left panel") << glance << QPoint(15, 500) << screen << QRect(30, 0, 970, 1000)
+                                    << QRect(30, 300, 360, 400);
+        QTest::newRow("right panel") << glance << QPoint(985, 500) << screen << QRect(0, 0, 970, 1000)
+                                     << QRect(610, 300, 360, 400);
+        QTest::newRow("second screen") << glance << QPoint(1500, 10) << QRect(1000, 0, 800, 630)
+                                       << QRect(1000, 30, 800, 600) << QRect(1320, 30, 360, 400);
+        QTest::newRow("grown past a 1080 px screen") << QSize(360, 1489) << QPoint(1800, 10)
+                                                     << QRect(0, 0, 1920, 1080) << QRect(0, 27, 1920, 1053)
+                                                     << QRect(1560, 27, 360, 1053);
+        QTest::newRow("1366x768 at 125 %, top panel") << QSize(360, 620) << QPoint(1000, 10)
+                                                      << QRect(0, 0, 1093, 614) << QRect(0, 26, 1093, 588)
+                                                      << QRect(733, 26, 360, 588);
+        QTest::newRow("1920x1080 at 200 %, bottom panel") << QSize(360, 620) << QPoint(900, 530)
+                                                          << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 516)
+                                                          << QRect(600, 0, 360, 516);
+        QTest::newRow("600 px screen") << QSize(360, 620) << QPoint(400, 10) << QRect(0, 0, 800, 600)
+                                       << QRect(0, 24, 800, 576) << QRect(220, 24, 360, 576);
     }
 
     void placement()
     {
+        QFETCH(QSize, size);
         QFETCH(QPoint, anchor);
-        QFETCH(QRect, expected);
+        QFETCH(QRect, screen);
         QFETCH(QRect, area);
-        const QRect placed = popoverGeometry(QSize(360, 400), anchor, area);
-        // Below a top panel the popover starts under the click, clamped to the area.
-        QCOMPARE(placed.size(), expected.size());
-        QCOMPARE(placed.x(), expected.x());
-        QCOMPARE(placed.y(), std::max(expected.y(), area.top()));
+        QFETCH(QRect, expected);
+        const QRect placed = popoverGeometry(size, anchor, screen, area);
+        QCOMPARE(placed, expected);
+        QVERIFY(area.contains(placed));
+    }
+
+    // A host reports the click in device pixels; each screen keeps its origin
+    // and divides by its own ratio.
+    void devicePointsBecomeLogical_data()
+    {
+        QTest::addColumn<QPoint>("device");
+        QTest::addColumn<QPoint>("logical");
+        QTest::newRow("at 125 %") << QPoint(1250, 10) << QPoint(1000, 8);
+        QTest::newRow("second screen at 200 %") << QPoint(1366 + 1800, 1000) << QPoint(1366 + 900, 500);
+        QTest::newRow("on no screen") << QPoint(-50, -50) << QPoint(-50, -50);
+    }
+
+    void devicePointsBecomeLogical()
+    {
+        QFETCH(QPoint, device);
+        QFETCH(QPoint, logical);
+        const QList<ScreenScale> screens = {{QRect(0, 0, 1093, 614), 1.25}, {QRect(1366, 0, 960, 540), 2.0}};
+        QCOMPARE(logicalPoint(device, screens), logical);
+    }
+
+    // The popover is placed again whenever its content changes its size: a
+    // day that arrives after "Getting your day…" stays on the screen, on the
+    // side of the click, and the capture field stays in view.
+    void staysOnTheScreenAsTheDayArrives_data()
+    {
+        QTest::addColumn<bool>("bottomPanel");
+        QTest::newRow("top panel") << false;
+        QTest::newRow("bottom panel") << true;
+    }
+
+    void staysOnTheScreenAsTheDayArrives()
+    {
+        QFETCH(bool, bottomPanel);
+        publishSnapshot(placeholderSnapshot());
+        m_tray->model().apply(placeholderSnapshot());
+        const QRect area = available();
+        const QPoint click = bottomPanel ? QPoint(area.center().x(), area.bottom() - 2)
+                                         : QPoint(area.center().x(), area.top() + 2);
+        m_tray->show(click);
+        QVERIFY(m_tray->view()->loadingLine());
+        const int loadingHeight = m_tray->popover()->height();
+        m_source->succeedFetch(longDay());
+        QTRY_VERIFY(m_tray->view()->captureField()->isVisible());
+        QTRY_VERIFY(m_tray->popover()->height() > loadingHeight);
+        QTRY_COMPARE(m_tray->popover()->height(), m_tray->view()->height());
+        const QRect frame = m_tray->popover()->geometry();
+        QVERIFY(area.contains(frame));
+        // On the side of the click, unless the screen leaves no room for it.
+        if (frame.height() < area.height() - 4 && bottomPanel)
+            QCOMPARE(frame.bottom(), click.y() - 5);
+        else if (frame.height() < area.height() - 4)
+            QCOMPARE(frame.top(), click.y() + 4);
+        QWidget* field = m_tray->view()->captureField();
+        const QRect fieldFrame(field->mapToGlobal(QPoint(0, 0)), field->size());
+        QVERIFY2(frame.contains(fieldFrame), qPrintable(QStringLiteral("field %1,%2 %3x%4 in %5,%6 %7x%8")
+                                                            .arg(fieldFrame.x())
+                                                            .arg(fieldFrame.y())
+                                                            .arg(fieldFrame.width())
+                                                            .arg(fieldFrame.height())
+                                                            .arg(frame.x())
+                                                            .arg(frame.y())
+                                                            .arg(frame.width())
+                                                            .arg(frame.height())));
+    }
+
+    // An overfull day on the screen this runs on (a 600 px offscreen screen,
+    // or 1366x768 at 125 % in the scaled variant): the popover fits the free
+    // area, the day scrolls and the capture field shows in full.
+    void overfullDayFitsTheScreen_data()
+    {
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::newRow("light") << GlanceTheme::light;
+        QTest::newRow("dark") << GlanceTheme::dark;
+    }
+
+    void overfullDayFitsTheScreen()
+    {
+        QFETCH(GlanceTheme, theme);
+        BWSnapshot day = longDay();
+        day.nextMeeting->title = QStringLiteral("Quarterly planning with finance, the regional leads and the board");
+        day.approvals[0].actionLabel = QStringLiteral("Approve and send the invoice reminder");
+        day.approvalsCount = 123456;
+        day.tasksToday[2].dueLabel = QStringLiteral("Before the quarterly planning meeting");
+        publishSnapshot(day);
+        m_theme = theme;
+        const QRect area = available();
+        m_tray->show(QPoint(area.right() - 40, area.top() + 2));
+        const QRect frame = m_tray->popover()->geometry();
+        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                      .arg(frame.x())
+                                                      .arg(frame.y())
+                                                      .arg(frame.width())
+                                                      .arg(frame.height())
+                                                      .arg(area.width())
+                                                      .arg(area.height())));
+        TodayGlanceView* view = m_tray->view();
+        QVERIFY(view->scrollArea()->verticalScrollBar()->maximum() > 0);
+        QWidget* field = view->captureField();
+        QVERIFY(view->rect().contains(QRect(field->mapTo(view, QPoint(0, 0)), field->size())));
+        QScreen* screen = m_tray->popover()->screen();
+        const QPixmap picture = m_tray->popover()->grab();
+        QDir().mkpath(QStringLiteral(BW_GLANCE_PNG_DIR));
+        picture.save(pngPath(QStringLiteral("overfull-%1x%2-at-%3-%4")
+                                 .arg(qRound(screen->geometry().width() * screen->devicePixelRatio()))
+                                 .arg(qRound(screen->geometry().height() * screen->devicePixelRatio()))
+                                 .arg(qRound(screen->devicePixelRatio() * 100))
+                                 .arg(glanceThemeRawValue(theme))));
     }
 
     void trayAnchorFacesTheScreen()
@@ -169,7 +305,7 @@ private Q_SLOTS:
         QVERIFY(m_tray->view()->agentCard()->undoButton());
         QTest::keyClick(m_tray->popover(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(m_tray->model().approvalState(), TodayGlanceModel::ApprovalState::idle());
-        QVERIFY(m_tray->view()->agentCard()->approveButton());
+        QTRY_VERIFY(m_tray->view()->agentCard()->approveButton());
         QVERIFY(m_tray->isShown());
     }
 
