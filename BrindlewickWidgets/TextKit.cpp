@@ -68,29 +68,49 @@ QRectF hairline(double left, double y, double width)
     return {left, std::round(y), width, 1};
 }
 
-double drawWrapped(QPainter& painter, const QFont& font, const QColor& color, const QString& text, const QRectF& box,
-                   int maxLines)
+QStringList wrappedLines(const QFont& font, const QString& text, double width, int maxLines)
 {
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    // A word wider than the line (a link, say) breaks rather than overflows.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    double y = 0;
-    int count = 0;
-    while (maxLines == 0 || count < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            // The last line allowed takes the rest, cut with an ellipsis.
+            const QString rest = text.mid(line.textStart());
+            lines.append(line.textStart() + line.textLength() < text.size()
+                             ? QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width)
+                             : rest.trimmed());
             break;
-        line.setLineWidth(box.width());
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++count;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
+    return lines;
+}
+
+double drawLines(QPainter& painter, const QFont& font, const QColor& color, const QStringList& lines,
+                 QPointF topLeft)
+{
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
     painter.setPen(color);
-    layout.draw(&painter, box.topLeft());
+    double y = 0;
+    for (const QString& line : lines) {
+        painter.drawText(QPointF(topLeft.x(), topLeft.y() + y + metrics.ascent()), line);
+        y += metrics.height();
+    }
     return y;
+}
+
+double drawWrapped(QPainter& painter, const QFont& font, const QColor& color, const QString& text, const QRectF& box,
+                   int maxLines)
+{
+    return drawLines(painter, font, color, wrappedLines(font, text, box.width(), maxLines), box.topLeft());
 }
 
 } // namespace TextKit

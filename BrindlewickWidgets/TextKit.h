@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -42,8 +43,16 @@ void drawStruckLine(QPainter& painter, const QFont& font, const QColor& color, c
 // it stays sharp.
 QRectF hairline(double left, double y, double width);
 
-// Wrapped text from the top of `box`, at most `maxLines` lines (0: no limit);
-// returns the height used.
+// The lines `text` wraps into at `width`, at most `maxLines` (0: no limit).
+// When the text needs more, the last line shown ends in "…".
+QStringList wrappedLines(const QFont& font, const QString& text, double width, int maxLines = 0);
+
+// Lines one under the other from `topLeft`; returns the height used.
+double drawLines(QPainter& painter, const QFont& font, const QColor& color, const QStringList& lines,
+                 QPointF topLeft);
+
+// Wrapped text from the top of `box` (see wrappedLines); returns the height
+// used.
 double drawWrapped(QPainter& painter, const QFont& font, const QColor& color, const QString& text, const QRectF& box,
                    int maxLines = 0);
 

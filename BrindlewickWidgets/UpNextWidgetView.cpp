@@ -23,6 +23,7 @@ const TextStyle pillStyle{WidgetFace::geistMedium, 12};
 constexpr double stackSpacing = 3.5;
 constexpr double timeRowSpacing = 3.5;
 constexpr double minimumTimeScale = 0.6;
+constexpr int titleLines = 2;
 constexpr double pillIconSpacing = 5.5;
 constexpr double pillIconSize = 11;
 
@@ -81,6 +82,14 @@ UpNextWidgetView::Texts UpNextWidgetView::texts(const UpNextModel& model)
     return {model.state.task.title, tr("Mark done"), false, true};
 }
 
+UpNextWidgetView::Fitting UpNextWidgetView::fit(const QRectF& bounds, const UpNextModel& model)
+{
+    const QRectF box = content(bounds);
+    const double periodWidth = model.period ? TextKit::width(periodStyle.font(), *model.period) + timeRowSpacing : 0;
+    return {TextKit::fitted(timeStyle, model.time, box.width() - periodWidth, minimumTimeScale),
+            TextKit::wrappedLines(titleStyle.font(), texts(model).title, box.width(), titleLines)};
+}
+
 QRectF UpNextWidgetView::pillRect(const QRectF& bounds)
 {
     const QRectF box = content(bounds);
@@ -111,7 +120,8 @@ void UpNextWidgetView::paint(QPainter& painter, const QRectF& bounds, const plat
     // The time shrinks before the period loses its place; both share a baseline.
     const QFont periodFont = periodStyle.font();
     const double periodWidth = model.period ? TextKit::width(periodFont, *model.period) + timeRowSpacing : 0;
-    const QFont timeFont = TextKit::fitted(timeStyle, model.time, box.width() - periodWidth, minimumTimeScale);
+    const Fitting fitting = fit(bounds, model);
+    const QFont& timeFont = fitting.timeFont;
     const double baseline = y + TextKit::ascent(timeFont);
     TextKit::drawLine(painter, timeFont, ink, model.time, QPointF(box.left(), baseline), box.width() - periodWidth);
     if (model.period) {
@@ -123,7 +133,7 @@ void UpNextWidgetView::paint(QPainter& painter, const QRectF& bounds, const plat
 
     QFont titleFont = titleStyle.font();
     titleFont.setStrikeOut(done);
-    TextKit::drawWrapped(painter, titleFont, ink, shown.title, QRectF(box.left(), y, box.width(), box.bottom() - y), 2);
+    TextKit::drawLines(painter, titleFont, ink, fitting.titleLines, QPointF(box.left(), y));
 
     paintPill(painter, pillRect(bounds), shown, palette);
     painter.restore();

@@ -3,6 +3,9 @@
 #include "BrindlewickWidgets/ContentModels.h"
 #include "platform/WidgetPlugin.h"
 
+#include <QFont>
+#include <QStringList>
+
 namespace widgets {
 
 // The Up next widget: the next task's time, its title and a pill at the
@@ -26,6 +29,15 @@ public:
         bool pillHasCheck = false;
     };
     static Texts texts(const UpNextModel& model);
+
+    // How the texts fit the widget: the time's font, shrunk down to 0.6 of
+    // its size before the time is cut, and the title's lines, at most two,
+    // the second ending in "…" when the title needs more.
+    struct Fitting {
+        QFont timeFont;
+        QStringList titleLines;
+    };
+    static Fitting fit(const QRectF& bounds, const UpNextModel& model);
 };
 
 } // namespace widgets

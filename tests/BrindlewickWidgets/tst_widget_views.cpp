@@ -5,12 +5,14 @@
 #include "BrindlewickWidgets/BriefWidgetView.h"
 #include "BrindlewickWidgets/CaptureWidgetView.h"
 #include "BrindlewickWidgets/InboxWidgetView.h"
+#include "BrindlewickWidgets/TextKit.h"
 #include "BrindlewickWidgets/TodayWidgetView.h"
 #include "BrindlewickWidgets/UpNextWidgetView.h"
 #include "BrindlewickWidgets/WidgetActions.h"
 #include "BrindlewickWidgets/WidgetPalette.h"
 #include "WidgetTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -187,6 +189,73 @@ private Q_SLOTS:
             const QPoint inPill = (UpNextWidgetView::pillRect(bounds).topLeft() + QPointF(12, 16)).toPoint();
             QCOMPARE(image.pixelColor(inPill).rgb(), (prominent ? palette.primaryText() : palette.chipFill()).rgb());
         }
+    }
+
+    // Texts from the service can be as long as they like: a title keeps two
+    // lines and ends in "…" when it needs more; a time shrinks to 60 % and is
+    // then cut the same way.
+    void upNextFitsLongTexts_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("dueLabel");
+        QTest::addColumn<int>("titleLines");
+        QTest::addColumn<bool>("titleCut");
+        QTest::addColumn<QString>("timeSize"); // full, shrunk or smallest
+        QTest::newRow("short title, short word") << "Reply to Ilsen"
+                                                 << "Today" << 1 << false << "full";
+        QTest::newRow("two lines exactly") << "Prepare the quarterly board"
+                                           << "Today" << 2 << false << "full";
+        QTest::newRow("title cut after two lines")
+            << "Prepare the quarterly board deck with the finance numbers, the hiring plan and the roadmap"
+            << "Today" << 2 << true << "full";
+        QTest::newRow("one unbroken word") << QString(60, QLatin1Char('W')) << "Today" << 2 << true << "full";
+        QTest::newRow("long due word shrinks") << "Reply to Ilsen"
+                                               << "Tomorrow" << 1 << false << "shrunk";
+        QTest::newRow("very long due word at the smallest size") << "Reply to Ilsen"
+                                                                 << "Sometime next quarter" << 1 << false
+                                                                 << "smallest";
+    }
+
+    void upNextFitsLongTexts()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, dueLabel);
+        QFETCH(int, titleLines);
+        QFETCH(bool, titleCut);
+        QFETCH(QString, timeSize);
+        BWSnapshot day = syncedDay();
+        BWTask next = task(QStringLiteral("t1"));
+        next.title = title;
+        next.dueLabel = dueLabel;
+        day.tasksToday = {next};
+        const QRectF bounds{QPointF(), QSizeF(smallSize)};
+        const UpNextModel model = UpNextModel::make(day, testNow, utcClock());
+        const UpNextWidgetView::Fitting fitting = UpNextWidgetView::fit(bounds, model);
+
+        const QString ellipsis(QChar(0x2026));
+        QCOMPARE(fitting.titleLines.size(), titleLines);
+        QCOMPARE(fitting.titleLines.last().endsWith(ellipsis), titleCut);
+        // What shows is the title's start, whatever the breaks.
+        QString shown = fitting.titleLines.join(QString());
+        shown.chop(titleCut ? 1 : 0);
+        QVERIFY2(title.remove(QLatin1Char(' ')).startsWith(shown.remove(QLatin1Char(' '))), qPrintable(shown));
+        const QFontMetricsF titleMetrics(WidgetPalette::font(WidgetFace::geistSemiBold, 13));
+        for (const QString& line : fitting.titleLines)
+            QVERIFY2(titleMetrics.horizontalAdvance(line) <= 140, qPrintable(line));
+
+        const int size = fitting.timeFont.pixelSize();
+        const QString shrunk = size == 37 ? "full" : size == qRound(0.6 * 37) ? "smallest" : "shrunk";
+        QCOMPARE(shrunk, timeSize);
+        QVERIFY(size >= qRound(0.6 * 37));
+    }
+
+    void longEmptyMessagesWrapWhole()
+    {
+        const QFont font = WidgetPalette::font(WidgetFace::newsreaderItalic, 18.5);
+        const QString message = QStringLiteral("Open Brindlewick to see your day.");
+        const QStringList lines = TextKit::wrappedLines(font, message, 120);
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(QLatin1Char(' ')), message);
     }
 
     void captureLinksAndColours_data()
