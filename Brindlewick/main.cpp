@@ -1,4 +1,4 @@
-#include "Brindlewick/shell/app/ApplicationMain.h"
+#include "Brindlewick/app/ApplicationMain.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
-#include "Brindlewick/shell/style/fonts/Typefaces.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

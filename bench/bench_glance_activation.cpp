@@ -5,8 +5,8 @@
 #include "Brindlewick/glance/statusitem/MenuBarController.h"
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
-#include "Brindlewick/shell/style/fonts/Typefaces.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
 

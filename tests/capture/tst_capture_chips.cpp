@@ -1,11 +1,11 @@
-#include "shell/style/StyleRendering.h"
+#include "style/StyleRendering.h"
 
 #include "Brindlewick/capture/views/AttachmentChip.h"
 #include "Brindlewick/capture/views/CaptureDurationText.h"
 #include "Brindlewick/capture/views/ChipFlowLayout.h"
 #include "Brindlewick/capture/views/Waveform.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/fonts/Typefaces.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
 
 #include <QApplication>
 #include <QBuffer>

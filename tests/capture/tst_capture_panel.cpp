@@ -6,7 +6,7 @@
 #include "Brindlewick/capture/panel/CapturePanelPlacement.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,14 +1,14 @@
 #include "CaptureFakes.h"
-#include "shell/style/StyleRendering.h"
+#include "style/StyleRendering.h"
 
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/send/CaptureSender.h"
 #include "Brindlewick/capture/views/CaptureIconButton.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
-#include "Brindlewick/shell/style/fonts/Typefaces.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QApplication>
 #include <QLabel>

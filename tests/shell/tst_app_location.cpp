@@ -1,4 +1,4 @@
-#include "Brindlewick/shell/app/AppLocation.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/store/AppURL.h"
 #include "platform/InfoDictionary.h"
 #include "platform/UserDefaults.h"

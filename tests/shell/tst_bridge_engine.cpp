@@ -1,5 +1,5 @@
-#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebProfile.h"
 #include "shell/EngineFixture.h"
 

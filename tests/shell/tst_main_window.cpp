@@ -1,10 +1,10 @@
-#include "Brindlewick/shell/app/ShellDefaults.h"
-#include "Brindlewick/shell/app/ShellTheme.h"
-#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/LaunchOverlaying.h"
 #include "Brindlewick/shell/window/MainContentView.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
+#include "Brindlewick/shell/window/ShellDefaults.h"
+#include "Brindlewick/shell/window/ShellTheme.h"
+#include "Brindlewick/style/theme/ThemeController.h"
 #include "platform/NotificationCenter.h"
 #include "shell/EngineFixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
-#include "Brindlewick/shell/style/buttons/GlanceShape.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

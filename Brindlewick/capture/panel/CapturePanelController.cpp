@@ -7,8 +7,8 @@
 #include "Brindlewick/capture/send/CaptureSender.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/service/client/BrindlewickAPI.h"
-#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/store/BWSessionStore.h"
+#include "Brindlewick/style/theme/ThemeController.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,9 +1,9 @@
 #include "Brindlewick/capture/views/AttachmentChip.h"
 
 #include "Brindlewick/capture/views/CaptureDurationText.h"
-#include "Brindlewick/shell/style/buttons/GlanceShape.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Brindlewick/capture/send/CaptureAttachment.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Brindlewick/capture/views/CaptureIconButton.h"
 
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QPainter>
 

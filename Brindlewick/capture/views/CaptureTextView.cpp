@@ -1,8 +1,8 @@
 #include "Brindlewick/capture/views/CaptureTextView.h"
 
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

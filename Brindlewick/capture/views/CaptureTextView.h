@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/style/palette/GlanceTheme.h"
+#include "Brindlewick/style/palette/GlanceTheme.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -7,14 +7,14 @@
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/ChipFlowLayout.h"
 #include "Brindlewick/capture/views/Waveform.h"
-#include "Brindlewick/shell/style/brand/VozodeMarkView.h"
-#include "Brindlewick/shell/style/buttons/GlanceShape.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
-#include "Brindlewick/shell/style/palette/BrandPalette.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
-#include "Brindlewick/shell/style/theme/ApplicationPalette.h"
+#include "Brindlewick/style/brand/VozodeMarkView.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/palette/BrandPalette.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
+#include "Brindlewick/style/theme/ApplicationPalette.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "Brindlewick/capture/views/Waveform.h"
 
-#include "Brindlewick/shell/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
 
 #include <QPainter>
 

@@ -3,10 +3,10 @@
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 #include "Brindlewick/glance/views/AgentCard.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
-#include "Brindlewick/shell/style/buttons/GlancePillButton.h"
-#include "Brindlewick/shell/style/palette/GlanceTheme.h"
-#include "Brindlewick/shell/style/theme/ThemeController.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "Brindlewick/style/buttons/GlancePillButton.h"
+#include "Brindlewick/style/palette/GlanceTheme.h"
+#include "Brindlewick/style/theme/ThemeController.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCursor>

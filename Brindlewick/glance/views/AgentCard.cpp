@@ -4,10 +4,10 @@
 #include "Brindlewick/glance/views/GlancePill.h"
 #include "Brindlewick/glance/views/GlanceText.h"
 #include "Brindlewick/glance/views/SendingIndicator.h"
-#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/views/GlanceText.h"
 #include "Brindlewick/glance/views/SendingIndicator.h"
-#include "Brindlewick/shell/style/buttons/GlanceIconButton.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/buttons/GlanceIconButton.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Brindlewick/service/mapping/BWCalendar.h"
-#include "Brindlewick/shell/style/palette/GlancePalette.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QLocale>
 #include <QString>

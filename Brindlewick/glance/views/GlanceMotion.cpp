@@ -1,6 +1,6 @@
 #include "Brindlewick/glance/views/GlanceMotion.h"
 
-#include "Brindlewick/shell/style/theme/DesktopColorScheme.h"
+#include "Brindlewick/style/theme/DesktopColorScheme.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

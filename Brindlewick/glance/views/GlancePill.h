@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/style/buttons/GlancePillButton.h"
+#include "Brindlewick/style/buttons/GlancePillButton.h"
 
 // Every pill of the glance (join, prep notes, approve, undo, sign in): one
 // shape, one height, and a focus ring in the accent that suits its surface

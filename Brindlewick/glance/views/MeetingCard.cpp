@@ -3,8 +3,8 @@
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/views/GlancePill.h"
 #include "Brindlewick/glance/views/GlanceText.h"
-#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -8,9 +8,9 @@
 #include "Brindlewick/glance/views/MeetingCard.h"
 #include "Brindlewick/glance/views/PopoverStackLayout.h"
 #include "Brindlewick/glance/views/TodaySection.h"
-#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
-#include "Brindlewick/shell/style/buttons/GlanceIconButton.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/style/buttons/GlanceIconButton.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/views/GlancePill.h"
 #include "Brindlewick/glance/views/GlanceText.h"
-#include "Brindlewick/shell/style/buttons/GlanceEyebrow.h"
-#include "Brindlewick/shell/style/buttons/GlanceRingButton.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
-#include "Brindlewick/shell/style/fonts/GlanceFonts.h"
-#include "Brindlewick/shell/style/icons/GlanceIcons.h"
+#include "Brindlewick/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/style/buttons/GlanceRingButton.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

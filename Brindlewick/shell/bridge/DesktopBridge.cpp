@@ -1,7 +1,7 @@
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Brindlewick/shell/app/ControllerSeams.h"
 #include "Brindlewick/shell/dock/LauncherEntry.h"
+#include "Brindlewick/shell/seams/ControllerSeams.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/app/ControllerSeams.h"
+#include "Brindlewick/shell/seams/ControllerSeams.h"
 #include "Brindlewick/support/SharedOutcome.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/style/brand/VozodeMarkView.h"
+#include "Brindlewick/style/brand/VozodeMarkView.h"
 
 #include <functional>
 

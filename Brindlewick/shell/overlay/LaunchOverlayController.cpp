@@ -1,13 +1,13 @@
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 
 #include "Brindlewick/glance/views/GlanceMotion.h"
-#include "Brindlewick/shell/app/AppLocation.h"
-#include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/overlay/CoveredWebViewing.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
 #include "Brindlewick/shell/overlay/NetworkMonitor.h"
 #include "Brindlewick/shell/overlay/OfflineErrors.h"
 #include "Brindlewick/shell/overlay/OverlayScheduler.h"
+#include "Brindlewick/shell/web/AppLocation.h"
+#include "Brindlewick/shell/window/ShellTheme.h"
 
 using Phase = LaunchOverlayModel::Phase;
 using Outcome = LaunchGate::Outcome;

@@ -1,7 +1,7 @@
 #include "Brindlewick/shell/overlay/OfflineView.h"
 #include "Brindlewick/shell/overlay/PillButton.h"
-#include "Brindlewick/shell/style/brand/VozodeMarkView.h"
-#include "Brindlewick/shell/style/fonts/BrandFonts.h"
+#include "Brindlewick/style/brand/VozodeMarkView.h"
+#include "Brindlewick/style/fonts/BrandFonts.h"
 
 #include <QLabel>
 #include <QShortcut>

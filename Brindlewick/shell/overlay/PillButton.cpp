@@ -1,6 +1,6 @@
 #include "Brindlewick/shell/overlay/PillButton.h"
-#include "Brindlewick/shell/style/buttons/GlanceShape.h"
-#include "Brindlewick/shell/style/fonts/BrandFonts.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/fonts/BrandFonts.h"
 
 #include <QPainter>
 #include <QtMath>

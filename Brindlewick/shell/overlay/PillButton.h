@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/style/palette/BrandPalette.h"
+#include "Brindlewick/style/palette/BrandPalette.h"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #include "Brindlewick/shell/session/WebSessionSync.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/store/AppURL.h"
 #include "platform/Logging.h"
 

@@ -3,8 +3,8 @@
 #include "Brindlewick/shell/settings/CaptureShortcut.h"
 #include "Brindlewick/shell/settings/SettingsSection.h"
 #include "Brindlewick/shell/settings/ShortcutRecorder.h"
-#include "Brindlewick/shell/style/fonts/SystemFonts.h"
 #include "Brindlewick/store/BWSettingsKeys.h"
+#include "Brindlewick/style/fonts/SystemFonts.h"
 #include "platform/UserDefaults.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "Brindlewick/shell/signin/AuthService.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/signin/DeepLinkRoute.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "platform/Logging.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/app/ControllerSeams.h"
+#include "Brindlewick/shell/seams/ControllerSeams.h"
 #include "Brindlewick/shell/signin/OAuthRouting.h"
 #include "Brindlewick/shell/web/WebLoadError.h"
 

@@ -1,8 +1,8 @@
 #include "Brindlewick/shell/signin/OAuthRouting.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
 #include "Brindlewick/shell/signin/PercentDecoding.h"
 #include "Brindlewick/shell/signin/ProviderTable.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

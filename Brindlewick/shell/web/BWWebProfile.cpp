@@ -1,6 +1,6 @@
 #include "Brindlewick/shell/web/BWWebProfile.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>

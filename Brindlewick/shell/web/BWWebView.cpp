@@ -1,13 +1,13 @@
 #include "Brindlewick/shell/web/BWWebView.h"
-#include "Brindlewick/shell/style/theme/ThemeController.h"
+#include "Brindlewick/style/theme/ThemeController.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
-#include "Brindlewick/shell/app/ShellTheme.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/bridge/WeakScriptMessageHandler.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebPage.h"
 #include "Brindlewick/shell/web/BWWebProfile.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
+#include "Brindlewick/shell/window/ShellTheme.h"
 #include "platform/NotificationCenter.h"
 
 #include <QWebChannel>

@@ -1,6 +1,6 @@
 #include "Brindlewick/shell/web/WebPolicy.h"
 
-#include "Brindlewick/shell/app/AppLocation.h"
+#include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/WebDialogs.h"
 

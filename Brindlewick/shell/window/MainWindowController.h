@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Brindlewick/shell/app/MainWindowing.h"
+#include "Brindlewick/shell/window/MainWindowing.h"
 
 #include <QObject>
 #include <QPointer>

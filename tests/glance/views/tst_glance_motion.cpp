@@ -1,5 +1,5 @@
 #include "Brindlewick/glance/views/GlanceMotion.h"
-#include "Brindlewick/shell/style/theme/DesktopColorScheme.h"
+#include "Brindlewick/style/theme/DesktopColorScheme.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusMessage>

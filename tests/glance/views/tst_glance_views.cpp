@@ -7,9 +7,9 @@
 #include "Brindlewick/glance/views/SendingIndicator.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/glance/views/TodaySection.h"
-#include "Brindlewick/shell/style/buttons/GlanceRingButton.h"
-#include "Brindlewick/shell/style/buttons/GlanceTextButton.h"
-#include "Brindlewick/shell/style/fonts/Typefaces.h"
+#include "Brindlewick/style/buttons/GlanceRingButton.h"
+#include "Brindlewick/style/buttons/GlanceTextButton.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
 #include "GlanceViewFixture.h"
 
 #include <QApplication>

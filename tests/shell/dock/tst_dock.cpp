@@ -1,6 +1,6 @@
-#include "Brindlewick/shell/app/AppCoordinator.h"
-#include "Brindlewick/shell/app/AppDelegate.h"
-#include "Brindlewick/shell/app/LaunchRequest.h"
+#include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/AppDelegate.h"
+#include "Brindlewick/app/LaunchRequest.h"
 #include "Brindlewick/shell/dock/DockController.h"
 #include "support/PrivateBus.h"
 

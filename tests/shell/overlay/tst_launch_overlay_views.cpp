@@ -4,8 +4,8 @@
 #include "Brindlewick/shell/overlay/OfflineView.h"
 #include "Brindlewick/shell/overlay/OverlayMotion.h"
 #include "Brindlewick/shell/overlay/PillButton.h"
-#include "Brindlewick/shell/style/brand/VozodeShapes.h"
-#include "Brindlewick/shell/style/palette/BrandPalette.h"
+#include "Brindlewick/style/brand/VozodeShapes.h"
+#include "Brindlewick/style/palette/BrandPalette.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Brindlewick/app/LaunchRequest.h"
+
+#include <QObject>
+#include <QString>
+
+class AppCoordinator;
+
+// The application's delegate: the launch steps around the coordinator's
+// start, reopen requests and URLs handed over by later launches.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppCoordinator& coordinator, QObject* parent = nullptr);
+
+    // Before any window: the stored theme, then the notification service.
+    void applicationWillFinishLaunching();
+    // The coordinator's start.
+    void applicationDidFinishLaunching();
+    // A later launch without a URL: the main window comes back when no
+    // window is visible. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A link a later launch handed over, as text; anything but our own
+    // scheme is ignored.
+    void handleURLEvent(const QString& text);
+    // A launcher menu action, chosen while the application runs or at launch.
+    void handleDockAction(LaunchRequest::DockAction action);
+
+private:
+    AppCoordinator& m_coordinator;
+};

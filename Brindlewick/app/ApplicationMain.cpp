@@ -1,0 +1,90 @@
+#include "Brindlewick/app/ApplicationMain.h"
+
+#include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/AppDelegate.h"
+#include "Brindlewick/app/LaunchRequest.h"
+#include "Brindlewick/app/QuitOnSignal.h"
+#include "Brindlewick/app/SingleInstance.h"
+#include "Brindlewick/app/StyleKitTheme.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+bool hasVisibleWindow()
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !widget->isMinimized())
+            return true;
+    }
+    return false;
+}
+
+void takeActivationToken(const QString& token)
+{
+    // The window system lets a window take the focus with the token of the
+    // launch that asked for it.
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindlewick"));
+    QApplication::setDesktopFileName(QStringLiteral("brindlewick"));
+    // Closing the last window never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments());
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    switch (instance.claim(request)) {
+    case SingleInstance::Claim::Forwarded:
+        return 0;
+    case SingleInstance::Claim::Failed:
+        qWarning("Brindlewick: another launch could not be handed over; running on its own");
+        break;
+    case SingleInstance::Claim::Primary:
+        break;
+    }
+    quitOnTerminationSignals();
+
+    AppCoordinator& coordinator = AppCoordinator::shared();
+    AppDelegate delegate(coordinator);
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
+                     [&delegate](const QString& link, const QString& token) {
+                         takeActivationToken(token);
+                         delegate.handleURLEvent(link);
+                     });
+    QObject::connect(&instance, &SingleInstance::dockActionRequested, &delegate,
+                     [&delegate](LaunchRequest::DockAction action, const QString& token) {
+                         takeActivationToken(token);
+                         delegate.handleDockAction(action);
+                     });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QString& token) {
+        takeActivationToken(token);
+        delegate.applicationShouldHandleReopen(hasVisibleWindow());
+    });
+
+    // The bundled faces and the stored theme before the first window.
+    Typefaces::registerBundled();
+    ShellTheme::install(std::make_shared<StyleKitTheme>());
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&delegate, request] {
+        delegate.applicationDidFinishLaunching();
+        if (request.link)
+            delegate.handleURLEvent(*request.link);
+        if (request.dockAction)
+            delegate.handleDockAction(*request.dockAction);
+    });
+    const int status = QApplication::exec();
+    // Pages go before the engine's profile, which the application object owns.
+    AppCoordinator::shutdownShared();
+    return status;
+}

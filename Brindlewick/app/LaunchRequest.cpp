@@ -1,0 +1,132 @@
+#include "Brindlewick/app/LaunchRequest.h"
+
+#include <QUrl>
+
+namespace {
+
+const QLatin1String OwnScheme("brindlewick");
+const QByteArray OpenWord("open");
+const QByteArray ReopenWord("reopen");
+const QByteArray DockWord("dock");
+const QByteArray OptionDashes("--");
+constexpr qsizetype MaxTokenLength = 256;
+
+// Tokens are opaque, but never hold spaces or control characters.
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > MaxTokenLength)
+        return false;
+    for (const char c : text) {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> LaunchRequest::acceptedLink(const QString& text)
+{
+    // One word on the socket's line, and nothing a route would refuse anyway.
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != OwnScheme)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<LaunchRequest::DockAction> LaunchRequest::dockActionNamed(const QByteArray& word)
+{
+    for (const DockAction action : {DockAction::QuickCapture, DockAction::NewTask, DockAction::OpenInbox}) {
+        if (word == wordFor(action))
+            return action;
+    }
+    return std::nullopt;
+}
+
+QByteArray LaunchRequest::wordFor(DockAction action)
+{
+    switch (action) {
+    case DockAction::QuickCapture:
+        return QByteArrayLiteral("quick-capture");
+    case DockAction::NewTask:
+        return QByteArrayLiteral("new-task");
+    case DockAction::OpenInbox:
+        return QByteArrayLiteral("open-inbox");
+    }
+    return {};
+}
+
+LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    LaunchRequest request;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (const std::optional<QString> link = acceptedLink(argument)) {
+            request.link = link;
+            break;
+        }
+        const QByteArray option = argument.toUtf8();
+        if (option.startsWith(OptionDashes)) {
+            if (const std::optional<DockAction> action = dockActionNamed(option.mid(2))) {
+                request.dockAction = action;
+                break;
+            }
+        }
+    }
+    QString token = environment.value(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    if (token.isEmpty())
+        token = environment.value(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (isToken(token.toUtf8()))
+        request.activationToken = token;
+    return request;
+}
+
+QByteArray LaunchRequest::encode() const
+{
+    QByteArray line = ReopenWord;
+    if (link)
+        line = OpenWord + ' ' + link->toUtf8();
+    else if (dockAction)
+        line = DockWord + ' ' + wordFor(*dockAction);
+    if (!activationToken.isEmpty())
+        line += ' ' + activationToken.toUtf8();
+    return line + '\n';
+}
+
+std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& line)
+{
+    if (line.size() > MaxLineLength || !line.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> words = line.chopped(1).split(' ');
+    LaunchRequest request;
+    qsizetype next = 1;
+    if (words.first() == OpenWord) {
+        if (words.size() < 2)
+            return std::nullopt;
+        request.link = acceptedLink(QString::fromUtf8(words.at(1)));
+        if (!request.link)
+            return std::nullopt;
+        next = 2;
+    } else if (words.first() == DockWord) {
+        if (words.size() < 2)
+            return std::nullopt;
+        request.dockAction = dockActionNamed(words.at(1));
+        if (!request.dockAction)
+            return std::nullopt;
+        next = 2;
+    } else if (words.first() != ReopenWord) {
+        return std::nullopt;
+    }
+    if (words.size() > next + 1)
+        return std::nullopt;
+    if (words.size() == next + 1) {
+        if (!isToken(words.at(next)))
+            return std::nullopt;
+        request.activationToken = QString::fromUtf8(words.at(next));
+    }
+    return request;
+}

@@ -1,0 +1,385 @@
+#include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/AppDelegate.h"
+#include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/web/WebPolicy.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+// Every fake writes what happens to it into one log, so that a test reads
+// the order in which the coordinator did things.
+using Log = std::shared_ptr<QStringList>;
+
+class FakeMainWindow : public MainWindowing {
+public:
+    explicit FakeMainWindow(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void show() override { m_log->append(QStringLiteral("window.show")); }
+    void navigate(const QString& path) override { m_log->append(QStringLiteral("window.navigate ") + path); }
+    bool isWindowVisible() const override { return false; }
+    BWWebView* webView() const override { return nullptr; }
+    Log m_log;
+};
+class FakeCapture : public CapturePanelControlling {
+public:
+    explicit FakeCapture(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void toggle() override { m_log->append(QStringLiteral("capture.toggle")); }
+    void toggleFromKey(quint32 userTime) override
+    {
+        lastUserTime = userTime;
+        toggle();
+    }
+    void hide() override { m_log->append(QStringLiteral("capture.hide")); }
+    void prewarm() override { m_log->append(QStringLiteral("capture.prewarm")); }
+    Log m_log;
+    quint32 lastUserTime = 0;
+};
+class FakeDock : public DockControlling {
+public:
+    explicit FakeDock(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void setBadge(qint64 count) override { m_log->append(QStringLiteral("dock.badge %1").arg(count)); }
+    Log m_log;
+};
+class FakeNotifications : public NotificationPosting {
+public:
+    explicit FakeNotifications(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void registerCategory() override { m_log->append(QStringLiteral("notifications.category")); }
+    void post(const QString& title, const QString& body, const std::optional<QString>& path) override
+    {
+        m_log->append(QStringLiteral("notify [%1] [%2] [%3]").arg(title, body, path.value_or(QStringLiteral("-"))));
+    }
+    Log m_log;
+};
+class FakeAuth : public AuthServicing {
+public:
+    explicit FakeAuth(Log log)
+        : m_log(std::move(log))
+    {
+    }
+    void openAuthUrl(const QUrl& url, BWWebView*) override
+    {
+        m_log->append(QStringLiteral("auth.open ") + url.toString());
+    }
+    bool interceptNavigation(const QUrl& url, BWWebView*) override
+    {
+        m_log->append(QStringLiteral("auth.intercept ") + url.toString());
+        return url.path() == QLatin1String("/api/auth/google");
+    }
+    Log m_log;
+};
+class FakeSettings : public SettingsWindowControlling {
+public:
+    void show() override { }
+};
+class FakeMenuBar : public MenuBarControlling { };
+class FakeUpdater : public UpdaterControlling { };
+
+} // namespace
+
+class TestCoordinator : public QObject {
+    Q_OBJECT
+    TestSandbox m_sandbox;
+    Log m_log;
+    DesktopBridge* m_bridge = nullptr;
+    std::unique_ptr<AppCoordinator> m_coordinator;
+
+    AppCoordinator::Wiring wiring()
+    {
+        Log log = m_log;
+        AppCoordinator::Wiring w;
+        w.makeMainWindow = [log] {
+            log->append(QStringLiteral("mainWindow made"));
+            return std::make_unique<FakeMainWindow>(log);
+        };
+        w.makeCapture = [log] {
+            log->append(QStringLiteral("capture made"));
+            return std::make_unique<FakeCapture>(log);
+        };
+        w.makeSettings = [log] {
+            log->append(QStringLiteral("settings made"));
+            return std::make_unique<FakeSettings>();
+        };
+        w.makeMenuBar = [log] {
+            log->append(QStringLiteral("menuBar made"));
+            return std::make_unique<FakeMenuBar>();
+        };
+        w.makeDock = [log] {
+            log->append(QStringLiteral("dock made"));
+            return std::make_unique<FakeDock>(log);
+        };
+        w.makeNotifications = [log] {
+            log->append(QStringLiteral("notifications made"));
+            return std::make_unique<FakeNotifications>(log);
+        };
+        w.makeUpdater = [log] {
+            log->append(QStringLiteral("updater made"));
+            return std::make_unique<FakeUpdater>();
+        };
+        w.makeAuth = [log] {
+            log->append(QStringLiteral("auth made"));
+            return std::make_unique<FakeAuth>(log);
+        };
+        w.buildMainMenu = [log] { log->append(QStringLiteral("mainMenu")); };
+        w.attachRefresher = [log](MainWindowing&) { log->append(QStringLiteral("refresher.attach")); };
+        w.registerCaptureShortcut = [log](std::function<void(quint32)> action) {
+            log->append(QStringLiteral("shortcut.register"));
+            action(4242);
+        };
+        w.handleDeepLink = [log](const QString& link) { log->append(QStringLiteral("deepLink ") + link); };
+        w.activateApplication = [log] { log->append(QStringLiteral("activate")); };
+        w.bridge = m_bridge;
+        return w;
+    }
+
+    void post(const QByteArray& json)
+    {
+        m_bridge->didReceiveScriptMessage(QString::fromUtf8(json), QUrl(QStringLiteral("http://127.0.0.1:8787/inbox")),
+                                          nullptr);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"),
+                                                    QStringLiteral("http://127.0.0.1:8787"));
+    }
+
+    void init()
+    {
+        m_log = std::make_shared<QStringList>();
+        m_bridge = new DesktopBridge;
+        m_coordinator = std::make_unique<AppCoordinator>(wiring());
+    }
+
+    void cleanup()
+    {
+        m_coordinator.reset();
+        delete m_bridge;
+        WebPolicy::deepLinkHandler() = nullptr;
+        WebPolicy::navigationInterceptor() = nullptr;
+    }
+
+    void startWiresEverythingInItsOrder()
+    {
+        m_coordinator->start();
+        const QStringList expected{
+            "mainMenu",          "auth made",       "notifications made", "notifications.category",
+            "updater made",      "mainWindow made", "refresher.attach",   "window.show",
+            "activate",          "menuBar made",    "capture made",       "capture.prewarm",
+            "shortcut.register",
+            "capture.toggle", // the registered action toggles the panel
+        };
+        QCOMPARE(*m_log, expected);
+        // with the key press's time
+        QCOMPARE(dynamic_cast<FakeCapture&>(m_coordinator->capture()).lastUserTime, 4242u);
+        QCOMPARE(m_bridge->handlerCount(), 1);
+        // Settings and dock wait for their first use.
+        QVERIFY(!m_log->contains("settings made"));
+        QVERIFY(!m_log->contains("dock made"));
+
+        m_log->clear();
+        m_coordinator->start();
+        QVERIFY2(m_log->isEmpty(), "start runs once");
+        QCOMPARE(m_bridge->handlerCount(), 1);
+    }
+
+    void startInstallsTheNavigationHooks()
+    {
+        m_coordinator->start();
+        m_log->clear();
+        QVERIFY(WebPolicy::deepLinkHandler());
+        WebPolicy::deepLinkHandler()(QUrl(QStringLiteral("brindlewick://open/tasks")));
+        QVERIFY(
+            WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")), nullptr));
+        QVERIFY(!WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("https://example.com/")), nullptr));
+        QCOMPARE(
+            *m_log,
+            (QStringList{"deepLink brindlewick://open/tasks", "auth.intercept http://127.0.0.1:8787/api/auth/google",
+                         "auth.intercept https://example.com/"}));
+
+        // The hooks hold the coordinator weakly.
+        m_coordinator.reset();
+        WebPolicy::deepLinkHandler()(QUrl(QStringLiteral("brindlewick://open/tasks")));
+        QVERIFY(!WebPolicy::navigationInterceptor()(QUrl(QStringLiteral("http://127.0.0.1:8787/api/auth/google")),
+                                                    nullptr));
+    }
+
+    void dispatcher_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("capture-saved") << QByteArray("{\"type\":\"capture-saved\"}")
+                                       << QStringList{"capture.hide",
+                                                      "notify [Capture saved] [It's being filed now.] [/inbox]"};
+        QTest::newRow("capture-closed") << QByteArray("{\"type\":\"capture-closed\"}") << QStringList{"capture.hide"};
+        QTest::newRow("badge 3") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":3}}")
+                                 << QStringList{"dock made", "dock.badge 3"};
+        QTest::newRow("badge 3.9") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":3.9}}")
+                                   << QStringList{"dock made", "dock.badge 3"};
+        QTest::newRow("badge -2") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":-2}}")
+                                  << QStringList{"dock made", "dock.badge 0"};
+        QTest::newRow("badge as text") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":\"5\"}}")
+                                       << QStringList{"dock made", "dock.badge 0"};
+        QTest::newRow("badge missing") << QByteArray("{\"type\":\"badge\"}")
+                                       << QStringList{"dock made", "dock.badge 0"};
+        QTest::newRow("badge huge") << QByteArray("{\"type\":\"badge\",\"payload\":{\"count\":1e300}}")
+                                    << QStringList{"dock made", "dock.badge 100"};
+        QTest::newRow("notify full") << QByteArray(
+            "{\"type\":\"notify\",\"payload\":{\"title\":\"T\",\"body\":\"B\",\"path\":\"/tasks\"}}")
+                                     << QStringList{"notify [T] [B] [/tasks]"};
+        QTest::newRow("notify empty") << QByteArray("{\"type\":\"notify\",\"payload\":{}}")
+                                      << QStringList{"notify [Brindlewick] [] [-]"};
+        QTest::newRow("notify mistyped") << QByteArray(
+            "{\"type\":\"notify\",\"payload\":{\"title\":5,\"body\":[],\"path\":true}}")
+                                         << QStringList{"notify [Brindlewick] [] [-]"};
+        QTest::newRow("notify payload not an object")
+            << QByteArray("{\"type\":\"notify\",\"payload\":\"x\"}") << QStringList{"notify [Brindlewick] [] [-]"};
+        QTest::newRow("open-main with path") << QByteArray("{\"type\":\"open-main\",\"payload\":{\"path\":\"/tasks\"}}")
+                                             << QStringList{"window.show", "window.navigate /tasks", "activate"};
+        QTest::newRow("open-main without path")
+            << QByteArray("{\"type\":\"open-main\"}") << QStringList{"window.show", "activate"};
+        // Without a web view the sign-in has nowhere to return to.
+        QTest::newRow("open-auth-url without view")
+            << QByteArray("{\"type\":\"open-auth-url\",\"payload\":{\"url\":\"https://accounts.example.com/\"}}")
+            << QStringList{};
+        QTest::newRow("unknown type") << QByteArray("{\"type\":\"something-else\",\"payload\":{\"a\":1}}")
+                                      << QStringList{};
+        QTest::newRow("type case matters")
+            << QByteArray("{\"type\":\"Badge\",\"payload\":{\"count\":1}}") << QStringList{};
+        // Bodies the bridge drops before any subscriber.
+        QTest::newRow("numeric type") << QByteArray("{\"type\":5}") << QStringList{};
+        QTest::newRow("no type") << QByteArray("{\"payload\":{\"count\":1}}") << QStringList{};
+        QTest::newRow("body is a string") << QByteArray("\"badge\"") << QStringList{};
+        QTest::newRow("body is an array") << QByteArray("[{\"type\":\"badge\"}]") << QStringList{};
+        QTest::newRow("body is not JSON") << QByteArray("{type: badge}") << QStringList{};
+    }
+    void dispatcher()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, expected);
+        m_coordinator->start();
+        m_log->clear();
+        post(body);
+        QCOMPARE(*m_log, expected);
+    }
+
+    void themeChangedGoesToTheTheme();
+
+    void messagesFromOtherOriginsReachNoSubscriber_data()
+    {
+        QTest::addColumn<QString>("pageURL");
+        QTest::newRow("another port") << "http://127.0.0.1:8788/";
+        QTest::newRow("another host") << "https://example.com/";
+        QTest::newRow("no page") << "";
+    }
+    void messagesFromOtherOriginsReachNoSubscriber()
+    {
+        QFETCH(QString, pageURL);
+        m_coordinator->start();
+        m_log->clear();
+        m_bridge->didReceiveScriptMessage(QStringLiteral("{\"type\":\"badge\",\"payload\":{\"count\":3}}"),
+                                          QUrl(pageURL), nullptr);
+        QCOMPARE(*m_log, QStringList{});
+    }
+
+    void subscribersRunInOrder()
+    {
+        m_coordinator->start();
+        m_bridge->appendHandler([log = m_log](const BridgeMessage& message) {
+            log->append(QStringLiteral("second subscriber ") + message.type);
+        });
+        m_log->clear();
+        post("{\"type\":\"capture-closed\"}");
+        QCOMPARE(*m_log, (QStringList{"capture.hide", "second subscriber capture-closed"}));
+    }
+
+    void sendCommandShowsTheWindowFirst()
+    {
+        m_coordinator->sendCommand(QStringLiteral("new-task"));
+        QCOMPARE(*m_log, (QStringList{"mainWindow made", "window.show", "activate"}));
+    }
+
+    void reopen_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a window is visible") << true << QStringList{};
+        QTest::newRow("every window closed") << false << QStringList{"mainWindow made", "window.show", "activate"};
+    }
+    void reopen()
+    {
+        QFETCH(bool, visible);
+        QFETCH(QStringList, expected);
+        AppDelegate delegate(*m_coordinator);
+        QVERIFY(delegate.applicationShouldHandleReopen(visible));
+        QCOMPARE(*m_log, expected);
+    }
+
+    void urlEventsFollowOnlyOurScheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("deep link") << "brindlewick://open/inbox" << QStringList{"deepLink brindlewick://open/inbox"};
+        QTest::newRow("web URL") << "https://example.com/" << QStringList{};
+        QTest::newRow("garbage") << "::::" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void urlEventsFollowOnlyOurScheme()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        AppDelegate delegate(*m_coordinator);
+        delegate.handleURLEvent(text);
+        QCOMPARE(*m_log, expected);
+    }
+
+    void willFinishLaunchingMakesTheNotificationServiceFirst()
+    {
+        AppDelegate delegate(*m_coordinator);
+        delegate.applicationWillFinishLaunching();
+        QCOMPARE(*m_log, QStringList{"notifications made"});
+    }
+};
+
+// The theme the page reports reaches the installed theme.
+#include "Brindlewick/shell/window/ShellTheme.h"
+namespace {
+class RecordingTheme : public ShellTheme {
+public:
+    void apply() override { }
+    void setTheme(const QString& name) override { names.append(name); }
+    bool isDark() const override { return false; }
+    QColor backgroundColor() const override { return Qt::white; }
+    QStringList names;
+};
+} // namespace
+
+void TestCoordinator::themeChangedGoesToTheTheme()
+{
+    auto theme = std::make_shared<RecordingTheme>();
+    ShellTheme::install(theme);
+    m_coordinator->start();
+    post("{\"type\":\"theme-changed\",\"payload\":{\"theme\":\"night\",\"source\":\"observed\"}}");
+    post("{\"type\":\"theme-changed\",\"payload\":{\"theme\":7}}");
+    post("{\"type\":\"theme-changed\"}");
+    ShellTheme::install(nullptr);
+    QCOMPARE(theme->names, QStringList{"night"});
+}
+
+QTEST_GUILESS_MAIN(TestCoordinator)
+#include "tst_coordinator.moc"

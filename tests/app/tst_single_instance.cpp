@@ -1,0 +1,259 @@
+#include "Brindlewick/app/SingleInstance.h"
+#include "Brindlewick/shell/signin/DeepLinkRoute.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+
+    QString socketPath() const { return m_runtime.filePath(QStringLiteral("brindlewick.socket")); }
+
+    // A client in this process, so that the server's event loop keeps
+    // running: the answer, up to the server closing the connection.
+    QByteArray exchange(const QByteArray& bytes)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(2000))
+            return "not connected";
+        socket.write(bytes);
+        socket.flush();
+        QByteArray answer;
+        QEventLoop loop;
+        connect(&socket, &QLocalSocket::readyRead, &loop, [&] { answer += socket.readAll(); });
+        connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(SingleInstance::ClientTimeoutMs + 3000, &loop, &QEventLoop::quit);
+        if (socket.state() == QLocalSocket::ConnectedState)
+            loop.exec();
+        return answer + socket.readAll();
+    }
+
+    QProcess* startPeer(const QStringList& arguments, const QProcessEnvironment& environment = {})
+    {
+        auto* process = new QProcess(this);
+        if (!environment.isEmpty())
+            process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(BW_SINGLE_INSTANCE_PEER), QStringList{socketPath()} + arguments);
+        return process;
+    }
+
+private Q_SLOTS:
+    void init() { QFile::remove(socketPath()); }
+
+    void theSocketIsTheUsersAlone()
+    {
+        SingleInstance instance(socketPath());
+        QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
+        struct stat status { };
+        QCOMPARE(::stat(QFile::encodeName(socketPath()).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        QCOMPARE(status.st_mode & 0077, 0u);
+    }
+
+    void acceptedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("url"); // empty: a reopen
+        QTest::newRow("open") << QByteArray("open brindlewick://open/inbox\n") << "brindlewick://open/inbox";
+        QTest::newRow("reopen") << QByteArray("reopen\n") << "";
+        QTest::newRow("in pieces") << QByteArray("reopen tok\n") << "";
+    }
+
+    void acceptedRequests()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, url);
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        QCOMPARE(exchange(line), QByteArray("ok\n"));
+        QCOMPARE(links.size(), url.isEmpty() ? 0 : 1);
+        QCOMPARE(reopens.size(), url.isEmpty() ? 1 : 0);
+        if (!url.isEmpty())
+            QCOMPARE(links.first().first().toString(), url);
+    }
+
+    void garbageIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("unknown word") << QByteArray("quit\n");
+        QTest::newRow("web URL") << QByteArray("open https://evil.example/\n");
+        QTest::newRow("file URL") << QByteArray("open file:///etc/passwd\n");
+        QTest::newRow("binary") << QByteArray("\x01\x02\xff\n", 4);
+        QTest::newRow("endless line") << QByteArray(LaunchRequest::MaxLineLength + 10, 'a');
+        QTest::newRow("silence") << QByteArray();
+    }
+    void garbageIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy links(&instance, &SingleInstance::linkReceived);
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        QCOMPARE(exchange(bytes), QByteArray());
+        QCOMPARE(links.size() + reopens.size(), 0);
+        // The instance still serves the next launch.
+        QCOMPARE(exchange("reopen\n"), QByteArray("ok\n"));
+    }
+
+    void anotherUserIsRefused()
+    {
+        if (getuid() != 0)
+            QSKIP("needs root to act as another user");
+        SingleInstance instance(socketPath());
+        QVERIFY(instance.listen());
+        QSignalSpy reopens(&instance, &SingleInstance::reopenRequested);
+        // Open the door that the file modes keep shut, to reach the uid check.
+        ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0777);
+        ::chmod(QFile::encodeName(socketPath()).constData(), 0777);
+        const auto shut = qScopeGuard([this] { ::chmod(QFile::encodeName(m_runtime.path()).constData(), 0700); });
+
+        // A client of another user: it says "reopen" and prints the answer.
+        const QString client = QStringLiteral("import socket, sys\n"
+                                              "s = socket.socket(socket.AF_UNIX)\n"
+                                              "s.connect(sys.argv[1])\n"
+                                              "s.sendall(b'reopen\\n')\n"
+                                              "try:\n"
+                                              "    print('answer:' + s.recv(16).decode())\n"
+                                              "except ConnectionResetError:\n"
+                                              "    print('answer:')\n");
+        QProcess other;
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), client, socketPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 10000);
+        if (other.error() == QProcess::FailedToStart)
+            QSKIP("needs setpriv and python3");
+        QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("answer:"));
+        QCOMPARE(reopens.size(), 0);
+    }
+
+    void aStaleSocketIsReplaced()
+    {
+        {
+            // A listener that went away without removing its socket file.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, QFile::encodeName(socketPath()).constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        QVERIFY(QFileInfo::exists(socketPath()));
+        SingleInstance instance(socketPath());
+        QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
+    }
+
+    void aSecondProcessForwardsItsURLAndExits()
+    {
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-1"));
+        QProcess* second = startPeer({QStringLiteral("brindlewick://capture/new?mode=voice")}, environment);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), QByteArray("link brindlewick://capture/new?mode=voice token-1\n"));
+
+        QProcess* third = startPeer({});
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), QByteArray("reopen \n"));
+
+        first->kill();
+        first->waitForFinished();
+    }
+
+    // A parsed URL would lower-case the first segment and normalise the
+    // percent-encoding of the rest; the route must read what was written.
+    void aForwardedLinkArrivesAsWritten()
+    {
+        const QString link = QStringLiteral("brindlewick://Nav/%7eAda/R%c3%a9sum%C3%A9?x=%41");
+        const QString path = QStringLiteral("/%7eAda/R%c3%a9sum%C3%A9?x=%41");
+        const std::optional<DeepLinkRoute> normalised =
+            DeepLinkRoute::parse(QUrl(link, QUrl::StrictMode).toString(QUrl::FullyEncoded));
+        QVERIFY(normalised);
+        QCOMPARE_NE(normalised->path, std::optional(path));
+
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        QProcess* second = startPeer({link}, environment);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QTRY_VERIFY(first->canReadLine());
+        const QByteArray line = first->readLine();
+        QCOMPARE(line, "link " + link.toUtf8() + " \n");
+
+        const QString received = QString::fromUtf8(line.sliced(5).chopped(2));
+        const std::optional<DeepLinkRoute> route = DeepLinkRoute::parse(received);
+        QVERIFY(route);
+        QCOMPARE(route->kind, DeepLinkRoute::Kind::Main);
+        QCOMPARE(route->path, std::optional(path));
+        first->kill();
+        first->waitForFinished();
+    }
+
+    void theProgramForwardsToTheRunningInstance_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("link") << "brindlewick://open/tasks" << QByteArray("link brindlewick://open/tasks \n");
+        // The desktop entry's actions.
+        QTest::newRow("quick capture") << "--quick-capture" << QByteArray("dock quick-capture \n");
+        QTest::newRow("new task") << "--new-task" << QByteArray("dock new-task \n");
+        QTest::newRow("open inbox") << "--open-inbox" << QByteArray("dock open-inbox \n");
+    }
+    void theProgramForwardsToTheRunningInstance()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QByteArray, received);
+        QProcess* first = startPeer({});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+
+        // The program finds the running instance in the runtime folder and
+        // hands its request over without starting a window or the engine.
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(BW_PROGRAM), {argument});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY(first->canReadLine());
+        QCOMPARE(first->readLine(), received);
+        first->kill();
+        first->waitForFinished();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"
