@@ -188,6 +188,49 @@ private Q_SLOTS:
         QVERIFY(s_intentLog.first().text.contains(QStringLiteral("500")));
     }
 
+    // The service out of reach, or refusing the token: the widget never
+    // renews one, so the tick springs back like any refusal.
+    void otherFailuresRevertWithoutRenewal_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("offline") << "offline"
+                                 << "offline";
+        QTest::newRow("token refused") << "401"
+                                       << "signed out";
+        QTest::newRow("token expired") << "expired"
+                                       << "signed out";
+    }
+
+    void otherFailuresRevertWithoutRenewal()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, logged);
+        const quint16 port = m_fake->port();
+        if (failure == QLatin1String("offline"))
+            m_fake->stop();
+        else if (failure == QLatin1String("401"))
+            m_fake->script("PATCH", QStringLiteral("tasks/*/complete"), bwfake::Script{.status = 401});
+        else
+            BWKeychain::shared().save(sessionFrom(
+                {m_fake->mintExpiredAccessToken(QStringLiteral("user-1")), QStringLiteral("refresh-1"),
+                 QStringLiteral("user-1"), testNow.addingSeconds(-60)},
+                testNow));
+
+        tick(QStringLiteral("t1"));
+        if (!m_fake->isRunning())
+            QVERIFY(m_fake->start(port));
+
+        QVERIFY(m_fileAtReload.first()->tasksToday.first().isCompleted);
+        QVERIFY(!isDone(QStringLiteral("t1")));
+        QCOMPARE(m_reloads, 2);
+        QCOMPARE(s_intentLog.size(), 1);
+        QCOMPARE(s_intentLog.first().type, QtCriticalMsg);
+        QVERIFY2(s_intentLog.first().text.endsWith(QStringLiteral("; reverting")), qPrintable(s_intentLog.first().text));
+        QVERIFY2(s_intentLog.first().text.contains(logged, Qt::CaseInsensitive), qPrintable(s_intentLog.first().text));
+        QCOMPARE(m_fake->requestCount("POST", QStringLiteral("auth/refresh")), 0);
+    }
+
     void revertLeavesANewerValueAlone()
     {
         m_fake->script("PATCH", QStringLiteral("tasks/*/complete"),
