@@ -1,5 +1,7 @@
 #include "widget-host/WidgetHost.h"
 
+#include "platform/WakeObserver.h"
+#include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetWindow.h"
 
 #include <QGuiApplication>
@@ -29,6 +31,14 @@ WidgetHost::~WidgetHost()
 {
     for (const QPointer<WidgetWindow>& window : std::as_const(m_windows))
         delete window.data();
+}
+
+void WidgetHost::observeSystem(QDBusConnection systemBus)
+{
+    auto* wake = new platform::WakeObserver(systemBus, this);
+    connect(wake, &platform::WakeObserver::didWake, &m_timelines, &WidgetTimelines::requestReloadAll);
+    auto* timeZone = new TimeZoneObserver(systemBus, this);
+    connect(timeZone, &TimeZoneObserver::timeZoneChanged, &m_timelines, &WidgetTimelines::requestReloadAll);
 }
 
 std::optional<platform::WidgetKind> WidgetHost::kind(const QString& kind) const

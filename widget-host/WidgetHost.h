@@ -36,6 +36,10 @@ public:
     WidgetTimelines& timelines() { return m_timelines; }
     std::optional<platform::WidgetKind> kind(const QString& kind) const;
 
+    // Reloads every timeline when the machine wakes or the system time zone
+    // changes, as announced on `systemBus`.
+    void observeSystem(QDBusConnection systemBus);
+
     // Shows the widgets of the placement file.
     void showPlacedWidgets();
     // Places a widget of `kind` at `position` and remembers it.

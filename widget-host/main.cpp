@@ -1,8 +1,6 @@
 // The widget host: shows the widget plug-in's widgets on the desktop, or
 // renders one widget to a PNG file.
-#include "platform/WakeObserver.h"
 #include "widget-host/GalleryWindow.h"
-#include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetBundleLoader.h"
 #include "widget-host/WidgetHost.h"
 #include "widget-host/WidgetHostService.h"
@@ -128,12 +126,7 @@ int main(int argc, char** argv)
     host::WidgetHostService service(&widgetHost.timelines());
     if (!service.registerOnBus())
         return fail(QStringLiteral("another widget host runs already, or there is no session bus"));
-    platform::WakeObserver wake;
-    QObject::connect(&wake, &platform::WakeObserver::didWake, &widgetHost.timelines(),
-                     &host::WidgetTimelines::requestReloadAll);
-    host::TimeZoneObserver timeZone;
-    QObject::connect(&timeZone, &host::TimeZoneObserver::timeZoneChanged, &widgetHost.timelines(),
-                     &host::WidgetTimelines::requestReloadAll);
+    widgetHost.observeSystem(QDBusConnection::systemBus());
 
     widgetHost.showPlacedWidgets();
     if (options.isSet(QStringLiteral("gallery")) || widgetHost.windows().isEmpty())

@@ -174,6 +174,52 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    // What logind and timedated announce on the system bus reaches the
+    // running host: every timeline is asked for anew.
+    void wakeAndTimeZoneChangesReloadTheTimelines_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::newRow("wake") << "org.freedesktop.login1"
+                              << "/org/freedesktop/login1"
+                              << "org.freedesktop.login1.Manager"
+                              << "PrepareForSleep" << QVariantList{false};
+        QTest::newRow("time zone") << "org.freedesktop.timedate1"
+                                   << "/org/freedesktop/timedate1"
+                                   << "org.freedesktop.DBus.Properties"
+                                   << "PropertiesChanged"
+                                   << QVariantList{QStringLiteral("org.freedesktop.timedate1"),
+                                                   QVariantMap{{QStringLiteral("Timezone"), QStringLiteral("Asia/Tokyo")}},
+                                                   QStringList()};
+    }
+
+    void wakeAndTimeZoneChangesReloadTheTimelines()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, path);
+        QFETCH(QString, interface);
+        QFETCH(QString, member);
+        QFETCH(QVariantList, arguments);
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(),
+                                     m_sandbox.configHome() + QStringLiteral("/system.json")});
+        QVERIFY(widgetHost.place(QStringLiteral("com.brindlewick.widget.inbox"), {}));
+        widgetHost.observeSystem(bus.connect());
+        QSignalSpy reloaded(&widgetHost.timelines(), &host::WidgetTimelines::reloadedAll);
+
+        QDBusConnection system = bus.connect();
+        QVERIFY(system.registerService(service));
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
+        signal.setArguments(arguments);
+        QVERIFY(system.send(signal));
+        QTRY_COMPARE(reloaded.count(), 1);
+    }
+
     void entryInForceSwitchesAtItsDate()
     {
         auto clock = std::make_shared<platform::FixedClock>(t0.addingSeconds(-5));
