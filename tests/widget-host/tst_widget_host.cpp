@@ -1,10 +1,16 @@
 // The widget host with the real plug-in, a private bus, a fake clock and the
 // program's render command.
+#include "Brindlewick/store/BWKeychain.h"
 #include "Brindlewick/store/SnapshotFile.h"
+#include "platform/InfoDictionary.h"
+#include "platform/SecretStore.h"
+#include "platform/UserDefaults.h"
 #include "platform/WidgetCenter.h"
 #include "platform/dbus/WidgetHostInterface.h"
+#include "support/MintedSession.h"
 #include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
+#include "tools/fake-service/FakeService.h"
 #include "widget-host/Placements.h"
 #include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetBundleLoader.h"
@@ -81,11 +87,65 @@ class TestWidgetHost : public QObject {
     Q_OBJECT
     TestSandbox m_sandbox;
     host::WidgetBundleLoader m_loader;
+    std::unique_ptr<bwfake::FakeService> m_fake;
+
+    bool serviceHasDone(const QString& id) const
+    {
+        for (const QJsonObject& task : m_fake->fixture().tasks) {
+            if (task.value(QStringLiteral("id")).toString() == id)
+                return task.value(QStringLiteral("status")).toString() == QLatin1String("completed");
+        }
+        return false;
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_loader.load(QStringLiteral(BW_WIDGETS_PLUGIN_FILE)), qPrintable(m_loader.errorString()));
+        // The plug-in reads the application's settings and secret store as
+        // they are on disk and in the session's keyring.
+        bwfake::Fixture fixture;
+        fixture.users.append(QJsonObject{{"id", "user-1"}, {"full_name", "Ada Lovelace"}});
+        fixture.tasks.append(QJsonObject{{"id", "t1"}, {"title", "Task"}, {"due_date", "2026-12-16"}, {"status", "todo"}});
+        m_fake = std::make_unique<bwfake::FakeService>(fixture);
+        QVERIFY(m_fake->start());
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), m_fake->baseUrl().toString());
+    }
+
+    // A click on a Today circle: the intent flips the task in the file, the
+    // service hears it, and the widget shows the new day.
+    void tickOnATodayCircleReachesTheService()
+    {
+        BWKeychain::shared().save(sessionFrom(m_fake->mintSession(QStringLiteral("user-1")), t0));
+        BWSnapshot day = placeholderSnapshot();
+        day.fetchedAt = t0;
+        BWTask open;
+        open.id = QStringLiteral("t1");
+        open.title = QStringLiteral("Task");
+        day.tasksToday = {open};
+        saveSnapshot(day);
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(),
+                                     m_sandbox.configHome() + QStringLiteral("/tick.json")});
+        m_loader.bundle()->start(&widgetHost, m_loader.pluginFolder());
+        const QString kind = QStringLiteral("com.brindlewick.widget.today");
+        host::WidgetWindow* today = widgetHost.place(kind, {});
+        const QList<platform::WidgetHitRegion> circles = m_loader.bundle()->view(kind)->hitRegions(
+            QRectF(QPointF(), QSizeF(today->size())), *widgetHost.timelines().entry(kind));
+        QCOMPARE(circles.size(), 1); // signed in: the circle is a button
+        QSignalSpy finished(&widgetHost, &host::WidgetHost::intentFinished);
+        QSignalSpy reloaded(&widgetHost.timelines(), &host::WidgetTimelines::reloadedAll);
+
+        QTest::mouseClick(today, Qt::LeftButton, {}, circles.first().rect.center().toPoint());
+
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(readSnapshot(snapshotFileURL())->tasksToday.first().isCompleted);
+        QCOMPARE(m_fake->requestCount("PATCH", QStringLiteral("tasks/t1/complete")), 1);
+        QVERIFY(serviceHasDone(QStringLiteral("t1")));
+        QTRY_VERIFY(reloaded.count() >= 1);
+        platform::SecretStore::system().remove(
+            {QStringLiteral("com.brindlewick.desktop.session"), QStringLiteral("session"),
+             platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup")).toString()});
     }
 
     void loadsThePluginAndListsTheFiveKinds()
