@@ -62,6 +62,15 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
         }
         m_policy->loadingChanged(info);
     });
+    // The time limit is for the main document's answer alone: once the main
+    // frame shows the new document, its images and frames may take as long
+    // as they take. The engine tells of that document by the page's address
+    // changing, or by its progress moving past the value every load starts at.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this] { m_loadTimer.stop(); });
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        if (percent > StartingLoadProgress)
+            m_loadTimer.stop();
+    });
     connect(m_page, &QWebEnginePage::newWindowRequested, m_policy,
             [this](QWebEngineNewWindowRequest& request) { m_policy->openNewWindow(request.requestedUrl()); });
     connect(m_page, &QWebEnginePage::featurePermissionRequested, m_policy, &WebPolicy::featurePermissionRequested);

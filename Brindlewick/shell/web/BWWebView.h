@@ -10,8 +10,10 @@ class BWWebPage;
 // The main window's web view: the named persistent profile, our user agent,
 // page elements allowed into full screen (which takes the window with them),
 // media without a user gesture, the page bridge, the navigation policy, the
-// theme's colour under the page, and a 60 s limit on each main-frame load.
-// Its first load, of the in-app path it is made with, starts at once.
+// theme's colour under the page, and a 60 s limit on the main document's
+// answer of each main-frame load (images and frames of a page that arrived
+// are not timed). Its first load, of the in-app path it is made with, starts
+// at once.
 class BWWebView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -22,7 +24,8 @@ public:
 
     WebPolicy* policy() const { return m_policy; }
 
-    // How long a main-frame load may take before it counts as failed.
+    // How long the main document of a main-frame load may take to arrive
+    // before the load counts as failed.
     void setLoadTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds loadTimeout() const;
     bool isLoading() const { return m_loading; }
@@ -31,6 +34,10 @@ public:
     void applyThemeBackground();
 
 private:
+    // The progress the engine reports for a load whose document has not
+    // arrived yet.
+    static constexpr int StartingLoadProgress = 10;
+
     WebPolicy* m_policy;
     BWWebPage* m_page;
     QTimer m_loadTimer;
