@@ -194,6 +194,32 @@ private Q_SLOTS:
         QCOMPARE(m_opened, QStringList{});
     }
 
+    void downloadsStartedTogetherNeverShareAName()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QDir(folder).removeRecursively();
+        constexpr int count = 7;
+        // Links that download at once, without navigating: none waits for another.
+        evaluate(QStringLiteral("for (let i = 0; i < %1; ++i) {"
+                                "  const a = document.createElement('a');"
+                                "  a.href = '/download.zip?' + i; a.download = ''; a.click(); }")
+                     .arg(count));
+        QStringList expected{QStringLiteral("report.zip")};
+        for (int n = 1; n < count; ++n)
+            expected.append(QStringLiteral("report %1.zip").arg(n));
+        expected.sort();
+        const auto complete = [&] {
+            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+            QStringList names;
+            for (const QFileInfo& file : files) {
+                if (file.size() > 0)
+                    names.append(file.fileName());
+            }
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(complete(), expected, 20000);
+    }
+
     void pageDialogs()
     {
         m_dialogs->answer = false;

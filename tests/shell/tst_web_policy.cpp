@@ -186,6 +186,25 @@ private Q_SLOTS:
         QCOMPARE(*destination, folder.filePath(expected));
     }
 
+    void aNameIsReservedTheMomentItIsGiven()
+    {
+        // Two downloads decided before either has written anything.
+        QTemporaryDir folder;
+        const std::optional<QString> first = WebPolicy::downloadDestination(folder.path(), QStringLiteral("report.zip"));
+        const std::optional<QString> second = WebPolicy::downloadDestination(folder.path(), QStringLiteral("report.zip"));
+        QVERIFY(first && second);
+        QCOMPARE(*first, folder.filePath(QStringLiteral("report.zip")));
+        QCOMPARE(*second, folder.filePath(QStringLiteral("report 1.zip")));
+        QVERIFY(QFileInfo::exists(*first));
+        QVERIFY(QFileInfo::exists(*second));
+    }
+
+    void aFolderThatCannotBeWrittenGivesNoName()
+    {
+        QTemporaryDir parent;
+        QVERIFY(!WebPolicy::downloadDestination(parent.filePath(QStringLiteral("missing")), QStringLiteral("a.txt")));
+    }
+
     void aDanglingLinkCountsAsTaken()
     {
         QTemporaryDir folder;

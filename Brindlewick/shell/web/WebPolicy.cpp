@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -21,10 +22,17 @@ bool isExternalScheme(const QString& scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
-bool exists(const QString& path)
+enum class Reservation { Made, Taken, Impossible };
+
+// Creates `path` empty, unless anything is there already (a dangling link
+// included); the name is then ours until the download writes it.
+Reservation reserve(const QString& path)
 {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Reservation::Made;
     const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return info.exists() || info.isSymLink() ? Reservation::Taken : Reservation::Impossible;
 }
 
 } // namespace
@@ -113,23 +121,22 @@ std::optional<QString> WebPolicy::downloadDestination(const QString& folder, con
     const QString name = suggestedName.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return std::nullopt;
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
-    if (!exists(candidate))
-        return candidate;
-
     // A leading dot names a hidden file, not an extension.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
     const QString stem = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot + 1) : QString();
-    for (int n = 1;; ++n) {
-        QString next = stem + QLatin1Char(' ') + QString::number(n);
-        if (hasExtension)
-            next += QLatin1Char('.') + extension;
-        candidate = dir.filePath(next);
-        if (!exists(candidate))
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    const QDir dir(folder);
+    for (int n = 0;; ++n) {
+        const QString candidate = dir.filePath(n == 0 ? name : stem + QLatin1Char(' ') + QString::number(n) + extension);
+        switch (reserve(candidate)) {
+        case Reservation::Made:
             return candidate;
+        case Reservation::Impossible:
+            return std::nullopt;
+        case Reservation::Taken:
+            break;
+        }
     }
 }
 
@@ -185,15 +192,23 @@ void WebPolicy::reportFailure(const WebLoadError& error)
 void WebPolicy::downloadRequested(QWebEngineDownloadRequest* download)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const std::optional<QString> destination =
-        folder.isEmpty() ? std::nullopt : downloadDestination(folder, download->suggestedFileName());
-    if (!destination || !QDir().mkpath(folder)) {
+    const std::optional<QString> destination = folder.isEmpty() || !QDir().mkpath(folder)
+        ? std::nullopt
+        : downloadDestination(folder, download->suggestedFileName());
+    if (!destination) {
         download->cancel();
         return;
     }
     const QFileInfo target(*destination);
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
+    // A download that ends without its file gives the reserved name back.
+    const QString reserved = *destination;
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [download, reserved] {
+        if (download->isFinished() && download->state() != QWebEngineDownloadRequest::DownloadCompleted
+            && QFileInfo(reserved).size() == 0)
+            QFile::remove(reserved);
+    });
     download->accept();
 }
 

@@ -52,7 +52,9 @@ public:
     static bool grantsMediaCapture(const QUrl& securityOrigin);
     // Where a download named `suggestedName` goes in `folder`: the last path
     // component of the name, with " 1", " 2" … before the extension while a
-    // file of that name exists. Nothing for an empty name, "." or "..".
+    // file of that name exists. The name is reserved at once by creating the
+    // file, empty and exclusively, so no other download can be given it.
+    // Nothing for an empty name, "." or "..", or a folder we cannot write.
     static std::optional<QString> downloadDestination(const QString& folder, const QString& suggestedName);
     // Cancellations, which the overlay must not read as failures.
     static bool isIgnoredLoadError(const WebLoadError& error);
