@@ -149,12 +149,50 @@ void AuthService::handleCallback(const QString& link, const std::optional<QStrin
         window->activateWindow();
     }
     deliverAfterLoad(view, payload);
+    const QUrl shown = view->url();
+    if (resolved == shown) {
+        // The page shows that very address already: nothing to load.
+        settleSoon(view);
+        return;
+    }
+    if (resolved.hasFragment()
+        && resolved.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment)) {
+        // Only the fragment differs: the engine moves the page's address
+        // without loading anything, so no load will finish.
+        settleOnAddressChange(view);
+    }
     view->load(resolved);
 }
 
-// Every callback landed before the next load of the view finishes is sent
-// after it, in order, and then the hooks are gone: a later, unrelated load
-// never carries an old code. A failed load takes them all with it.
+void AuthService::settleSoon(BWWebView* view)
+{
+    const QPointer<AuthService> self(this);
+    const QPointer<BWWebView> target(view);
+    QMetaObject::invokeMethod(
+        this,
+        [self, target] {
+            if (self && target)
+                self->settle(target, true, nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
+void AuthService::settleOnAddressChange(BWWebView* view)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const QPointer<BWWebView> target(view);
+    *connection = connect(view, &QWebEngineView::urlChanged, this, [this, target, connection] {
+        disconnect(*connection);
+        if (target)
+            settle(target, true, nullptr);
+    });
+}
+
+// Every callback landed before the next load of the view finishes (or, for
+// a callback that changes only the fragment, before the page's address
+// moves) is sent after it, in order, and then the hooks are gone: a later,
+// unrelated load never carries an old code. A failed load takes them all
+// with it.
 void AuthService::deliverAfterLoad(BWWebView* view, const QVariantMap& payload)
 {
     std::erase_if(m_pending, [](const Pending& pending) { return !pending.view; });

@@ -55,7 +55,9 @@ public:
 
     // Loads the in-app path of a callback link in `view` and, once that load
     // has finished, sends the page "auth-callback". A load that fails drops
-    // the event.
+    // the event. A path that differs from the page's address only in its
+    // fragment loads nothing: the event follows the address change (at once
+    // when the page shows that address already).
     void handleCallback(const QString& link, const std::optional<QString>& provider, BWWebView* view);
 
     static std::optional<QString> providerFromCallbackPath(const QString& path, const QString& link);
@@ -74,6 +76,8 @@ private:
     static void reportStatus(bool cancelled, const std::optional<QString>& provider, BWWebView* view);
     void deliverAfterLoad(BWWebView* view, const QVariantMap& payload);
     void settle(BWWebView* view, bool loaded, const WebLoadError* error);
+    void settleSoon(BWWebView* view);
+    void settleOnAddressChange(BWWebView* view);
 
     MainWebView m_mainWebView;
     URLOpener m_opener;

@@ -136,6 +136,35 @@ private Q_SLOTS:
         QCOMPARE(received(), QStringList{});
     }
 
+    void aCallbackInTheFragmentLandsOnThePageShownAndNeverLater_data()
+    {
+        QTest::addColumn<QString>("shownBefore");
+        QTest::newRow("the page without the fragment") << QString();
+        QTest::newRow("the very address of the callback") << QStringLiteral("#access_token=abc");
+    }
+    void aCallbackInTheFragmentLandsOnThePageShownAndNeverLater()
+    {
+        QFETCH(QString, shownBefore);
+        const QUrl landing(m_fixture.appOrigin() + QStringLiteral("/#access_token=abc"));
+        if (!shownBefore.isEmpty()) {
+            evaluate(QStringLiteral("location.hash = '%1'").arg(shownBefore));
+            QTRY_COMPARE(m_view->url(), landing);
+        }
+        evaluate(QStringLiteral("window.__marker = true"));
+        m_auth->openAuthUrl(QUrl(QStringLiteral("/api/auth/google")), m_view.get());
+        const QString link = QStringLiteral("brindlewick://auth/callback#access_token=abc");
+        QVERIFY(m_auth->acceptCallback(link, std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(received(), QStringList{QStringLiteral("success google ") + link}, 10000);
+        QCOMPARE(m_view->url(), landing);
+        QCOMPARE(evaluate(QStringLiteral("window.__marker")), QVariant(true)); // the same document
+
+        QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
+        m_view->load(QUrl(m_fixture.appOrigin() + QStringLiteral("/inbox")));
+        QVERIFY(loaded.wait(20000));
+        QTRY_COMPARE(m_view->url().path(), QStringLiteral("/inbox"));
+        QCOMPARE(received(), QStringList{});
+    }
+
     void callbackWhosePageFailsIsDropped()
     {
         auto& defaults = platform::UserDefaults::standard();
