@@ -94,6 +94,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
         row->addStretch(1);
         if (undoable) {
             m_undo = glancePill(GlancePillButton::Kind::outline, palette, tr("Undo"), actions);
+            m_undo->setObjectName(QStringLiteral("undo"));
             m_undo->setAccessibleDescription(tr("Cancels sending"));
             // The press decides: an Undo pressed inside the window wins even
             // when the window ends before the button is released.
@@ -108,6 +109,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
     const QString label = approval.actionLabel && !approval.actionLabel->isEmpty() ? *approval.actionLabel
                                                                                    : tr("Approve and send");
     m_approve = glancePill(GlancePillButton::Kind::primary, palette, label, actions);
+    m_approve->setObjectName(QStringLiteral("approve"));
     const BWApproval shown = approval;
     connect(m_approve, &QAbstractButton::clicked, this, [&model, shown] { model.approve(shown); });
     row->addWidget(m_approve);
@@ -115,6 +117,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
     m_dismiss = new GlanceTextButton(tr("Not now"), palette.secondaryText(), palette, glanceSansFont(13, QFont::Medium),
                                      actions);
     m_dismiss->setFocusPolicy(Qt::StrongFocus);
+    m_dismiss->setObjectName(QStringLiteral("dismiss"));
     // The approve label (the service's text) gives way first.
     m_dismiss->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_dismiss, &QAbstractButton::clicked, this, [&model, shown] { model.dismiss(shown); });
@@ -127,6 +130,7 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
         m_more = new GlanceTextButton(tr("+%1 more").arg(more), palette.accent(), palette,
                                       glanceSansFont(13, QFont::Medium), actions);
         m_more->setFocusPolicy(Qt::StrongFocus);
+        m_more->setObjectName(QStringLiteral("more"));
         m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_more->setAccessibleName(tr("%1 more waiting for you").arg(more));
         connect(m_more, &QAbstractButton::clicked, this,

@@ -157,11 +157,13 @@ MeetingCard::MeetingCard(TodayGlanceModel& model, BWMeeting meeting, const Glanc
     buttons->setSpacing(8 - 2 * GlanceRingedButton::ringMargin);
     if (meeting.joinURL && TodayGlance::isSafeLink(meeting.joinURL)) {
         m_join = glancePill(GlancePillButton::Kind::accentOnInk, palette, tr("Join call"), this);
+        m_join->setObjectName(QStringLiteral("join"));
         const QUrl url = *meeting.joinURL;
         connect(m_join, &QAbstractButton::clicked, this, [&model, url] { model.actions().openURL(url); });
         buttons->addWidget(m_join);
     }
     m_prep = glancePill(GlancePillButton::Kind::outlineOnInk, palette, tr("Prep notes"), this);
+    m_prep->setObjectName(QStringLiteral("prep"));
     connect(m_prep, &QAbstractButton::clicked, this,
             [&model] { model.actions().openMain(QStringLiteral("/calendar")); });
     buttons->addWidget(m_prep);

@@ -13,6 +13,7 @@
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,6 +78,7 @@ GlanceHeader::GlanceHeader(TodayGlanceModel& model, const GlanceContext& context
                                       palette.hoverFill(), palette.secondaryText(), palette, column);
     m_settings->setSymbolWeight(QFont::Light);
     m_settings->setFocusPolicy(Qt::StrongFocus);
+    m_settings->setObjectName(QStringLiteral("settings"));
     m_settings->setAccessibleName(tr("Settings"));
     m_settings->setToolTip(tr("Settings"));
     connect(m_settings, &QAbstractButton::clicked, this, [&model] { model.actions().openSettings(); });
@@ -189,6 +191,15 @@ void TodayGlanceView::rebuild()
         }
     }
     const int scrolled = m_scroll->verticalScrollBar()->value();
+    // The control that holds the keyboard focus hands it to its successor in
+    // the new column (found by name), so a keyboard user keeps their place.
+    QString focusName;
+    bool keyboardFocus = false;
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_column && m_column->isAncestorOf(focused)) {
+        focusName = focused->objectName();
+        if (auto* button = qobject_cast<GlanceRingedButton*>(focused))
+            keyboardFocus = button->showsFocusRing();
+    }
     // A new column each time: the cards keep no state, and the old one goes
     // after this event, so a click handler that led here finishes first.
     if (QWidget* old = m_scroll->takeWidget()) {
@@ -255,6 +266,20 @@ void TodayGlanceView::rebuild()
     m_footer->updateGeometry();
     adjustSize();
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    // Controls that appear under a still pointer show their hover at once.
+    if (isVisible()) {
+        m_column->layout()->activate();
+        for (GlanceRingedButton* button : m_column->findChildren<GlanceRingedButton*>())
+            button->followPointer();
+    }
+    if (!focusName.isEmpty() || keyboardFocus) {
+        // A control that is gone (a task left the list) leaves the focus on
+        // the first control of the glance, not on whatever follows it.
+        QWidget* successor = focusName.isEmpty() ? nullptr : m_column->findChild<QWidget*>(focusName);
+        if (!successor)
+            successor = m_header->settingsButton();
+        successor->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    }
     Q_EMIT rebuilt();
 }
 

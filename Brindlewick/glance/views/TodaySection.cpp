@@ -81,6 +81,7 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
 
     m_check = new GlanceRingButton(GlanceShape::circle(), palette, QSizeF(checkSide, checkSide), this);
     m_check->setFocusPolicy(Qt::StrongFocus);
+    m_check->setObjectName(QStringLiteral("task:") + task.id);
     const bool done = task.isCompleted;
     m_check->setLabelPainter([palette, done](QPainter& painter, const QRectF& box) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -155,6 +156,7 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         m_overdue = new GlanceTextButton(tr("%1 overdue ›").arg(overdue), palette.secondaryText(), palette,
                                          glanceSansFont(12), header);
         m_overdue->setFocusPolicy(Qt::StrongFocus);
+        m_overdue->setObjectName(QStringLiteral("overdue"));
         m_overdue->setAccessibleName(tr("%1 overdue tasks").arg(overdue));
         connect(m_overdue, &QAbstractButton::clicked, this,
                 [&model] { model.actions().openMain(QStringLiteral("/tasks")); });
@@ -204,6 +206,7 @@ SignedOutCard::SignedOutCard(TodayGlanceModel& model, const GlanceContext& conte
     column->addWidget(
         new GlanceText(tr("Sign in to see your day."), glanceSansFont(15), palette.primaryText(), 0, this));
     m_signIn = glancePill(GlancePillButton::Kind::primary, palette, tr("Open Brindlewick"), this);
+    m_signIn->setObjectName(QStringLiteral("signIn"));
     connect(m_signIn, &QAbstractButton::clicked, this,
             [&model] { model.actions().openMain(QStringLiteral("/login")); });
     auto* row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "Brindlewick/style/buttons/GlanceRingedButton.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QPainter>
@@ -34,6 +35,11 @@ QSize GlanceRingedButton::minimumSizeHint() const
 {
     const QSizeF control = minimumControlSize();
     return QSize(int(std::ceil(control.width())) + 2 * ringMargin, sizeHint().height());
+}
+
+void GlanceRingedButton::followPointer()
+{
+    setHovering(isVisible() && window()->underMouse() && controlRect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 bool GlanceRingedButton::isCut() const

@@ -30,6 +30,9 @@ public:
     bool isHovering() const { return m_hovering; }
     // Whether the focus ring is showing now.
     bool showsFocusRing() const;
+    // Takes the hover state from where the pointer is now, for a control
+    // that appeared under a pointer that has not moved since.
+    void followPointer();
 
     virtual GlanceShape ringShape() const = 0;
     virtual QColor ringColor() const = 0;

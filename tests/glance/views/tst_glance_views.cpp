@@ -8,6 +8,7 @@
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/glance/views/TodaySection.h"
 #include "Brindlewick/style/buttons/GlanceRingButton.h"
+#include "Brindlewick/style/buttons/GlanceRingedButton.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
 #include "GlanceViewFixture.h"
@@ -507,6 +508,57 @@ private Q_SLOTS:
             QCOMPARE(approve->text(), value);
             QCOMPARE(approve->toolTip(), value);
         }
+    }
+
+    // A keyboard user keeps their place, and the pointer its hover, when the
+    // glance redraws: on a clock tick, a fresh day, a change of the model.
+    void focusAndHoverSurviveARedraw_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("check box, tick") << QStringLiteral("task:t2") << QStringLiteral("tick");
+        QTest::newRow("check box, fresh day") << QStringLiteral("task:t2") << QStringLiteral("day");
+        QTest::newRow("not now, tick") << QStringLiteral("dismiss") << QStringLiteral("tick");
+        QTest::newRow("settings, another task ticked") << QStringLiteral("settings") << QStringLiteral("toggle");
+        QTest::newRow("overdue link, tick") << QStringLiteral("overdue") << QStringLiteral("tick");
+    }
+
+    void focusAndHoverSurviveARedraw()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, change);
+        makeModel(longDay());
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const auto find = [&view, &control] { return view.findChild<GlanceRingedButton*>(control); };
+        // Tab from the capture field until the control has the focus.
+        view.captureField()->lineEdit()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != find(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), find());
+        QVERIFY(find()->showsFocusRing());
+        const QPoint pointer = find()->mapTo(&view, find()->rect().center());
+        QTest::mouseMove(view.windowHandle(), QPoint(1, 1));
+        QCursor::setPos(view.mapToGlobal(pointer));
+        QTest::mouseMove(view.windowHandle(), pointer);
+        QTRY_VERIFY(find()->isHovering());
+
+        if (change == QStringLiteral("tick"))
+            m_model->tick();
+        else if (change == QStringLiteral("day"))
+            m_model->apply(longDay());
+        else
+            m_model->toggleTask(m_model->tasks().at(3));
+        QCoreApplication::processEvents();
+
+        QVERIFY(find());
+        QCOMPARE(QApplication::focusWidget(), find());
+        QVERIFY(find()->showsFocusRing());
+        QVERIFY(find()->isHovering());
+        // The keyboard goes on from there.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE_NE(QApplication::focusWidget(), find());
     }
 
     void captureFieldWithoutShortcutShowsNoHint()
