@@ -10,7 +10,7 @@ namespace widgets {
 // intents their buttons run.
 class BrindlewickWidgetsBundle : public QObject, public platform::WidgetBundleInterface {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "com.brindlewick.WidgetBundle/1")
+    Q_PLUGIN_METADATA(IID "com.brindlewick.WidgetBundle/2")
     Q_INTERFACES(platform::WidgetBundleInterface)
 public:
     // Fonts ship in this folder beside the plug-in file.

@@ -28,6 +28,22 @@ QString tr(const char* text)
     return QCoreApplication::translate("CaptureWidgetView", text);
 }
 
+// A mode button's accessibility label, the same in every language.
+QString modeLabel(WidgetLink::CaptureMode mode)
+{
+    switch (mode) {
+    case WidgetLink::CaptureMode::note:
+        return QStringLiteral("Note");
+    case WidgetLink::CaptureMode::link:
+        return QStringLiteral("Link");
+    case WidgetLink::CaptureMode::file:
+        return QStringLiteral("File");
+    case WidgetLink::CaptureMode::voice:
+        break;
+    }
+    return QStringLiteral("Voice");
+}
+
 QRectF content(const QRectF& bounds)
 {
     const double p = WidgetPalette::smallPadding;
@@ -168,8 +184,11 @@ QList<platform::WidgetHitRegion> CaptureWidgetView::hitRegions(const QRectF& bou
     const QList<WidgetLink::CaptureMode> modes = buttonModes();
     for (int i = 0; i < modes.size(); ++i) {
         regions.append({modeButtonRect(bounds, i),
-                        platform::WidgetIntent{OpenDeepLinkIntent::name, WidgetLink::capture(modes.at(i))}});
+                        platform::WidgetIntent{OpenDeepLinkIntent::name, WidgetLink::capture(modes.at(i))},
+                        modeLabel(modes.at(i))});
     }
+    // Not a button: a click on the mark opens voice capture as the widget does.
+    regions.append({voiceMarkRect(bounds), platform::WidgetIntent{}, tr("Voice capture")});
     return regions;
 }
 

@@ -61,10 +61,14 @@ struct WidgetIntent {
     bool operator==(const WidgetIntent&) const = default;
 };
 
-// A part of the widget that runs an intent when clicked.
+// A part of the widget that runs an intent when clicked. A region without
+// an intent (an empty name) runs nothing: it only names a part of the
+// drawing, and a click on it counts as a click on the widget.
 struct WidgetHitRegion {
     QRectF rect;
     WidgetIntent intent;
+    // What assistive technology calls the part; empty when it has no name.
+    QString accessibleName = {};
 };
 
 // What the host does once an intent finished: open a URL, or nothing.
@@ -110,5 +114,5 @@ public:
 
 } // namespace platform
 
-#define BWWidgetBundleInterface_iid "com.brindlewick.WidgetBundle/1"
+#define BWWidgetBundleInterface_iid "com.brindlewick.WidgetBundle/2"
 Q_DECLARE_INTERFACE(platform::WidgetBundleInterface, BWWidgetBundleInterface_iid)

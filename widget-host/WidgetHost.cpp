@@ -3,6 +3,7 @@
 #include "platform/WakeObserver.h"
 #include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetWindow.h"
+#include "widget-host/WidgetWindowAccessible.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -19,10 +20,13 @@ WidgetHost::WidgetHost(platform::WidgetBundleInterface* bundle, Parts parts, QOb
     , m_timelines(m_parts.clock)
     , m_placements(m_parts.placementsPath)
 {
+    WidgetWindowAccessible::install();
     connect(&m_timelines, &WidgetTimelines::entryChanged, this, [this](const QString& kind) {
         for (const QPointer<WidgetWindow>& window : std::as_const(m_windows)) {
-            if (window && window->kind() == kind)
+            if (window && window->kind() == kind) {
+                window->refreshParts();
                 window->update();
+            }
         }
     });
 }
@@ -63,6 +67,8 @@ void WidgetHost::showPlacedWidgets()
         window->show();
     }
     followKinds();
+    for (WidgetWindow* window : windows())
+        window->refreshParts();
     qCInfo(lcWidgetHost, "Showing %lld placed widgets", qlonglong(windows().size()));
 }
 
@@ -75,6 +81,7 @@ WidgetWindow* WidgetHost::place(const QString& kindName, QPoint position)
     m_windows.append(window);
     window->move(position);
     followKinds();
+    window->refreshParts();
     window->show();
     savePlacements();
     return window;
@@ -132,7 +139,7 @@ void WidgetHost::click(const QString& kindName, QPointF point, QSizeF size)
     if (!entry || !view)
         return;
     for (const platform::WidgetHitRegion& region : view->hitRegions(QRectF(QPointF(0, 0), size), *entry)) {
-        if (region.rect.contains(point)) {
+        if (region.rect.contains(point) && !region.intent.name.isEmpty()) {
             runIntent(region.intent);
             return;
         }

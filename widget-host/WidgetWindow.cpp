@@ -1,9 +1,11 @@
 #include "widget-host/WidgetWindow.h"
 
 #include "widget-host/GalleryWindow.h"
+#include "widget-host/WidgetPart.h"
 #include "widget-host/WidgetHost.h"
 #include "widget-host/WidgetRenderer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -63,7 +65,37 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         m_host->savePlacements();
         return;
     }
-    m_host->click(m_kind.kind, event->position(), QSizeF(size()));
+    click(event->position());
+}
+
+void WidgetWindow::click(QPointF point)
+{
+    m_host->click(m_kind.kind, point, QSizeF(size()));
+}
+
+void WidgetWindow::refreshParts()
+{
+    QList<platform::WidgetHitRegion> named;
+    const platform::WidgetEntryPtr entry = m_host->timelines().entry(m_kind.kind);
+    if (entry && m_view) {
+        for (const platform::WidgetHitRegion& region : m_view->hitRegions(QRectF(rect()), *entry)) {
+            if (!region.accessibleName.isEmpty())
+                named.append(region);
+        }
+    }
+    const bool same = std::equal(named.cbegin(), named.cend(), m_parts.cbegin(), m_parts.cend(),
+                                 [](const platform::WidgetHitRegion& region, const WidgetPart* part) {
+                                     return region.rect == part->region().rect
+                                         && region.intent == part->region().intent
+                                         && region.accessibleName == part->region().accessibleName;
+                                 });
+    if (same)
+        return;
+    qDeleteAll(std::exchange(m_parts, {}));
+    for (const platform::WidgetHitRegion& region : std::as_const(named))
+        m_parts.append(new WidgetPart(region, this));
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
 }
 
 void WidgetWindow::closeEvent(QCloseEvent* event)

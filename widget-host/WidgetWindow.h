@@ -10,6 +10,7 @@
 namespace host {
 
 class WidgetHost;
+class WidgetPart;
 
 // One placed widget: a frameless window kept below other windows and off the
 // task bar, drawn by the bundle's view from the entry in force. A click runs
@@ -22,6 +23,14 @@ public:
     WidgetWindow(WidgetHost* host, platform::WidgetKind kind, std::shared_ptr<platform::WidgetView> view);
 
     QString kind() const { return m_kind.kind; }
+
+    // A click at `point` of the window: the host's click rule.
+    void click(QPointF point);
+
+    // The widget's named parts for the entry in force, in the view's order.
+    QList<WidgetPart*> parts() const { return m_parts; }
+    // Asks the view for the parts again; call when the entry changes.
+    void refreshParts();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +46,7 @@ private:
     std::shared_ptr<platform::WidgetView> m_view;
     std::optional<QPoint> m_pressedAt;
     bool m_dragging = false;
+    QList<WidgetPart*> m_parts;
 };
 
 } // namespace host

@@ -287,12 +287,18 @@ private Q_SLOTS:
         const QList<platform::WidgetHitRegion> regions = view.hitRegions(bounds, signedOut);
         const QStringList links{"brindlewick://capture/new?mode=note", "brindlewick://capture/new?mode=link",
                                 "brindlewick://capture/new?mode=file"};
-        QCOMPARE(regions.size(), links.size());
+        const QStringList names{"Note", "Link", "File"};
+        QCOMPARE(regions.size(), links.size() + 1);
         for (int i = 0; i < links.size(); ++i) {
             QCOMPARE(regions.at(i).intent, (platform::WidgetIntent{OpenDeepLinkIntent::name, QUrl(links.at(i))}));
+            QCOMPARE(regions.at(i).accessibleName, names.at(i));
             QCOMPARE(regions.at(i).rect, QRectF(15 + i * 33.5, 170 - 15 - 28, 28, 28));
             QCOMPARE(image.pixelColor((regions.at(i).rect.topLeft() + QPointF(14, 3)).toPoint()).rgb(), disc.rgb());
         }
+        // The voice mark is named but runs nothing: a click on it is a click on the widget.
+        QCOMPARE(regions.last().rect, voice);
+        QCOMPARE(regions.last().accessibleName, QStringLiteral("Voice capture"));
+        QVERIFY(regions.last().intent.name.isEmpty());
         QCOMPARE(view.widgetURL(busy), QUrl(QStringLiteral("brindlewick://capture/new?mode=voice")));
     }
 

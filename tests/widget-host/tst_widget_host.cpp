@@ -18,6 +18,7 @@
 #include "widget-host/WidgetHostService.h"
 #include "widget-host/WidgetWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -375,6 +376,42 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(message));
+    }
+
+    // A screen reader finds the capture widget's voice mark and its three
+    // buttons by name, and pressing a button runs its intent.
+    void capturePartsAreNamedForAssistiveTechnology()
+    {
+        auto opener = std::make_shared<RecordingOpener>();
+        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0), opener,
+                                                        m_sandbox.configHome() + QStringLiteral("/named.json")});
+        m_loader.bundle()->start(&widgetHost, m_loader.pluginFolder());
+        host::WidgetWindow* capture =
+            widgetHost.place(QStringLiteral("com.brindlewick.widget.capture"), QPoint(240, 40));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(capture);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Quick capture"));
+
+        QStringList names;
+        QList<QAccessible::Role> roles;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* part = window->child(i);
+            names.append(part->text(QAccessible::Name));
+            roles.append(part->role());
+            QCOMPARE(part->parent()->object(), capture);
+            QCOMPARE(window->indexOfChild(part), i);
+            QVERIFY(capture->geometry().contains(part->rect()));
+            QCOMPARE(window->childAt(part->rect().center().x(), part->rect().center().y()), part);
+        }
+        QCOMPARE(names, (QStringList{"Note", "Link", "File", "Voice capture"}));
+        using R = QAccessible::Role;
+        QCOMPARE(roles, (QList<R>{R::Button, R::Button, R::Button, R::StaticText}));
+        QVERIFY(!window->child(3)->actionInterface()); // the mark is no button
+
+        QSignalSpy finished(&widgetHost, &host::WidgetHost::intentFinished);
+        window->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(opener->opened, QList<QUrl>{QUrl(QStringLiteral("brindlewick://capture/new?mode=link"))});
     }
 
     // Alt+F4 or the window's close button: the window manager asks the
