@@ -66,9 +66,14 @@ bool TodayGlanceModel::showsSignedOut() const
     return m_signedOutByServer || (m_snapshot.isNeverSynced() && !m_isRefreshing && !m_refreshFailed);
 }
 
+BWCalendar TodayGlanceModel::calendar() const
+{
+    return BWCalendar(m_clock->timeZone());
+}
+
 QString TodayGlanceModel::greeting() const
 {
-    const int hour = BWCalendar(m_clock->timeZone()).wallClock(m_now).hour;
+    const int hour = calendar().wallClock(m_now).hour;
     if (hour >= 5 && hour <= 11)
         return tr("Good morning.");
     if (hour >= 12 && hour <= 16)

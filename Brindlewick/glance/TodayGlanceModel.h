@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brindlewick/glance/GlanceScheduler.h"
+#include "Brindlewick/service/mapping/BWCalendar.h"
 #include "Brindlewick/store/BWDataSource.h"
 #include "Brindlewick/store/BWSnapshot.h"
 #include "platform/Clock.h"
@@ -108,6 +109,9 @@ public:
     bool isLoading() const;
     bool showsSignedOut() const;
     QString greeting() const;
+    // The user's calendar now: the Gregorian calendar in the clock's current
+    // time zone.
+    BWCalendar calendar() const;
     QList<BWTask> tasks() const;
     QList<BWTask> visibleTasks() const;
     qint64 doneCount() const;

@@ -9,7 +9,9 @@
 
 // What every glance view needs besides the model: the palette of the
 // current theme, the user's calendar and locale for dates and times, and the
-// quick-capture shortcut's description for the capture field's hint.
+// quick-capture shortcut's description for the capture field's hint. The
+// glance view sets the calendar from the model's clock at every rebuild, so
+// times follow a change of the time zone.
 struct GlanceContext {
     GlancePalette palette;
     BWCalendar calendar = BWCalendar::system();

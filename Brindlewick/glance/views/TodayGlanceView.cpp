@@ -213,6 +213,7 @@ void TodayGlanceView::rebuild()
     m_agent = nullptr;
     m_today = nullptr;
 
+    m_context.calendar = m_model.calendar();
     const bool loading = m_model.isLoading();
     const bool signedOut = !loading && m_model.showsSignedOut();
     m_footer->setVisible(!loading && !signedOut);

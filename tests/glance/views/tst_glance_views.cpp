@@ -7,6 +7,7 @@
 #include "Brindlewick/glance/views/SendingIndicator.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/glance/views/TodaySection.h"
+#include "Brindlewick/style/buttons/GlanceEyebrow.h"
 #include "Brindlewick/style/buttons/GlanceRingButton.h"
 #include "Brindlewick/style/buttons/GlanceRingedButton.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
@@ -559,6 +560,49 @@ private Q_SLOTS:
         // The keyboard goes on from there.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE_NE(QApplication::focusWidget(), find());
+    }
+
+    // The time zone changes while the glance runs: the next redraw shows the
+    // header, the greeting, the meeting's time and a task's due time in the
+    // new zone.
+    void followsATimeZoneChange_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("meeting");
+        QTest::addColumn<QString>("due");
+        QTest::newRow("New York") << QByteArrayLiteral("America/New_York") << QStringLiteral("WEDNESDAY · DEC 16")
+                                  << QStringLiteral("Good evening.") << QStringLiteral("NEXT · ZOOM · 5:30")
+                                  << QStringLiteral("6:00 AM");
+        QTest::newRow("Auckland") << QByteArrayLiteral("Pacific/Auckland") << QStringLiteral("WEDNESDAY · DEC 16")
+                                  << QStringLiteral("Good evening.") << QStringLiteral("NEXT · ZOOM · 11:30")
+                                  << QStringLiteral("12:00 AM");
+    }
+
+    void followsATimeZoneChange()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, header);
+        QFETCH(QString, greeting);
+        QFETCH(QString, meeting);
+        QFETCH(QString, due);
+        BWSnapshot day = longDay();
+        day.tasksToday[2].dueAt = morning.addingSeconds(2 * 3600);
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        const auto shown = [&view] {
+            return QStringList{view.header()->findChild<GlanceEyebrow*>()->text(),
+                               view.header()->findChild<GlanceText*>(QStringLiteral("greeting"))->text(),
+                               view.meetingCard()->findChild<GlanceEyebrow*>()->text(),
+                               view.todaySection()->rows().at(2)->meta()->text()};
+        };
+        QCOMPARE(shown(), (QStringList{QStringLiteral("WEDNESDAY · DEC 16"), QStringLiteral("Good morning."),
+                                       QStringLiteral("NEXT · ZOOM · 11:30"), QStringLiteral("12:00 PM")}));
+        m_clock->setTimeZone(QTimeZone(zone));
+        m_model->tick();
+        render(view, QStringLiteral("zone-%1").arg(QString::fromLatin1(zone).replace(u'/', u'-')));
+        QCOMPARE(shown(), (QStringList{header, greeting, meeting, due}));
     }
 
     void captureFieldWithoutShortcutShowsNoHint()
