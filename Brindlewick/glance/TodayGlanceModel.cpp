@@ -56,7 +56,9 @@ void TodayGlanceModel::setActions(Actions actions)
 
 bool TodayGlanceModel::isLoading() const
 {
-    return m_snapshot.isNeverSynced() && m_isRefreshing && !m_signedOutByServer;
+    // A day never fetched whose refresh failed is still not there: the glance
+    // keeps saying so rather than show an empty day it knows nothing about.
+    return m_snapshot.isNeverSynced() && (m_isRefreshing || m_refreshFailed) && !m_signedOutByServer;
 }
 
 bool TodayGlanceModel::showsSignedOut() const

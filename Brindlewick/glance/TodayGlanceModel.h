@@ -106,6 +106,8 @@ public:
     void setActions(Actions actions);
 
     // Derived on every read.
+    // The day was never fetched and the glance's own refresh runs or failed
+    // (not for sign-out): "Getting your day…" in place of the day.
     bool isLoading() const;
     bool showsSignedOut() const;
     QString greeting() const;

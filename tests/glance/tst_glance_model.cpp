@@ -538,7 +538,8 @@ private Q_SLOTS:
         QVERIFY(m_model->refreshFailed());
         QVERIFY(!m_model->signedOutByServer());
         QVERIFY(!m_model->showsSignedOut());
-        QVERIFY(!m_model->isLoading());
+        // A day never fetched stays "loading", never an empty day.
+        QCOMPARE(m_model->isLoading(), neverSynced);
         QCOMPARE(m_model->snapshot(), shown);
         QCOMPARE(posts, 0);
         QCOMPARE(readSnapshot(snapshotFileURL()), fileBefore);

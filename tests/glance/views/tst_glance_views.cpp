@@ -605,6 +605,30 @@ private Q_SLOTS:
         QCOMPARE(shown(), (QStringList{header, greeting, meeting, due}));
     }
 
+    // A glance that never had a day and cannot reach the service says it is
+    // getting the day: no empty day, no capture field.
+    void neverSyncedOfflineShowsNoEmptyDay_data()
+    {
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::newRow("light") << GlanceTheme::light;
+        QTest::newRow("dark") << GlanceTheme::dark;
+    }
+
+    void neverSyncedOfflineShowsNoEmptyDay()
+    {
+        QFETCH(GlanceTheme, theme);
+        makeModel(placeholderSnapshot());
+        TodayGlanceView view(*m_model, context(theme));
+        m_model->refreshIfStale();
+        m_source->failFetch(BWDataError::offline());
+        QTRY_VERIFY(!m_model->isRefreshing());
+        render(view, QStringLiteral("never-synced-offline-%1").arg(glanceThemeRawValue(theme)));
+        QVERIFY(view.loadingLine());
+        QVERIFY(!view.todaySection());
+        QVERIFY(!view.signedOutCard());
+        QVERIFY(view.footer()->isHidden());
+    }
+
     void captureFieldWithoutShortcutShowsNoHint()
     {
         m_hint.clear();
