@@ -29,8 +29,7 @@ GalleryWindow::GalleryWindow(WidgetHost* host, QWidget* parent)
         auto* description = new QLabel(kind.description, this);
         description->setWordWrap(true);
         auto* add = new QPushButton(tr("Add to Desktop"), this);
-        connect(add, &QPushButton::clicked, this,
-                [host, kind = kind.kind, column] { host->place(kind, QPoint(40 + 40 * column, 40 + 40 * column)); });
+        connect(add, &QPushButton::clicked, this, [this, host, kind = kind.kind] { host->add(kind, screen()); });
         layout->addWidget(preview, 0, column, Qt::AlignBottom);
         layout->addWidget(name, 1, column);
         layout->addWidget(description, 2, column);

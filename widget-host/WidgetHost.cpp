@@ -1,7 +1,9 @@
 #include "widget-host/WidgetHost.h"
 
 #include "platform/WakeObserver.h"
+#include "widget-host/ScreenGrid.h"
 #include "widget-host/TimeZoneObserver.h"
+#include "widget-host/WidgetRenderer.h"
 #include "widget-host/WidgetWindow.h"
 #include "widget-host/WidgetWindowAccessible.h"
 
@@ -85,6 +87,22 @@ WidgetWindow* WidgetHost::place(const QString& kindName, QPoint position)
     window->show();
     savePlacements();
     return window;
+}
+
+WidgetWindow* WidgetHost::add(const QString& kindName, QScreen* screen)
+{
+    const std::optional<platform::WidgetKind> offered = kind(kindName);
+    if (!offered)
+        return nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QList<QRect> taken;
+    for (WidgetWindow* window : windows())
+        taken.append(window->geometry());
+    const QPoint firstCell = available.topLeft() + QPoint(ScreenGrid::spacing, ScreenGrid::spacing);
+    return place(kindName,
+                 ScreenGrid::firstFreePlace(familySize(offered->family), available, taken).value_or(firstCell));
 }
 
 void WidgetHost::remove(WidgetWindow* window)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,10 @@ public:
     void showPlacedWidgets();
     // Places a widget of `kind` at `position` and remembers it.
     WidgetWindow* place(const QString& kind, QPoint position);
+    // Places a widget of `kind` in the first free cell of the grid of
+    // `screen` (the primary screen when none), or in its first cell when
+    // all are taken.
+    WidgetWindow* add(const QString& kind, QScreen* screen = nullptr);
     // Closes the window, which removes the widget (see windowClosed).
     void remove(WidgetWindow* window);
     // A widget window closed, by "Remove Widget" or by the window manager:

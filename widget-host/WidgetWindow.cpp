@@ -1,6 +1,7 @@
 #include "widget-host/WidgetWindow.h"
 
 #include "widget-host/GalleryWindow.h"
+#include "widget-host/ScreenGrid.h"
 #include "widget-host/WidgetPart.h"
 #include "widget-host/WidgetHost.h"
 #include "widget-host/WidgetRenderer.h"
@@ -11,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QPainter>
 
 namespace host {
@@ -52,7 +54,11 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging && offset.manhattanLength() < QApplication::startDragDistance())
         return;
     m_dragging = true;
-    move(pos() + offset);
+    // The widget stays whole on the screen the pointer is on.
+    QScreen* target = QGuiApplication::screenAt(event->globalPosition().toPoint());
+    if (!target)
+        target = screen();
+    move(ScreenGrid::keptInside(QRect(pos() + offset, size()), target->availableGeometry()));
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -112,7 +118,7 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
     QMenu* add = menu.addMenu(tr("Add Widget"));
     for (const platform::WidgetKind& offered : m_host->bundle()->kinds()) {
         add->addAction(offered.displayName, this,
-                       [host = m_host, kind = offered.kind, at = pos() + QPoint(24, 24)] { host->place(kind, at); });
+                       [host = m_host, kind = offered.kind, on = screen()] { host->add(kind, on); });
     }
     menu.addAction(tr("Widget Gallery…"), this, [host = m_host] { GalleryWindow::showFor(host); });
     menu.addSeparator();

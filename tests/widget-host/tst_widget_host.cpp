@@ -12,6 +12,7 @@
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 #include "widget-host/Placements.h"
+#include "widget-host/ScreenGrid.h"
 #include "widget-host/TimeZoneObserver.h"
 #include "widget-host/WidgetBundleLoader.h"
 #include "widget-host/WidgetHost.h"
@@ -24,6 +25,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -376,6 +379,91 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(message));
+    }
+
+    void firstFreePlaceOnTheGrid_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QList<QRect>>("taken");
+        QTest::addColumn<std::optional<QPoint>>("place");
+        const QSize small(170, 170);
+        const QSize large(364, 382);
+        const QRect screen(0, 0, 800, 600);
+        QTest::newRow("empty screen") << small << screen << QList<QRect>{} << std::optional(QPoint(24, 24));
+        QTest::newRow("next cell") << small << screen << QList<QRect>{{24, 24, 170, 170}}
+                                   << std::optional(QPoint(218, 24));
+        QTest::newRow("past a large widget") << small << screen << QList<QRect>{{24, 24, 364, 382}}
+                                             << std::optional(QPoint(412, 24));
+        QTest::newRow("a large one needs room below")
+            << large << screen << QList<QRect>{{24, 24, 170, 170}, {218, 24, 170, 170}}
+            << std::optional(QPoint(412, 24)) ;
+        QTest::newRow("under a panel") << small << QRect(0, 32, 800, 568) << QList<QRect>{}
+                                       << std::optional(QPoint(24, 56));
+        QTest::newRow("second screen") << small << QRect(1920, 0, 1280, 1024) << QList<QRect>{}
+                                       << std::optional(QPoint(1944, 24));
+        QTest::newRow("moved widget still counts") << small << screen << QList<QRect>{{100, 100, 170, 170}}
+                                                   << std::optional(QPoint(412, 24));
+        QTest::newRow("screen full") << small << screen << QList<QRect>{screen} << std::optional<QPoint>();
+        QTest::newRow("screen too small") << large << QRect(0, 0, 800, 300) << QList<QRect>{}
+                                          << std::optional<QPoint>();
+    }
+
+    void firstFreePlaceOnTheGrid()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QList<QRect>, taken);
+        QFETCH(std::optional<QPoint>, place);
+        QCOMPARE(host::ScreenGrid::firstFreePlace(size, available, taken), place);
+    }
+
+    void draggedWidgetStaysInside_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("kept");
+        QTest::newRow("inside") << QRect(100, 100, 170, 170) << QPoint(100, 100);
+        QTest::newRow("off the left and top") << QRect(-50, -10, 170, 170) << QPoint(0, 32);
+        QTest::newRow("off the right and bottom") << QRect(700, 500, 170, 170) << QPoint(630, 430);
+        QTest::newRow("larger than the screen") << QRect(-5, 40, 900, 700) << QPoint(0, 32);
+    }
+
+    void draggedWidgetStaysInside()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, kept);
+        QCOMPARE(host::ScreenGrid::keptInside(frame, QRect(0, 32, 800, 568)), kept);
+    }
+
+    // From the gallery, widgets take free cells instead of piling up; a drag
+    // past the screen's edge leaves the widget whole on the screen.
+    void addedWidgetsTakeFreeCellsAndDragsStayOnScreen()
+    {
+        const QString placements = m_sandbox.configHome() + QStringLiteral("/grid.json");
+        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0),
+                                                        std::make_shared<RecordingOpener>(), placements});
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QList<QRect> frames;
+        for (const char* kind : {"com.brindlewick.widget.today", "com.brindlewick.widget.inbox",
+                                 "com.brindlewick.widget.capture"}) {
+            host::WidgetWindow* window = widgetHost.add(QString::fromLatin1(kind));
+            QVERIFY(window);
+            QVERIFY(available.contains(window->geometry()));
+            for (const QRect& other : std::as_const(frames))
+                QVERIFY(!other.intersects(window->geometry()));
+            frames.append(window->geometry());
+        }
+
+        host::WidgetWindow* dragged = widgetHost.windows().last();
+        const QPoint grip(10, 10);
+        QTest::mousePress(dragged, Qt::LeftButton, {}, grip);
+        const QPoint farAway = available.bottomRight() + QPoint(500, 500);
+        QMouseEvent move(QEvent::MouseMove, dragged->mapFromGlobal(QPointF(farAway)), QPointF(farAway),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(dragged, &move);
+        QTest::mouseRelease(dragged, Qt::LeftButton, {}, dragged->mapFromGlobal(farAway));
+        QCOMPARE(dragged->geometry().bottomRight(), available.bottomRight());
+        QCOMPARE(host::Placements(placements).load().last().position, dragged->pos());
     }
 
     // A screen reader finds the capture widget's voice mark and its three
