@@ -121,9 +121,29 @@ QList<int> DBusMenu::EventGroup(const DBusMenuEventList& events)
     return errors;
 }
 
+bool DBusMenu::setShortcut(int id, const QStringList& shortcut)
+{
+    for (Entry& entry : m_entries) {
+        if (entry.id != id || entry.shortcut == shortcut)
+            continue;
+        entry.shortcut = shortcut;
+        m_changed = true;
+        DBusMenuItemProperties updated{id, properties(id, {})};
+        DBusMenuItemKeysList removed;
+        if (shortcut.isEmpty())
+            removed.append({id, {QStringLiteral("shortcut")}});
+        Q_EMIT ItemsPropertiesUpdated({updated}, removed);
+        return true;
+    }
+    return false;
+}
+
 bool DBusMenu::AboutToShow(int)
 {
-    return false;
+    // True tells the panel to fetch the layout again.
+    m_changed = false;
+    Q_EMIT aboutToShow();
+    return m_changed;
 }
 
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)

@@ -6,7 +6,8 @@
 #include <QObject>
 
 // A flat menu exported as com.canonical.dbusmenu, so the desktop's panel
-// draws the status item's menu itself. Entries are fixed once exported;
+// draws the status item's menu itself. Entries are fixed once exported but
+// for their shortcuts, which `aboutToShow` lets the owner bring up to date;
 // a "clicked" event on an entry emits `triggered` with its id.
 class DBusMenu : public QObject {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     explicit DBusMenu(QList<Entry> entries, QObject* parent = nullptr);
 
     const QList<Entry>& entries() const { return m_entries; }
+    // Changes an entry's shortcut; the panel hears of it (ItemsPropertiesUpdated).
+    // Returns whether it changed.
+    bool setShortcut(int id, const QStringList& shortcut);
     // The whole layout from the root, as GetLayout answers it.
     DBusMenuLayoutItem layout() const;
 
@@ -45,6 +49,9 @@ public Q_SLOTS:
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 Q_SIGNALS:
+    // The panel is about to show the menu (AboutToShow on any entry); the
+    // owner may update shortcuts from here, before the answer goes out.
+    void aboutToShow();
     void triggered(int id);
     // Part of the interface; this menu never changes once exported.
     void ItemsPropertiesUpdated(const DBusMenuItemPropertiesList& updated, const DBusMenuItemKeysList& removed);
@@ -56,4 +63,6 @@ private:
     bool exists(int id) const;
 
     QList<Entry> m_entries;
+    // A shortcut changed since the last AboutToShow began.
+    bool m_changed = false;
 };

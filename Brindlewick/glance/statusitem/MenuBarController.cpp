@@ -24,9 +24,7 @@ QList<DBusMenu::Entry> menuEntries()
 {
     using Entry = MenuBarController::MenuEntry;
     return {
-        {int(Entry::quickCapture),
-         MenuBarController::tr("Quick Capture"),
-         {QStringLiteral("Alt"), QStringLiteral("space")}},
+        {int(Entry::quickCapture), MenuBarController::tr("Quick Capture"), {}},
         {int(Entry::openMain), MenuBarController::tr("Open Brindlewick"), {}},
         {3, QString(), {}},
         {int(Entry::settings), MenuBarController::tr("Settings…"), {}},
@@ -34,6 +32,30 @@ QList<DBusMenu::Entry> menuEntries()
         {6, QString(), {}},
         {int(Entry::quit), MenuBarController::tr("Quit Brindlewick"), {}},
     };
+}
+
+// The quick-capture binding for a panel's menu: modifier names, then the
+// key as the panel's key names spell it ("Control", "Alt", "space").
+QStringList panelShortcut(const QKeySequence& binding)
+{
+    if (binding.isEmpty())
+        return {};
+    const QKeyCombination combination = binding[0];
+    QStringList names;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier)
+        names.append(QStringLiteral("Control"));
+    if (modifiers & Qt::AltModifier)
+        names.append(QStringLiteral("Alt"));
+    if (modifiers & Qt::ShiftModifier)
+        names.append(QStringLiteral("Shift"));
+    if (modifiers & Qt::MetaModifier)
+        names.append(QStringLiteral("Super"));
+    QString key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+    if (key.size() == 1 || combination.key() == Qt::Key_Space)
+        key = key.toLower();
+    names.append(key);
+    return names;
 }
 
 QImage iconImage(int size, bool darkPanel)
@@ -76,6 +98,8 @@ MenuBarController::MenuBarController(Options options, QObject* parent)
 
     m_dbusMenu = new DBusMenu(menuEntries(), this);
     connect(m_dbusMenu, &DBusMenu::triggered, this, &MenuBarController::trigger);
+    connect(m_dbusMenu, &DBusMenu::aboutToShow, this, &MenuBarController::updateShortcutHint);
+    updateShortcutHint();
     m_item = new StatusNotifierItem(m_options.bus, itemId, m_dbusMenu, this);
     m_item->setTitle(appName);
     m_item->setToolTip(appName, QString());
@@ -230,13 +254,32 @@ QMenu* MenuBarController::buildContextMenu()
             continue;
         }
         QAction* action = m_contextMenu->addAction(entry.label);
-        if (!entry.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Space));
+        action->setData(entry.id);
         action->setShortcutVisibleInContextMenu(true);
         const int id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { trigger(id); });
     }
+    connect(m_contextMenu.get(), &QMenu::aboutToShow, this, &MenuBarController::updateShortcutHint);
+    updateShortcutHint();
     return m_contextMenu.get();
+}
+
+QKeySequence MenuBarController::captureBinding() const
+{
+    const auto& hint = m_options.popover.context.shortcutHint;
+    return hint ? QKeySequence::fromString(hint(), QKeySequence::NativeText) : QKeySequence();
+}
+
+void MenuBarController::updateShortcutHint()
+{
+    const QKeySequence binding = captureBinding();
+    m_dbusMenu->setShortcut(int(MenuEntry::quickCapture), panelShortcut(binding));
+    if (!m_contextMenu)
+        return;
+    for (QAction* action : m_contextMenu->actions()) {
+        if (action->data().toInt() == int(MenuEntry::quickCapture))
+            action->setShortcut(binding);
+    }
 }
 
 void MenuBarController::showContextMenu(std::optional<QPoint> point)

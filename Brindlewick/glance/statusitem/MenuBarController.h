@@ -5,6 +5,7 @@
 #include "Brindlewick/store/BWSettingsKeys.h"
 
 #include <QDBusConnection>
+#include <QKeySequence>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -91,6 +92,11 @@ private:
     void trigger(int entry);
     void useFallback(bool fallback);
     void applyIcon();
+    // The quick-capture binding in force, read from the shortcut's
+    // description; empty when none is set.
+    QKeySequence captureBinding() const;
+    // Shows the binding in force beside "Quick Capture" in both menus.
+    void updateShortcutHint();
     // The logical point to open the glance at for a host's device point.
     std::optional<QPoint> anchor(std::optional<QPoint> point) const;
     QMenu* buildContextMenu();

@@ -63,6 +63,8 @@ class TestGlanceStatusItem : public QObject {
     std::unique_ptr<MenuBarController> m_controller;
     QStringList m_calls;
     double m_uptime = 100;
+    // The quick-capture shortcut's description, as the settings give it.
+    QString m_hint;
 
     void makeController()
     {
@@ -78,6 +80,7 @@ class TestGlanceStatusItem : public QObject {
         options.popover.clock = m_clock;
         options.popover.theme = [] { return GlanceTheme::light; };
         options.popover.uptime = [this] { return m_uptime; };
+        options.popover.context.shortcutHint = [this] { return m_hint; };
         options.defaults = m_defaults.get();
         options.wake = m_wake.get();
         m_controller = std::make_unique<MenuBarController>(options, nullptr);
@@ -122,6 +125,7 @@ private Q_SLOTS:
         m_watcher = std::make_unique<FakeWatcher>();
         m_calls.clear();
         m_uptime = 100;
+        m_hint = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space).toString(QKeySequence::NativeText);
         publishSnapshot(dayWithMeetingIn(12));
         makeController();
     }
@@ -256,6 +260,54 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"), QStringLiteral("-"),
                               QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
                               QStringLiteral("Quit Brindlewick")}));
+        m_controller->contextMenu()->close();
+    }
+
+    // "Quick Capture" shows the binding in force, in the panel's menu and in
+    // the menu of the fallback icon, also after the user recorded another.
+    void menuShowsTheBindingInForce_data()
+    {
+        QTest::addColumn<QKeySequence>("binding");
+        QTest::addColumn<QStringList>("panel");
+        QTest::newRow("default") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space)
+                                 << QStringList{QStringLiteral("Control"), QStringLiteral("Alt"),
+                                                QStringLiteral("space")};
+        QTest::newRow("recorded") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)
+                                  << QStringList{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("k")};
+        QTest::newRow("none") << QKeySequence() << QStringList();
+    }
+
+    void menuShowsTheBindingInForce()
+    {
+        QFETCH(QKeySequence, binding);
+        QFETCH(QStringList, panel);
+        m_hint = binding.toString(QKeySequence::NativeText);
+        QDBusInterface menu(m_controller->statusItem().serviceName(), StatusNotifierItem::menuPath,
+                            DBusMenu::interfaceName, QDBusConnection::sessionBus());
+        const QDBusMessage shown = menu.call(QStringLiteral("AboutToShow"), 0);
+        QCOMPARE(shown.type(), QDBusMessage::ReplyMessage);
+        // The panel is told to fetch the menu again when the binding changed.
+        QCOMPARE(shown.arguments().value(0).toBool(), binding != QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+        const QDBusMessage reply = menu.call(QStringLiteral("GetLayout"), 0, -1, QStringList());
+        DBusMenuLayoutItem layout;
+        qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> layout;
+        const QVariant property = layout.children.at(0).properties.value(QStringLiteral("shortcut"));
+        QStringList keys;
+        if (property.isValid()) {
+            const QDBusArgument argument = qvariant_cast<QDBusArgument>(property);
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                QStringList combination;
+                argument >> combination;
+                keys += combination;
+            }
+            argument.endArray();
+        }
+        QCOMPARE(keys, panel);
+
+        item().call(QStringLiteral("ContextMenu"), 100, 10);
+        QTRY_VERIFY(m_controller->contextMenu() && m_controller->contextMenu()->isVisible());
+        QCOMPARE(m_controller->contextMenu()->actions().at(0)->shortcut(), binding);
         m_controller->contextMenu()->close();
     }
 
