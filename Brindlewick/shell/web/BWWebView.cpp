@@ -83,10 +83,17 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
         request.accept();
         QWidget* top = window();
-        if (request.toggleOn())
+        if (request.toggleOn()) {
+            if (!m_elementFullScreen)
+                m_stateBeforeElementFullScreen = top->windowState() & ~Qt::WindowMinimized;
+            m_elementFullScreen = true;
             top->showFullScreen();
-        else
-            top->showNormal();
+            return;
+        }
+        if (!m_elementFullScreen)
+            return;
+        top->setWindowState(m_stateBeforeElementFullScreen);
+        m_elementFullScreen = false;
     });
     connect(profile, &QWebEngineProfile::downloadRequested, m_policy, [this](QWebEngineDownloadRequest* download) {
         if (download->page() == m_page)

@@ -29,6 +29,10 @@ public:
     void setLoadTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds loadTimeout() const;
     bool isLoading() const { return m_loading; }
+    // A page element holds the window in full screen; leaving it returns
+    // the window to the state it had before (normal, maximised or full
+    // screen).
+    bool isElementFullScreen() const { return m_elementFullScreen; }
 
     // Paints the area under the page in the theme's window background.
     void applyThemeBackground();
@@ -42,4 +46,6 @@ private:
     BWWebPage* m_page;
     QTimer m_loadTimer;
     bool m_loading = false;
+    bool m_elementFullScreen = false;
+    Qt::WindowStates m_stateBeforeElementFullScreen;
 };

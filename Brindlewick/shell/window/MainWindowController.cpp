@@ -53,8 +53,10 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     m_frameRestored = true;
 
     connect(m_window, &MainWindow::geometryChanged, this, &MainWindowController::saveFrame);
-    connect(m_window, &MainWindow::fullScreenChanged, this, [](bool fullScreen) {
-        platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFullScreen, fullScreen);
+    // Only the user's own choice is remembered, not a page element's.
+    connect(m_window, &MainWindow::fullScreenChanged, this, [this](bool fullScreen) {
+        if (!m_webView->isElementFullScreen())
+            platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFullScreen, fullScreen);
     });
 
     applyTheme();
@@ -85,6 +87,10 @@ void MainWindowController::show()
 {
     const bool wasShown = m_hasShown;
     m_hasShown = true;
+    // Back from the taskbar keeping maximised or full screen; showing,
+    // raising and activating alone leave a minimised window where it is.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
