@@ -4,7 +4,10 @@
 #include "platform/GlobalShortcut.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QPointer>
 
 QKeySequence CaptureShortcut::defaultBinding()
@@ -33,10 +36,28 @@ void CaptureShortcut::storeBinding(platform::UserDefaults& defaults, const QKeyS
     defaults.setValue(BWSettingsKey::quickCaptureShortcut, text);
 }
 
+bool CaptureShortcut::isWindowKey(QKeyCombination chord)
+{
+    // The usual keys, whatever the desktop's own key scheme adds to them.
+    for (const QKeyCombination usual : {QKeyCombination(Qt::ControlModifier, Qt::Key_W),
+                                        QKeyCombination(Qt::ControlModifier, Qt::Key_Q), QKeyCombination(Qt::Key_Escape)}) {
+        if (chord == usual)
+            return true;
+    }
+    for (const auto standard : {QKeySequence::Close, QKeySequence::Quit, QKeySequence::Cancel}) {
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(standard);
+        if (std::ranges::any_of(bindings, [chord](const QKeySequence& binding) {
+                return binding.count() == 1 && binding[0] == chord;
+            }))
+            return true;
+    }
+    return false;
+}
+
 bool CaptureShortcut::isUsable(QKeyCombination chord)
 {
     const int key = chord.key();
-    if (key == Qt::Key_unknown || key == 0)
+    if (key == Qt::Key_unknown || key == 0 || isWindowKey(chord))
         return false;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
         return true;

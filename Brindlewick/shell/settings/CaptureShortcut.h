@@ -30,8 +30,12 @@ public:
     static void storeBinding(platform::UserDefaults& defaults, const QKeySequence& binding);
     // Whether a chord is fit to be taken from every application: it needs
     // Ctrl, Alt or Super, except for the function keys, so that a plain
-    // letter or Space is never taken away from the user's typing.
+    // letter or Space is never taken away from the user's typing; and it is
+    // none of the keys that close windows and quit applications.
     static bool isUsable(QKeyCombination chord);
+    // The desktop's keys for closing a window, quitting and cancelling
+    // (Ctrl+W, Ctrl+Q, Esc), which every application needs for itself.
+    static bool isWindowKey(QKeyCombination chord);
     // How menus and hints write a binding ("Ctrl+Alt+Space").
     static QString describe(const QKeySequence& binding);
 

@@ -108,8 +108,10 @@ QWidget* SettingsView::makeShortcutSection()
     connect(m_recorder, &ShortcutRecorder::recorded, this,
             [defaults](const QKeySequence& chord) { CaptureShortcut::storeBinding(*defaults, chord); });
     connect(m_recorder, &ShortcutRecorder::refused, this, [this](const QKeySequence& chord) {
-        m_refusal =
-            tr("%1 can't be a shortcut for every app: add Ctrl, Alt or Super.").arg(CaptureShortcut::describe(chord));
+        const QString keys = CaptureShortcut::describe(chord);
+        m_refusal = CaptureShortcut::isWindowKey(chord[0])
+            ? tr("%1 closes windows and quits apps: choose another shortcut.").arg(keys)
+            : tr("%1 can't be a shortcut for every app: add Ctrl, Alt or Super.").arg(keys);
         showShortcut();
     });
     return section;

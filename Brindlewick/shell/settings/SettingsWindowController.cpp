@@ -6,9 +6,36 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// Esc and Ctrl+W close the window, as they close any dialog. They arrive
+// here only when nothing in the form took them: the shortcut field takes
+// them while it records, and a window-wide shortcut of the same keys acts
+// before this.
+class SettingsWindow final : public QWidget {
+public:
+    SettingsWindow()
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel) || event->matches(QKeySequence::Close)) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -39,9 +66,9 @@ void SettingsWindowController::makeWindow()
     std::unique_ptr<platform::LoginItem> item = m_hooks.makeLoginItem ? m_hooks.makeLoginItem() : nullptr;
     auto loginItem = std::make_unique<LoginItemModel>(std::move(item));
 
-    // Titled and closable only: no minimise or maximise button, a fixed size.
-    auto* window =
-        new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog, titled and closable only: no minimise or maximise button, a
+    // fixed size.
+    auto* window = new SettingsWindow;
     window->setObjectName(QStringLiteral("settings"));
     window->setWindowTitle(tr("Settings"));
     window->setFixedSize(width, height);
@@ -59,6 +86,11 @@ void SettingsWindowController::makeWindow()
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+
+    // The window opens with the focus on the form itself, not in the field:
+    // the field records only once the user moves into it.
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    m_view->setFocus(Qt::OtherFocusReason);
 
     auto* activation = new platform::ActivationObserver(window);
     LoginItemModel* model = &m_view->loginItem();

@@ -48,9 +48,21 @@ void ShortcutRecorder::showBinding(const QKeySequence& binding)
     m_showing = false;
 }
 
+bool ShortcutRecorder::event(QEvent* event)
+{
+    // Not recording, the field claims no key: the window's own shortcuts and
+    // focus moves act as they would anywhere else.
+    if (!m_recording && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress))
+        return QWidget::event(event);
+    return QKeySequenceEdit::event(event);
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 {
-    setRecording(true);
+    if (!m_recording) {
+        event->ignore();
+        return;
+    }
     m_pressing = true;
     QKeySequenceEdit::keyPressEvent(event);
     m_pressing = false;
@@ -81,10 +93,11 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
 
 void ShortcutRecorder::focusInEvent(QFocusEvent* event)
 {
-    // The window coming to the front hands the field its focus back; that is
-    // no wish to record, and the shortcut stays grabbed until the user moves
-    // into the field.
-    if (event->reason() != Qt::ActiveWindowFocusReason)
+    // Only the user's own move into the field asks to record. The window
+    // coming to the front hands the field its focus back, which is no such
+    // wish: the shortcut stays grabbed meanwhile.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
         setRecording(true);
     QKeySequenceEdit::focusInEvent(event);
 }

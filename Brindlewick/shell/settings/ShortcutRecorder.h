@@ -4,8 +4,10 @@
 
 // The field that records a global shortcut: one key chord, taken as soon as
 // its key goes down (Qt's own editor would wait for up to four chords), and a
-// clear button that removes the shortcut. A chord without Ctrl, Alt or Super
-// (function keys aside) is refused and the shown binding stays.
+// clear button that removes the shortcut. It records only once the user has
+// moved into it (a click, Tab or Shift+Tab) and until a chord is taken or the
+// focus leaves; meanwhile keys pass to the window (Esc, Ctrl+W, Tab). A chord
+// that `CaptureShortcut::isUsable` refuses leaves the shown binding as it was.
 class ShortcutRecorder : public QKeySequenceEdit {
     Q_OBJECT
 public:
@@ -20,11 +22,12 @@ Q_SIGNALS:
     void recorded(const QKeySequence& chord);
     // The user pressed a chord that cannot serve as a global shortcut.
     void refused(const QKeySequence& chord);
-    // The field is waiting for keys (clicked or focused) or stopped waiting;
+    // The field is waiting for keys (clicked or tabbed into) or stopped waiting;
     // the shortcut's grab is let go meanwhile, so its keys reach the field.
     void recordingChanged(bool recording);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

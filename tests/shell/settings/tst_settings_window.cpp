@@ -91,6 +91,14 @@ class TestSettingsWindow : public QObject {
         return *m_controller->view();
     }
 
+    // The user clicks into the shortcut field, which then records.
+    static void clickInto(ShortcutRecorder* recorder)
+    {
+        auto* line = recorder->findChild<QLineEdit*>();
+        QTest::mouseClick(line ? static_cast<QWidget*>(line) : recorder, Qt::LeftButton);
+        QVERIFY(recorder->isRecording());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -228,10 +236,12 @@ private Q_SLOTS:
         SettingsView& view = open();
         ShortcutRecorder* recorder = view.recorder();
         QCOMPARE(recorder->keySequence(), CaptureShortcut::defaultBinding());
-        recorder->setFocus();
+        clickInto(recorder);
         QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(!recorder->isRecording());
         // A second chord replaces the first instead of following it.
+        clickInto(recorder);
         QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("Ctrl+Shift+J"));
         QCOMPARE(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
@@ -256,6 +266,79 @@ private Q_SLOTS:
         QVERIFY(!m_shortcut->isSuspended());
     }
 
+    void theWindowOpensWithTheFocusOutsideTheField()
+    {
+        SettingsView& view = open();
+        QWidget* window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(window->focusWidget());
+        QVERIFY(window->focusWidget() != view.recorder());
+        QVERIFY(!view.recorder()->isRecording());
+        QVERIFY(!m_shortcut->isSuspended());
+        // Tab moves into the field, which then records.
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(window->focusWidget(), view.recorder());
+        QVERIFY(view.recorder()->isRecording());
+        QVERIFY(m_shortcut->isSuspended());
+    }
+
+    void windowKeysCloseTheWindowWhileTheFieldDoesNotRecord_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("afterARecording");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Esc in the field after a recording") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl+W in the field after a recording") << int(Qt::Key_W) << int(Qt::ControlModifier) << true;
+    }
+    void windowKeysCloseTheWindowWhileTheFieldDoesNotRecord()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, afterARecording);
+        SettingsView& view = open();
+        QWidget* window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QString stored = afterARecording ? QStringLiteral("Ctrl+Alt+K") : QString();
+        if (afterARecording) {
+            clickInto(view.recorder());
+            QTest::keyClick(view.recorder(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+            QCOMPARE(window->focusWidget(), view.recorder());
+        }
+        QTest::keyClick(window->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut).value_or(QString()), stored);
+        QVERIFY(!view.shortcutMessage()->text().contains("can't be a shortcut"));
+        QVERIFY(!view.shortcutMessage()->text().contains("closes windows"));
+        QVERIFY(!m_shortcut->isSuspended());
+    }
+
+    void aWindowKeyIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+    void aWindowKeyIsRefusedWithItsReason()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        SettingsView& view = open();
+        QWidget* window = m_controller->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        clickInto(view.recorder());
+        QTest::keyClick(view.recorder(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(window->isVisible());
+        QVERIFY(!m_defaults->contains(BWSettingsKey::quickCaptureShortcut));
+        QCOMPARE(view.recorder()->keySequence(), CaptureShortcut::defaultBinding());
+        QVERIFY(view.shortcutMessage()->isVisible());
+        QVERIFY2(view.shortcutMessage()->text().contains("closes windows and quits apps"),
+                 qPrintable(view.shortcutMessage()->text()));
+    }
+
     void theRecorderRefusesAKeyWithoutCtrlAltOrSuper_data()
     {
         QTest::addColumn<int>("key");
@@ -269,6 +352,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         SettingsView& view = open();
+        clickInto(view.recorder());
         QTest::keyClick(view.recorder(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(!m_defaults->contains(BWSettingsKey::quickCaptureShortcut));
         QCOMPARE(view.recorder()->keySequence(), CaptureShortcut::defaultBinding());
@@ -280,6 +364,7 @@ private Q_SLOTS:
     {
         SettingsView& view = open();
         ShortcutRecorder* recorder = view.recorder();
+        clickInto(recorder);
         QTest::keyPress(recorder, Qt::Key_Control, Qt::ControlModifier);
         QTest::keyRelease(recorder, Qt::Key_Control);
         QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
@@ -291,6 +376,7 @@ private Q_SLOTS:
     void aFunctionKeyServesAlone()
     {
         SettingsView& view = open();
+        clickInto(view.recorder());
         QTest::keyClick(view.recorder(), Qt::Key_F9);
         QCOMPARE(m_defaults->string(BWSettingsKey::quickCaptureShortcut), QStringLiteral("F9"));
     }
