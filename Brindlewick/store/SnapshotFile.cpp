@@ -11,10 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::Instant;
@@ -134,6 +136,8 @@ void saveSnapshot(const BWSnapshot& snapshot)
 void saveSnapshot(const BWSnapshot& snapshot, const SnapshotFileLock& heldLock)
 {
     const QByteArray bytes = encodeSnapshot(snapshot);
+    if (bytes.size() > MaximumSnapshotFileSize)
+        return;
     QSaveFile file(heldLock.snapshotPath());
     if (!file.open(QIODevice::WriteOnly))
         return;
@@ -259,8 +263,30 @@ std::optional<BWSnapshot> decodeSnapshot(const QByteArray& json)
 
 std::optional<BWSnapshot> readSnapshot(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opening a FIFO without a writer would wait for one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return decodeSnapshot(file.readAll());
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaximumSnapshotFileSize)
+        return std::nullopt;
+    // Room for one byte more than the file had: a file that grew meanwhile
+    // is not the one that was checked.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    if (filled == bytes.size())
+        return std::nullopt;
+    bytes.truncate(filled);
+    return decodeSnapshot(bytes);
 }

@@ -8,6 +8,10 @@
 
 // "snapshot.json", the day shared by both deliverables.
 
+// The largest file either side takes: a day's snapshot is a few kilobytes,
+// and anything past this limit is neither written nor read.
+inline constexpr qint64 MaximumSnapshotFileSize = 8 * 1024 * 1024;
+
 // The value of "BWAppGroupID" when it is text.
 std::optional<QString> appGroupID();
 
@@ -38,7 +42,8 @@ private:
 };
 
 // Writes the snapshot atomically (user-only file) under the file's lock.
-// Failures are silent: the old file stays.
+// Failures are silent: the old file stays. A snapshot whose file would pass
+// MaximumSnapshotFileSize is not written.
 void saveSnapshot(const BWSnapshot& snapshot);
 
 // The write of saveSnapshot for a caller that already holds the lock (a
@@ -46,7 +51,9 @@ void saveSnapshot(const BWSnapshot& snapshot);
 void saveSnapshot(const BWSnapshot& snapshot, const SnapshotFileLock& heldLock);
 
 // The snapshot in the file at `path`, or nothing when it is missing or
-// unreadable in any part.
+// unreadable in any part. Only a regular file is read, and only up to
+// MaximumSnapshotFileSize: whatever else stands at the path (a FIFO, a
+// device, a file past the limit) reads as nothing, at once, without blocking.
 std::optional<BWSnapshot> readSnapshot(const QString& path);
 
 // The file's JSON form.

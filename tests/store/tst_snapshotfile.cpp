@@ -11,9 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::InfoDictionary;
 using platform::Instant;
@@ -312,6 +317,77 @@ private Q_SLOTS:
         QCOMPARE(readSnapshot(path), std::optional(placeholderSnapshot()));
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("snapshot.json"), QStringLiteral("snapshot.json.lock")}));
+    }
+
+    // Whatever stands at the path is read at once or not at all: a FIFO
+    // without a writer, a device or a directory reads as nothing, and so does
+    // a file past the size limit even when it holds a good snapshot.
+    void onlyARegularFileWithinTheLimitIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("padding"); // blanks after a good snapshot
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("FIFO") << "fifo" << qint64(0) << false;
+        QTest::newRow("endless device") << "/dev/zero" << qint64(0) << false;
+        QTest::newRow("directory") << "directory" << qint64(0) << false;
+        QTest::newRow("file at the limit") << "file" << qint64(-1) << true;
+        QTest::newRow("file one byte past the limit") << "file" << qint64(-2) << false;
+        QTest::newRow("file of 64 MiB") << "file" << qint64(64) * 1024 * 1024 << false;
+    }
+    void onlyARegularFileWithinTheLimitIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, padding);
+        QFETCH(bool, readable);
+        const QString path = m_sandbox.path() + QStringLiteral("/odd/snapshot.json");
+        QDir(m_sandbox.path() + QStringLiteral("/odd")).removeRecursively();
+        QVERIFY(QDir().mkpath(m_sandbox.path() + QStringLiteral("/odd")));
+        const QByteArray good = encodeSnapshot(fullSnapshot());
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            QVERIFY(QFile::link(kind, path));
+        } else {
+            if (padding == -1)
+                padding = MaximumSnapshotFileSize - good.size();
+            else if (padding == -2)
+                padding = MaximumSnapshotFileSize - good.size() + 1;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(good), good.size());
+            const QByteArray blanks(1024 * 1024, ' ');
+            for (qint64 left = padding; left > 0; left -= blanks.size())
+                QCOMPARE(file.write(blanks.constData(), std::min<qint64>(left, blanks.size())),
+                         std::min<qint64>(left, blanks.size()));
+        }
+
+        // The read runs beside the test, so that a reader stuck on the FIFO
+        // fails the test instead of hanging it.
+        std::future<std::optional<BWSnapshot>> read = std::async(std::launch::async, [path] { return readSnapshot(path); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the stuck reader go: a writer that comes and goes ends its wait.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            read.wait();
+            QFAIL("the reader waited on what stands at the path");
+        }
+        const std::optional<BWSnapshot> snapshot = read.get();
+        QCOMPARE(snapshot.has_value(), readable);
+        if (readable)
+            QCOMPARE(*snapshot, fullSnapshot());
+    }
+
+    // The writer keeps to the reader's limit: the old file stays.
+    void aSnapshotPastTheLimitIsNotWritten()
+    {
+        saveSnapshot(placeholderSnapshot());
+        BWSnapshot huge = fullSnapshot();
+        huge.tasksToday[0].title = QString(MaximumSnapshotFileSize, QLatin1Char('x'));
+        saveSnapshot(huge);
+        QCOMPARE(readSnapshot(snapshotFileURL()), std::optional(placeholderSnapshot()));
     }
 
     void currentSnapshotFirstUseAndPublishing()
