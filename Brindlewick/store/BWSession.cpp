@@ -4,9 +4,29 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 using platform::Instant;
+
+bool BWSession::isWellFormedToken(QStringView token)
+{
+    qsizetype padding = token.size();
+    while (padding > 0 && token.at(padding - 1) == u'=')
+        --padding;
+    if (padding == 0)
+        return false;
+    return std::all_of(token.begin(), token.begin() + padding, [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+            || u == u'.' || u == u'_' || u == u'~' || u == u'+' || u == u'/';
+    });
+}
+
+bool BWSession::hasWellFormedTokens() const
+{
+    return isWellFormedToken(accessToken) && (!refreshToken || refreshToken->isEmpty() || isWellFormedToken(*refreshToken));
+}
 
 QString BWSession::originRawValue(Origin origin)
 {
@@ -62,6 +82,11 @@ bool readInstant(const QJsonValue& value, std::optional<Instant>* out)
 
 QByteArray BWSession::toJson() const
 {
+    if (!hasWellFormedTokens())
+        throw BWEncodingError("session token is not well-formed");
+    // Half a surrogate pair would be written as an escape that no reader takes.
+    if (userID && !userID->isValidUtf16())
+        throw BWEncodingError("session user id is not valid text");
     QJsonObject object;
     object.insert(QStringLiteral("accessToken"), accessToken);
     if (refreshToken)
@@ -102,5 +127,7 @@ std::optional<BWSession> BWSession::fromJson(const QByteArray& json)
     session.accessToken = *accessToken;
     session.updatedAt = *updatedAt;
     session.origin = *parsedOrigin;
+    if (!session.hasWellFormedTokens())
+        return std::nullopt;
     return session;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <stdexcept>
 
@@ -21,14 +22,26 @@ struct BWSession {
 
     bool operator==(const BWSession&) const = default;
 
+    // True when `token` may sign a request: the token form of bearer
+    // authentication (one or more letters, digits, "-", ".", "_", "~", "+"
+    // or "/", then any "=" padding). Every token that enters a session is
+    // checked with this: nothing else reaches a header or the store.
+    static bool isWellFormedToken(QStringView token);
+    // An access token that is well-formed, and a refresh token that is
+    // well-formed or empty (an empty one renews nothing).
+    bool hasWellFormedTokens() const;
+
     static QString originRawValue(Origin origin);
     static std::optional<Origin> originFromRawValue(const QString& raw);
 
     // The stored JSON form: field names as keys, instants as seconds since 1970,
     // absent optionals left out. Throws BWEncodingError for an instant that JSON
-    // cannot hold (not finite).
+    // cannot hold (not finite), for tokens that are not well-formed and for a
+    // user id holding half a surrogate pair, so that nothing is written that
+    // fromJson would refuse.
     QByteArray toJson() const;
-    // Nothing when the bytes are not a whole, well-typed session.
+    // Nothing when the bytes are not a whole, well-typed session with
+    // well-formed tokens.
     static std::optional<BWSession> fromJson(const QByteArray& json);
 };
 

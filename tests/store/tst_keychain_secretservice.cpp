@@ -59,6 +59,18 @@ private Q_SLOTS:
         QVERIFY(!other.load());
     }
 
+    // An item that holds a token no request could carry reads as no session.
+    void anItemWithATokenThatIsNotWellFormedLoadsNothing()
+    {
+        BWKeychain keychain(QStringLiteral("com.brindlewick.desktop.session"), QStringLiteral("session"), m_group,
+                            m_backend);
+        const QByteArray item(R"({"accessToken":"tok\r\nX-Injected: 1","updatedAt":5,"origin":"web"})");
+        QCOMPARE(m_backend.add({keychain.service, keychain.account, m_group}, QStringLiteral("Brindlewick session"), item),
+                 SecretStatus::success);
+        QVERIFY(!keychain.load());
+        keychain.clear();
+    }
+
     void accessGroupsAreSeparate()
     {
         BWKeychain mine(QStringLiteral("svc.groups"), QStringLiteral("session"), m_group, m_backend);

@@ -85,6 +85,67 @@ private Q_SLOTS:
         QCOMPARE(BWSession::fromJson(json).has_value(), readable);
     }
 
+    void tokensAreWrittenAndReadOnlyWhenWellFormed_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("JWT") << "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln" << true;
+        QTest::newRow("every allowed character") << "azAZ09-._~+/==" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("only padding") << "==" << false;
+        QTest::newRow("padding inside") << "a=b" << false;
+        QTest::newRow("CR LF") << "tok\r\nX-Injected: 1" << false;
+        QTest::newRow("space") << "tok en" << false;
+        QTest::newRow("quote") << "tok\"" << false;
+        QTest::newRow("comma") << "a,b" << false;
+        QTest::newRow("beyond ASCII") << "t\u00f6k" << false;
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) + QStringLiteral("tok") << false;
+    }
+
+    // What the writer writes the reader reads back, and what the reader
+    // refuses the writer never writes: in either token's place.
+    void tokensAreWrittenAndReadOnlyWhenWellFormed()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(BWSession::isWellFormedToken(token), wellFormed);
+        for (const bool asRefresh : {false, true}) {
+            BWSession session;
+            session.accessToken = asRefresh ? QStringLiteral("access") : token;
+            if (asRefresh)
+                session.refreshToken = token;
+            session.updatedAt = Instant::fromSecondsSince1970(5);
+            // An empty refresh token renews nothing and harms nothing.
+            const bool accepted = wellFormed || (asRefresh && token.isEmpty());
+            if (accepted) {
+                QCOMPARE(BWSession::fromJson(session.toJson()), std::optional(session));
+            } else {
+                QVERIFY_THROWS_EXCEPTION(BWEncodingError, session.toJson());
+            }
+
+            // An item that another writer left holds to the same rule.
+            QJsonObject stored{{QStringLiteral("accessToken"), session.accessToken},
+                               {QStringLiteral("updatedAt"), 5},
+                               {QStringLiteral("origin"), QStringLiteral("web")}};
+            if (asRefresh)
+                stored.insert(QStringLiteral("refreshToken"), token);
+            QCOMPARE(BWSession::fromJson(QJsonDocument(stored).toJson()).has_value(), accepted);
+        }
+    }
+
+    // The reader refuses half a surrogate pair in any text; the writer never
+    // writes one.
+    void aUserIDWithHalfASurrogatePairIsNeverWritten()
+    {
+        BWSession session;
+        session.accessToken = QStringLiteral("a");
+        session.userID = QStringLiteral("user-") + QChar(0xdc00);
+        session.updatedAt = Instant::fromSecondsSince1970(5);
+        QVERIFY_THROWS_EXCEPTION(BWEncodingError, session.toJson());
+        session.userID = QStringLiteral("user-\U0001F600");
+        QCOMPARE(BWSession::fromJson(session.toJson()), std::optional(session));
+    }
+
     void nonFiniteInstantIsAnEncodingError()
     {
         BWSession session;

@@ -182,8 +182,12 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     if (stop.stop_requested())
         throw BWCancelledError();
     QNetworkRequest request = prepared.request;
-    if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (token) {
+        // A token of any other form could end the header early.
+        if (!BWSession::isWellFormedToken(*token))
+            throw BWDataError::signedOut();
+        request.setRawHeader("Authorization", "Bearer " + token->toLatin1());
+    }
 
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(send(*m_urlSession->manager, request, prepared));
 
@@ -326,7 +330,10 @@ QCoro::Task<BWSession> BrindlewickAPI::performRefresh(QString staleToken)
         throw BWDataError::server(reply.status);
 
     const BWAPI::RefreshResponse response = BWAPI::decodeReply<BWAPI::RefreshResponse>(reply.body);
-    if (!response.accessToken || response.accessToken->isEmpty())
+    if (!response.accessToken || !BWSession::isWellFormedToken(*response.accessToken))
+        throw BWDataError::decoding();
+    if (response.refreshToken && !response.refreshToken->isEmpty()
+        && !BWSession::isWellFormedToken(*response.refreshToken))
         throw BWDataError::decoding();
 
     const std::optional<BWJWT::Claims> claims = BWJWT::decode(*response.accessToken);

@@ -145,6 +145,9 @@ public:
     // or when a segment of the path is "." or "..".
     std::optional<QUrl> makeURL(const QString& path, const Query& query = {}) const;
 
+    // Sends the request, signed with `token` when one is given. A token that
+    // is not well-formed (BWSession::isWellFormedToken) is never sent: the
+    // request fails with signedOut.
     QCoro::Task<BWHTTPReply> sendRequest(BWPreparedRequest prepared, std::optional<QString> token,
                                          std::stop_token stop = {});
 
@@ -153,6 +156,7 @@ public:
                                            std::optional<QJsonObject> body = std::nullopt, std::stop_token stop = {});
 
     // The session to continue with after `staleToken` expired or was refused.
+    // A token reply whose tokens are not well-formed fails with decoding.
     QCoro::Task<BWSession> performRefresh(QString staleToken);
 
 #ifdef BW_WIDGET_EXTENSION

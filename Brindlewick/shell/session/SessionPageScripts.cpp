@@ -108,11 +108,13 @@ std::optional<QString> seedScript(const BWSession& session, const QString& origi
 std::optional<WebSession> WebSession::parse(const QVariantMap& answer)
 {
     const std::optional<QString> access = textOf(answer.value(QStringLiteral("access")));
-    if (!access || access->isEmpty())
+    if (!access || !BWSession::isWellFormedToken(*access))
         return std::nullopt;
     WebSession session;
     session.access = *access;
     session.refresh = textOf(answer.value(QStringLiteral("refresh")));
+    if (session.refresh && !session.refresh->isEmpty() && !BWSession::isWellFormedToken(*session.refresh))
+        return std::nullopt;
     session.userId = textOf(answer.value(QStringLiteral("userId")));
     const QVariant updatedAt = answer.value(QStringLiteral("updatedAt"));
     session.updatedAt = isNumber(updatedAt) ? updatedAt.toDouble() : 0;

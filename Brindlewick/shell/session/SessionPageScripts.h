@@ -46,7 +46,9 @@ struct WebSession {
 
     bool operator==(const WebSession&) const = default;
 
-    // The session of an "ok" answer; nothing without a non-empty access token.
+    // The session of an "ok" answer; nothing without a well-formed access
+    // token, or with a refresh token that is neither empty nor well-formed
+    // (BWSession::isWellFormedToken): such a page decides nothing.
     static std::optional<WebSession> parse(const QVariantMap& answer);
 };
 

@@ -190,6 +190,26 @@ private Q_SLOTS:
         QCOMPARE(m_fake->requestCount(), 0);
     }
 
+    // A token that could end the header early is never put into one, wherever
+    // the store got it from.
+    void aTokenThatIsNotWellFormedIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("CR LF") << "tok\r\nX-Injected: 1";
+        QTest::newRow("LF") << "tok\nX-Injected: 1";
+        QTest::newRow("beyond ASCII") << "t\u00f6k";
+    }
+    void aTokenThatIsNotWellFormedIsNeverSent()
+    {
+        QFETCH(QString, token);
+        BWSession session = *m_store->load();
+        session.accessToken = token;
+        m_store->save(session);
+        const Outcome outcome = run(makeClient()->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
+        QVERIFY(outcome.isError(BWDataError::signedOut()));
+        QCOMPARE(m_fake->requestCount(), 0);
+    }
+
     void closedPortIsOfflineAtOnce()
     {
         QTcpServer probe;

@@ -236,6 +236,10 @@ private Q_SLOTS:
         QTest::newRow("no access token") << QJsonObject{{"refresh_token", "r"}};
         QTest::newRow("empty access token") << QJsonObject{{"access_token", ""}};
         QTest::newRow("user not an object") << QJsonObject{{"access_token", "a.b.c"}, {"user", "me"}};
+        QTest::newRow("access token with CR LF") << QJsonObject{{"access_token", "a.b.c\r\nX-Injected: 1"}};
+        QTest::newRow("access token beyond ASCII") << QJsonObject{{"access_token", "a.b.c\u00e9"}};
+        QTest::newRow("refresh token with CR LF")
+            << QJsonObject{{"access_token", "a.b.c"}, {"refresh_token", "r\r\nX-Injected: 1"}};
     }
 
     void undecodableReplies()

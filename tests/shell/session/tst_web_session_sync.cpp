@@ -319,6 +319,32 @@ private Q_SLOTS:
             QVERIFY(m_changes.first() == saved);
     }
 
+    // A page session with a token that could not sign a request is neither
+    // stored nor taken as a sign-out: the store keeps what it had.
+    void aPageTokenThatIsNotWellFormedDecidesNothing_data()
+    {
+        QTest::addColumn<QVariantMap>("answer");
+        QVariantMap lineBreak = signedIn(QStringLiteral("page\r\nX-Injected: 1"), QStringLiteral("usr_a"), 5);
+        QVariantMap refreshLineBreak = signedIn(QStringLiteral("page-token"), QStringLiteral("usr_a"), 5);
+        refreshLineBreak.insert(QStringLiteral("refresh"), QStringLiteral("r\nX: 1"));
+        QVariantMap surrogate =
+            signedIn(QStringLiteral("page") + QChar(0xdc00), QStringLiteral("usr_a"), 5);
+        QTest::newRow("access token with CR LF") << lineBreak;
+        QTest::newRow("refresh token with LF") << refreshLineBreak;
+        QTest::newRow("unpaired surrogate") << surrogate;
+    }
+    void aPageTokenThatIsNotWellFormedDecidesNothing()
+    {
+        QFETCH(QVariantMap, answer);
+        const BWSession before = session("old", "usr_a", 1, BWSession::Origin::web);
+        m_store->save(before);
+        m_page->readAnswer = answer;
+        auto sync = make();
+        await(sync->syncNow());
+        QCOMPARE(m_store->load(), std::optional(before));
+        QVERIFY(m_changes.isEmpty());
+    }
+
     void newerNativeSessionIsPushedAndConfirmed()
     {
         const BWSession native = session("renewed", "usr_a", 1'700'000'000.5, BWSession::Origin::native);

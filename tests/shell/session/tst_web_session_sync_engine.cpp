@@ -2,9 +2,11 @@
 // the page reaches the store, a renewed session reaches the page's storage,
 // and a sign-out in the page empties the store.
 
+#include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/shell/session/WebSessionSync.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
 #include "platform/UserDefaults.h"
+#include "support/Outcome.h"
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
 #include "tools/fake-service/Fixture.h"
@@ -107,6 +109,34 @@ private Q_SLOTS:
         QVERIFY(!store->load());
         QCOMPARE(changes.size(), 2);
         QVERIFY(!changes.last());
+    }
+
+    // A session the page stored with a line break in its token (a broken
+    // web app or a script in its origin): the sync keeps it out of the store,
+    // and no request to the service carries a header line of its making.
+    void aTokenWithALineBreakNeverReachesTheService()
+    {
+        auto store = std::make_shared<BWMemorySessionStore>();
+        auto* page = new WebEngineSessionPage(m_page.get());
+        WebSessionSync::Options options;
+        options.subscribeToMessages = [](auto) {};
+        WebSessionSync sync(page, store, options);
+        sync.start();
+        eval(QStringLiteral("(localStorage.setItem('bw.auth.state.v1', JSON.stringify({"
+                            "session: {access_token: 'tok\\r\\nX-Injected: 1', refresh_token: 'rt_1'},"
+                            "user: {id: 'usr_4b7e1f20'}, updated_at: Date.now()})), 0)"));
+        QCOMPARE(stored().value("session").toObject().value("access_token").toString(),
+                 QStringLiteral("tok\r\nX-Injected: 1"));
+        const auto synced = sync.syncNow();
+        QTRY_VERIFY(synced->isFinished());
+
+        m_fake->clearRequests();
+        auto client = std::make_shared<BrindlewickAPI>(m_fake->apiUrl(), makeURLSession(), store, std::nullopt);
+        const Outcome outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
+        for (const auto& request : m_fake->requests())
+            QVERIFY2(!request.hasHeader("X-Injected"), request.target.constData());
+        QVERIFY(!store->load());
+        QVERIFY2(outcome.isError(BWDataError::signedOut()), qPrintable(outcome.describe()));
     }
 };
 
