@@ -69,6 +69,8 @@ QCoro::Task<DesktopNotifications::Answer> DesktopNotifications::requestAuthoriza
         Answer refused{false, describe(reply)};
         co_return refused;
     }
+    const QList<QVariant> arguments = reply.arguments();
+    m_bodyMarkup = !arguments.isEmpty() && arguments.first().toStringList().contains(QStringLiteral("body-markup"));
     m_authorization = Authorization::Authorized;
     co_return Answer{true, QString()};
 }
@@ -84,8 +86,8 @@ QCoro::Task<DesktopNotifications::Posted> DesktopNotifications::add(Notification
         hints.insert(QStringLiteral("sound-name"), soundName);
     const QStringList actions{defaultAction, tr("Open")};
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, QStringLiteral("Notify"));
-    call << QStringLiteral("Brindlewick") << quint32(0) << desktopEntry << escaped(request.title)
-         << escaped(request.body) << actions << hints << qint32(-1);
+    call << QStringLiteral("Brindlewick") << quint32(0) << desktopEntry << request.title
+         << (m_bodyMarkup ? escaped(request.body) : request.body) << actions << hints << qint32(-1);
     const QDBusPendingCall pending = m_bus.asyncCall(call, CallTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (!guard)

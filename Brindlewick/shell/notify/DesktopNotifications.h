@@ -26,8 +26,10 @@ struct NotificationRequest {
 // The protocol has no permission of its own: the application counts as
 // authorised once a server has answered, and as undetermined until then (and
 // again after a server stopped answering), so that the next post asks anew.
-// Titles and bodies are escaped, since servers may read them as markup. Every
-// notification carries one action, the default, labelled "Open".
+// The title is the protocol's summary, plain text, and goes as it is; the body
+// is escaped only for a server that reads it as markup (it advertises
+// "body-markup" in its capabilities). Every notification carries one action,
+// the default, labelled "Open".
 //
 // Answers (ActionInvoked) are taken only for notifications this object
 // posted, and only from the very server connection that accepted them;
@@ -63,6 +65,7 @@ public:
 
     Authorization authorization() const { return m_authorization; }
     // Asks the bus for a notification server; granted when one answers.
+    // Its capabilities are remembered for the posts that follow.
     QCoro::Task<Answer> requestAuthorization();
     // Shows the request at once.
     QCoro::Task<Posted> add(NotificationRequest request);
@@ -90,5 +93,7 @@ private:
 
     QDBusConnection m_bus;
     Authorization m_authorization = Authorization::NotDetermined;
+    // The server that answered last reads bodies as markup.
+    bool m_bodyMarkup = false;
     QHash<quint32, Open> m_open;
 };

@@ -24,6 +24,16 @@ QString NotificationService::resolvedTitle(const QString& title)
     return trimmed.isEmpty() ? QStringLiteral("Brindlewick") : trimmed;
 }
 
+QString NotificationService::clipped(const QString& text, qsizetype maximum)
+{
+    if (text.size() <= maximum)
+        return text;
+    qsizetype kept = maximum - 1;
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.first(kept) + QChar(0x2026);
+}
+
 std::optional<QString> NotificationService::sanitizedPath(const std::optional<QString>& path, const QUrl& appURL)
 {
     if (!path)
@@ -60,8 +70,8 @@ void NotificationService::post(const QString& title, const QString& body, const 
 {
     NotificationRequest request;
     request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    request.title = resolvedTitle(title);
-    request.body = body.trimmed();
+    request.title = clipped(resolvedTitle(title), MaximumTitleLength);
+    request.body = clipped(body.trimmed(), MaximumBodyLength);
     request.categoryIdentifier = categoryIdentifier;
     if (const std::optional<QString> accepted = sanitizedPath(path, currentAppURL()))
         request.userInfo.insert(pathKey, *accepted);

@@ -54,9 +54,17 @@ public:
     bool hasRegisteredCategory() const { return m_categoryRegistered; }
     void post(const QString& title, const QString& body, const std::optional<QString>& path) override;
 
+    // The longest title and body handed to the server, in UTF-16 code units;
+    // a longer text is cut and ends in "…".
+    static constexpr qsizetype MaximumTitleLength = 256;
+    static constexpr qsizetype MaximumBodyLength = 4096;
+
     // The title trimmed of whitespace and newlines; "Brindlewick" when nothing
     // is left.
     static QString resolvedTitle(const QString& title);
+    // `text` when it has at most `maximum` code units; else its start, never
+    // half of a surrogate pair, and "…", `maximum` code units at most.
+    static QString clipped(const QString& text, qsizetype maximum);
     // The trimmed path when it begins with one "/", holds no backslash and
     // stays on the host of `appURL` once resolved against it; else nothing.
     static std::optional<QString> sanitizedPath(const std::optional<QString>& path, const QUrl& appURL);

@@ -56,13 +56,14 @@ public:
     QList<Call> calls;
     int capabilityRequests = 0;
     QString failNotifyWith;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
+                             QStringLiteral("sound")};
 
 public Q_SLOTS:
     QStringList GetCapabilities()
     {
         ++capabilityRequests;
-        return {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup"),
-                QStringLiteral("sound")};
+        return capabilities;
     }
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
@@ -159,42 +160,85 @@ private Q_SLOTS:
 
     void titleAndBodyAsTheServerGetsThem_data()
     {
+        QTest::addColumn<bool>("bodyMarkup"); // the server reads bodies as markup
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("shownBody");
-        QTest::newRow("plain") << "Capture saved"
+        QTest::newRow("plain") << true << "Capture saved"
                                << "It's being filed now."
                                << "Capture saved"
                                << "It's being filed now.";
-        QTest::newRow("trimmed") << "  \n Standup moved\t\n"
+        QTest::newRow("trimmed") << true << "  \n Standup moved\t\n"
                                  << "\n  at 10:30  \n"
                                  << "Standup moved"
                                  << "at 10:30";
-        QTest::newRow("blank title") << " \n\t "
+        QTest::newRow("blank title") << true << " \n\t "
                                      << ""
                                      << "Brindlewick"
                                      << "";
-        QTest::newRow("empty title") << ""
+        QTest::newRow("empty title") << true << ""
                                      << "body"
                                      << "Brindlewick"
                                      << "body";
-        QTest::newRow("markup is escaped")
-            << "Q&A <b>now</b>"
+        // The summary is plain text in the protocol: it goes as written.
+        QTest::newRow("markup in the body is escaped, the title is plain")
+            << true << "Q&A <b>now</b>"
             << "<a href=\"https://evil.example/\">x</a> & <img src=y>"
-            << "Q&amp;A &lt;b&gt;now&lt;/b&gt;"
+            << "Q&A <b>now</b>"
             << "&lt;a href=\"https://evil.example/\"&gt;x&lt;/a&gt; &amp; &lt;img src=y&gt;";
-        QTest::newRow("entities are not trusted") << "&amp;"
+        QTest::newRow("entities are not trusted") << true << "&amp;"
                                                   << "&lt;"
-                                                  << "&amp;amp;"
+                                                  << "&amp;"
                                                   << "&amp;lt;";
+        QTest::newRow("a server without markup gets the body as written")
+            << false << "Q&A"
+            << "Tom & Jerry <3"
+            << "Q&A"
+            << "Tom & Jerry <3";
     }
     void titleAndBodyAsTheServerGetsThem()
+    {
+        QFETCH(bool, bodyMarkup);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QString, summary);
+        QFETCH(QString, shownBody);
+        if (!bodyMarkup)
+            m_server->capabilities.removeAll(QStringLiteral("body-markup"));
+        const FakeNotificationServer::Call call = postOne(title, body, std::nullopt);
+        QCOMPARE(call.summary, summary);
+        QCOMPARE(call.body, shownBody);
+    }
+
+    // The page's title and body can be of any length: the server gets a
+    // bounded call, cut where no character is split.
+    void longTextsAreCut_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("shownBody");
+        const QString pair = QStringLiteral("\U0001F600"); // two code units
+        const qsizetype title = NotificationService::MaximumTitleLength;
+        const qsizetype body = NotificationService::MaximumBodyLength;
+        QTest::newRow("at the limits") << QString(title, u't') << QString(body, u'b') << QString(title, u't')
+                                       << QString(body, u'b');
+        QTest::newRow("sixteen million characters")
+            << QString(title + 1, u't') << QString(16 * 1024 * 1024, u'b')
+            << QString(title - 1, u't') + QChar(0x2026) << QString(body - 1, u'b') + QChar(0x2026);
+        // The cut falls between the two halves of a pair: the pair goes.
+        QTest::newRow("no half of a pair") << pair.repeated(title) << pair.repeated(body)
+                                           << pair.repeated((title - 2) / 2) + QChar(0x2026)
+                                           << pair.repeated((body - 2) / 2) + QChar(0x2026);
+    }
+    void longTextsAreCut()
     {
         QFETCH(QString, title);
         QFETCH(QString, body);
         QFETCH(QString, summary);
         QFETCH(QString, shownBody);
+        m_server->capabilities.removeAll(QStringLiteral("body-markup"));
         const FakeNotificationServer::Call call = postOne(title, body, std::nullopt);
         QCOMPARE(call.summary, summary);
         QCOMPARE(call.body, shownBody);
