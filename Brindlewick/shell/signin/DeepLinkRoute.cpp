@@ -7,9 +7,16 @@ namespace {
 
 const QString kScheme = QStringLiteral("brindlewick");
 
+// Controls, and the format characters that hide text or turn it around
+// (U+200B, U+202E …).
+bool isControlOrFormat(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+}
+
 bool isUnsafeInSegment(QChar c)
 {
-    return c.isSpace() || c.category() == QChar::Other_Control || c == u'/' || c == u'\\';
+    return c.isSpace() || isControlOrFormat(c) || c == u'/' || c == u'\\';
 }
 
 bool isDotSegment(QStringView piece)
@@ -47,7 +54,7 @@ std::optional<QString> captureMode(const DeepLinkRoute::Components& parts)
 std::optional<DeepLinkRoute::Components> DeepLinkRoute::components(const QString& link)
 {
     for (const QChar c : link) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || isControlOrFormat(c))
             return std::nullopt;
     }
     const qsizetype colon = link.indexOf(u':');

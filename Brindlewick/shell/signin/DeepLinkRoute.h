@@ -25,7 +25,7 @@ struct DeepLinkRoute {
 
     // The raw pieces of a link; none when the text is not
     // scheme ":" ["//" authority] path ["?" query] ["#" fragment] or holds a
-    // space or control character.
+    // space, control or format character.
     struct Components {
         QString scheme;
         QString host;
@@ -36,8 +36,9 @@ struct DeepLinkRoute {
     static std::optional<Components> components(const QString& link);
 
     // The link's segments as written (still percent-encoded), "." and ".."
-    // dropped; none when a segment decodes to white space, a control
-    // character, "/" or a backslash, or does not decode at all.
+    // dropped; none when a segment decodes to white space, a control or
+    // format character (U+200B, U+202E …), "/" or a backslash, or does not
+    // decode at all.
     static std::optional<QStringList> segments(const Components& parts);
 
     // "?query" then "#fragment", each only when not empty.

@@ -78,6 +78,17 @@ private Q_SLOTS:
                                            << "none";
         QTest::newRow("escaped control") << "brindlewick://nav/a%7Fb"
                                          << "none";
+        // Format characters hide or reorder what the user reads.
+        QTest::newRow("escaped right-to-left override") << "brindlewick://nav/a%E2%80%AEb"
+                                                        << "none";
+        QTest::newRow("escaped zero-width space") << "brindlewick://nav/a%E2%80%8Bb"
+                                                  << "none";
+        QTest::newRow("escaped byte order mark") << "brindlewick://nav/a%EF%BB%BFb"
+                                                 << "none";
+        QTest::newRow("raw right-to-left override") << QStringLiteral("brindlewick://nav/a\u202Eb")
+                                                    << "none";
+        QTest::newRow("raw zero-width space") << QStringLiteral("brindlewick://nav/a\u200Bb")
+                                              << "none";
         QTest::newRow("malformed escape") << "brindlewick://nav/a%zz"
                                           << "none";
         QTest::newRow("escape that is not UTF-8") << "brindlewick://nav/a%FF"
