@@ -98,7 +98,15 @@ DBusMenuItemPropertiesList DBusMenu::GetGroupProperties(const QList<int>& ids, c
 
 QDBusVariant DBusMenu::GetProperty(int id, const QString& name)
 {
-    return QDBusVariant(properties(id, {name}).value(name));
+    const QVariantMap found = properties(id, {name});
+    if (!found.contains(name)) {
+        // A variant holding nothing cannot be sent: without an error the
+        // caller would wait for an answer that never comes.
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no property %1 on item %2").arg(name).arg(id));
+        return QDBusVariant(QString());
+    }
+    return QDBusVariant(found.value(name));
 }
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)

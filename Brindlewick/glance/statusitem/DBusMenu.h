@@ -3,13 +3,14 @@
 #include "Brindlewick/glance/statusitem/StatusItemTypes.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 
 // A flat menu exported as com.canonical.dbusmenu, so the desktop's panel
 // draws the status item's menu itself. Entries are fixed once exported but
 // for their shortcuts, which `aboutToShow` lets the owner bring up to date;
 // a "clicked" event on an entry emits `triggered` with its id.
-class DBusMenu : public QObject {
+class DBusMenu : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -42,6 +43,8 @@ public:
 public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout);
     DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);
+    // The value of an item's property; an InvalidArgs error for an item or
+    // a property that does not exist.
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
     QList<int> EventGroup(const DBusMenuEventList& events);
