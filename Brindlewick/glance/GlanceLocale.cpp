@@ -26,9 +26,24 @@ QString fromICU(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// The locale's full language tag: language, script and territory, so that
+// sr-Latn-RS keeps its Latin script and uz-Cyrl-UZ its Cyrillic one (the
+// short name drops the script).
+QByteArray languageTag(const QLocale& locale)
+{
+    QStringList parts{QLocale::languageToCode(locale.language())};
+    if (locale.script() != QLocale::AnyScript)
+        parts.append(QLocale::scriptToCode(locale.script()));
+    if (locale.territory() != QLocale::AnyTerritory)
+        parts.append(QLocale::territoryToCode(locale.territory()));
+    return parts.join(u'-').toLatin1();
+}
+
 icu::Locale toICU(const QLocale& locale)
 {
-    return icu::Locale(locale.name().toLatin1().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale icuLocale = icu::Locale::forLanguageTag(languageTag(locale).constData(), status);
+    return U_SUCCESS(status) ? icuLocale : icu::Locale(locale.name().toLatin1().constData());
 }
 
 // ICU's zone of the same name; a zone ICU does not know (an offset-only
@@ -49,7 +64,7 @@ QString cachedPattern(const QString& skeleton, const QLocale& locale)
 {
     static QMutex lock;
     static QHash<QString, QString> patterns;
-    const QString key = locale.name() + u'|' + skeleton;
+    const QString key = QString::fromLatin1(languageTag(locale)) + u'|' + skeleton;
     QMutexLocker locker(&lock);
     if (const auto found = patterns.constFind(key); found != patterns.constEnd())
         return *found;

@@ -248,6 +248,11 @@ private Q_SLOTS:
                                      << "14:30";
         QTest::newRow("en_AU lower-case marker") << "en_AU" << at(14, 30) << "2:30"
                                                  << "2:30 pm";
+        // Around the night the clocks go forward in Berlin (02:00 becomes 03:00).
+        QTest::newRow("en_GB before the change") << "en_GB" << Instant::fromSecondsSince1970(1774745940) << "01:59"
+                                                 << "01:59";
+        QTest::newRow("en_GB after the change") << "en_GB" << Instant::fromSecondsSince1970(1774747800) << "03:30"
+                                                << "03:30";
     }
 
     void timeTextFollowsTheLocale()
@@ -283,6 +288,17 @@ private Q_SLOTS:
         QTest::newRow("en_US late evening") << "en_US" << at(23, 30) << "WEDNESDAY \u00B7 DEC 16";
         // Upper case by the locale's rules: the Turkish dotted capital I.
         QTest::newRow("tr_TR Monday") << "tr_TR" << morning.addingSeconds(-2 * 86400) << "PAZARTES\u0130 \u00B7 14 ARA";
+        QTest::newRow("en_GB midnight") << "en_GB" << at(0, 0) << "WEDNESDAY \u00B7 16 DEC";
+        // The day the clocks go forward: 03:30 summer time is still the 29th.
+        QTest::newRow("en_GB daylight-saving day")
+            << "en_GB" << Instant::fromSecondsSince1970(1774747800) << "SUNDAY \u00B7 29 MAR";
+        // Locales written in more than one script keep theirs.
+        QTest::newRow("sr_Latn_RS") << "sr_Latn_RS" << morning << "SREDA \u00B7 16 DEC";
+        QTest::newRow("sr_Cyrl_RS") << "sr_Cyrl_RS" << morning
+                                    << "\u0421\u0420\u0415\u0414\u0410 \u00B7 16 \u0414\u0415\u0426";
+        QTest::newRow("uz_Cyrl_UZ") << "uz_Cyrl_UZ" << morning
+                                    << "\u0427\u041E\u0420\u0428\u0410\u041D\u0411\u0410 \u00B7 16 \u0414\u0415\u041A";
+        QTest::newRow("uz_Latn_UZ") << "uz_Latn_UZ" << morning << "CHORSHANBA \u00B7 16-DEK";
     }
 
     void dateHeaderUpperCasedWithoutFullStops()

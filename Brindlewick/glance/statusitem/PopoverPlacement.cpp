@@ -76,8 +76,9 @@ QPoint logicalPoint(QPoint device, const QList<ScreenScale>& screens)
 {
     for (const ScreenScale& screen : screens) {
         const QPoint origin = screen.geometry.topLeft();
-        const QRect deviceArea(origin, QSize(int(std::lround(screen.geometry.width() * screen.devicePixelRatio)),
-                                             int(std::lround(screen.geometry.height() * screen.devicePixelRatio))));
+        const QRect deviceArea(origin,
+                               QSize(int(std::lround(screen.geometry.width() * screen.devicePixelRatio)),
+                                     int(std::lround(screen.geometry.height() * screen.devicePixelRatio))));
         if (!deviceArea.contains(device))
             continue;
         const QPoint offset = device - origin;

@@ -88,10 +88,12 @@ private Q_SLOTS:
         const QRect screen(0, 0, 1000, 1000);
         const QRect topPanel(0, 30, 1000, 970);
         const QRect bottomPanel(0, 0, 1000, 970);
-        QTest::newRow("top panel, middle") << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400);
+        QTest::newRow("top panel, middle")
+            << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400);
         QTest::newRow("top panel, right corner")
             << glance << QPoint(990, 15) << screen << topPanel << QRect(640, 30, 360, 400);
-        QTest::newRow("top panel, left corner") << glance << QPoint(5, 15) << screen << topPanel << QRect(0, 30, 360, 400);
+        QTest::newRow("top panel, left corner")
+            << glance << QPoint(5, 15) << screen << topPanel << QRect(0, 30, 360, 400);
         QTest::newRow("bottom panel") << glance << QPoint(500, 990) << screen << bottomPanel
                                       << QRect(320, 570, 360, 400);
         QTest::newRow("bottom panel, short glance")
@@ -102,15 +104,13 @@ private Q_SLOTS:
                                      << QRect(610, 300, 360, 400);
         QTest::newRow("second screen") << glance << QPoint(1500, 10) << QRect(1000, 0, 800, 630)
                                        << QRect(1000, 30, 800, 600) << QRect(1320, 30, 360, 400);
-        QTest::newRow("grown past a 1080 px screen") << QSize(360, 1489) << QPoint(1800, 10)
-                                                     << QRect(0, 0, 1920, 1080) << QRect(0, 27, 1920, 1053)
-                                                     << QRect(1560, 27, 360, 1053);
-        QTest::newRow("1366x768 at 125 %, top panel") << QSize(360, 620) << QPoint(1000, 10)
-                                                      << QRect(0, 0, 1093, 614) << QRect(0, 26, 1093, 588)
-                                                      << QRect(733, 26, 360, 588);
-        QTest::newRow("1920x1080 at 200 %, bottom panel") << QSize(360, 620) << QPoint(900, 530)
-                                                          << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 516)
-                                                          << QRect(600, 0, 360, 516);
+        QTest::newRow("grown past a 1080 px screen") << QSize(360, 1489) << QPoint(1800, 10) << QRect(0, 0, 1920, 1080)
+                                                     << QRect(0, 27, 1920, 1053) << QRect(1560, 27, 360, 1053);
+        QTest::newRow("1366x768 at 125 %, top panel") << QSize(360, 620) << QPoint(1000, 10) << QRect(0, 0, 1093, 614)
+                                                      << QRect(0, 26, 1093, 588) << QRect(733, 26, 360, 588);
+        QTest::newRow("1920x1080 at 200 %, bottom panel")
+            << QSize(360, 620) << QPoint(900, 530) << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 516)
+            << QRect(600, 0, 360, 516);
         QTest::newRow("600 px screen") << QSize(360, 620) << QPoint(400, 10) << QRect(0, 0, 800, 600)
                                        << QRect(0, 24, 800, 576) << QRect(220, 24, 360, 576);
     }
@@ -180,15 +180,16 @@ private Q_SLOTS:
             QCOMPARE(frame.top(), click.y() + 4);
         QWidget* field = m_tray->view()->captureField();
         const QRect fieldFrame(field->mapToGlobal(QPoint(0, 0)), field->size());
-        QVERIFY2(frame.contains(fieldFrame), qPrintable(QStringLiteral("field %1,%2 %3x%4 in %5,%6 %7x%8")
-                                                            .arg(fieldFrame.x())
-                                                            .arg(fieldFrame.y())
-                                                            .arg(fieldFrame.width())
-                                                            .arg(fieldFrame.height())
-                                                            .arg(frame.x())
-                                                            .arg(frame.y())
-                                                            .arg(frame.width())
-                                                            .arg(frame.height())));
+        QVERIFY2(frame.contains(fieldFrame),
+                 qPrintable(QStringLiteral("field %1,%2 %3x%4 in %5,%6 %7x%8")
+                                .arg(fieldFrame.x())
+                                .arg(fieldFrame.y())
+                                .arg(fieldFrame.width())
+                                .arg(fieldFrame.height())
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())));
     }
 
     // An overfull day on the screen this runs on (a 600 px offscreen screen,
@@ -214,13 +215,14 @@ private Q_SLOTS:
         const QRect area = available();
         m_tray->show(QPoint(area.right() - 40, area.top() + 2));
         const QRect frame = m_tray->popover()->geometry();
-        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                      .arg(frame.x())
-                                                      .arg(frame.y())
-                                                      .arg(frame.width())
-                                                      .arg(frame.height())
-                                                      .arg(area.width())
-                                                      .arg(area.height())));
+        QVERIFY2(area.contains(frame),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(area.width())
+                                .arg(area.height())));
         TodayGlanceView* view = m_tray->view();
         QVERIFY(view->scrollArea()->verticalScrollBar()->maximum() > 0);
         QWidget* field = view->captureField();

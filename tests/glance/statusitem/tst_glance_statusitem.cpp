@@ -273,7 +273,8 @@ private Q_SLOTS:
                                  << QStringList{QStringLiteral("Control"), QStringLiteral("Alt"),
                                                 QStringLiteral("space")};
         QTest::newRow("recorded") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)
-                                  << QStringList{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("k")};
+                                  << QStringList{QStringLiteral("Control"), QStringLiteral("Shift"),
+                                                 QStringLiteral("k")};
         QTest::newRow("none") << QKeySequence() << QStringList();
     }
 

@@ -597,8 +597,9 @@ private Q_SLOTS:
                                view.meetingCard()->findChild<GlanceEyebrow*>()->text(),
                                view.todaySection()->rows().at(2)->meta()->text()};
         };
-        QCOMPARE(shown(), (QStringList{QStringLiteral("WEDNESDAY · DEC 16"), QStringLiteral("Good morning."),
-                                       QStringLiteral("NEXT · ZOOM · 11:30"), QStringLiteral("12:00 PM")}));
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("WEDNESDAY · DEC 16"), QStringLiteral("Good morning."),
+                              QStringLiteral("NEXT · ZOOM · 11:30"), QStringLiteral("12:00 PM")}));
         m_clock->setTimeZone(QTimeZone(zone));
         m_model->tick();
         render(view, QStringLiteral("zone-%1").arg(QString::fromLatin1(zone).replace(u'/', u'-')));
