@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
@@ -71,6 +72,13 @@ void showMainWindowAt(const std::optional<QString>& path)
         coordinator.mainWindow().navigate(*path);
 }
 
+// The main menu, once the launch has built it.
+QPointer<MainMenu>& installedMainMenu()
+{
+    static QPointer<MainMenu> menu;
+    return menu;
+}
+
 // The settings window behind the coordinator's seam.
 class SettingsSeam final : public SettingsWindowControlling {
 public:
@@ -96,6 +104,10 @@ SettingsWindowController::Hooks settingsHooks()
         QDesktopServices::openUrl(QUrl::fromLocalFile(autostart));
     };
     // The settings window raises and activates itself.
+    hooks.windowMade = [](QWidget* window) {
+        if (installedMainMenu())
+            installedMainMenu()->attachTo(window);
+    };
     return hooks;
 }
 
@@ -222,7 +234,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         return std::make_unique<DockController>(std::move(hooks));
     };
     wiring.makeUpdater = [] { return std::make_unique<UpdaterSeam>(); };
-    wiring.buildMainMenu = [] { buildMainMenu(mainMenuShell()); };
+    wiring.buildMainMenu = [] { installedMainMenu() = buildMainMenu(mainMenuShell()); };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;
 }

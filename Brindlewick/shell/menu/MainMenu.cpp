@@ -32,6 +32,8 @@ MainMenu::MainMenu(MenuShell shell, platform::UserDefaults& defaults, QObject* p
     , m_mainWindow(shell.mainWindow)
 {
     build();
+    connect(&m_actions, &MenuActions::windowMade, this, &MainMenu::attachTo);
+    validateAll();
 }
 
 MainMenu::~MainMenu()
@@ -52,7 +54,11 @@ QAction* MainMenu::add(QMenu* menu, const QString& text, MenuCommand command, co
         action->setShortcut(key);
     if (data.isValid())
         action->setData(data);
-    connect(action, &QAction::triggered, this, [this, action] { m_actions.perform(action); });
+    connect(action, &QAction::triggered, this, [this, action] {
+        m_actions.perform(action);
+        validateAll();
+    });
+    m_items.append(action);
     return action;
 }
 
@@ -153,6 +159,22 @@ void MainMenu::install()
     m_bar->show();
 }
 
+void MainMenu::attachTo(QWidget* window)
+{
+    if (window)
+        window->addActions(m_items);
+}
+
+void MainMenu::validateAll()
+{
+    if (!m_bar)
+        return;
+    for (QAction* action : m_bar->actions()) {
+        if (QMenu* menu = action->menu())
+            m_actions.validateMenu(menu);
+    }
+}
+
 QAction* MainMenu::item(const QString& name, const QVariant& data) const
 {
     for (QAction* action : m_bar->findChildren<QAction*>(name)) {
@@ -177,6 +199,7 @@ MainMenu* buildMainMenu(MenuShell shell)
     QTimer::singleShot(0, menu, [menu] {
         menu->install();
         menu->actions().restorePageZoom();
+        menu->validateAll();
     });
     return menu;
 }

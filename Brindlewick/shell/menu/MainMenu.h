@@ -14,8 +14,10 @@ class UserDefaults;
 // The application's main menu: App, File, Edit, View, Go, Window and Help,
 // a menu bar across the top of the main window, with Ctrl where the
 // original layout has the command key. Built once; afterwards only the page
-// zoom, the enabled items (checked each time a menu is about to show) and
-// the capture hint of File ▸ Quick Capture change.
+// zoom, the enabled items (checked when a menu is about to show and after
+// every command, so that a key never meets a stale item) and the capture
+// hint of File ▸ Quick Capture change. Its keys work in the main window and
+// in the windows attached to it (settings, About).
 class MainMenu : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,10 @@ public:
 
     // Puts the menu bar into the main window, once there is one.
     void install();
+    // The menu's keys work in `window` too, while it is the active window.
+    void attachTo(QWidget* window);
+    // Sets every item's enabled state as it stands now.
+    void validateAll();
 
     // An item by its command's name ("zoomIn", "goTo"…) and, for items that
     // share a command, its data; none when there is no such item.
@@ -41,6 +47,7 @@ private:
 
     MenuActions m_actions;
     QPointer<QMenuBar> m_bar;
+    QList<QAction*> m_items;
     std::function<QWidget*()> m_mainWindow;
 };
 

@@ -77,6 +77,7 @@ void MenuActions::showAbout()
         const AboutContent content =
             AboutContent::fromInfo(platform::InfoDictionary::main(), m_shell.fallbackVersion());
         m_about = new AboutPanel(content);
+        Q_EMIT windowMade(m_about);
     }
     // Brought to the front itself: activating the application here would
     // raise the main window over it.

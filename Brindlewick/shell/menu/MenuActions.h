@@ -9,6 +9,7 @@
 #include "Brindlewick/shell/menu/AboutPanel.h"
 class QAction;
 class QMenu;
+class QWidget;
 namespace platform {
 class UserDefaults;
 }
@@ -65,6 +66,11 @@ public:
     double pageZoom() const;
 
     AboutPanel* aboutPanel() const { return m_about; }
+
+Q_SIGNALS:
+    // A window of the menu's own was made (the About panel), which the
+    // menu's keys should reach as well.
+    void windowMade(QWidget* window);
 
 private:
     MenuShell m_shell;

@@ -97,6 +97,8 @@ void SettingsWindowController::makeWindow()
     connect(activation, &platform::ActivationObserver::becameActive, model, &LoginItemModel::refreshStatus);
 
     m_window = window;
+    if (m_hooks.windowMade)
+        m_hooks.windowMade(window);
     centre();
 }
 

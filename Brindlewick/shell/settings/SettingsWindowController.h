@@ -29,6 +29,8 @@ public:
         std::function<void()> activateApplication;
         // The login item the form switches (the application's own when empty).
         std::function<std::unique_ptr<platform::LoginItem>()> makeLoginItem;
+        // Told of the window once it is made (the main menu lends it its keys).
+        std::function<void(QWidget*)> windowMade;
     };
 
     explicit SettingsWindowController(Hooks hooks, QObject* parent = nullptr);

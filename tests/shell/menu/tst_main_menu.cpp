@@ -377,6 +377,58 @@ private Q_SLOTS:
         m_window->hide();
     }
 
+    // Seen: View opened at zoom 1 and closed, Ctrl+= to 1.15, then Ctrl+0
+    // did nothing, its item still disabled from when the menu was open.
+    void keysFollowTheZoomWithoutAMenuOpening()
+    {
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QMenu* view = m_menu->menu(QStringLiteral("View"));
+        Q_EMIT view->aboutToShow();
+        Q_EMIT view->aboutToHide();
+        QTest::keyClick(m_window.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(m_view->zoomFactor(), 1.15);
+        QTest::keyClick(m_window.get(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(m_view->zoomFactor(), 1.0);
+        QVERIFY(!m_menu->item(QStringLiteral("actualSize"))->isEnabled());
+        // Up to the largest step and back down, by keys alone.
+        for (int n = 0; n < 20; ++n)
+            QTest::keyClick(m_window.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(m_view->zoomFactor(), 3.0);
+        QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(m_view->zoomFactor() < 3.0);
+        m_window->hide();
+    }
+
+    void theMenusKeysReachTheSettingsAndAboutWindows_data()
+    {
+        QTest::addColumn<bool>("about");
+        QTest::newRow("settings") << false;
+        QTest::newRow("About") << true;
+    }
+    void theMenusKeysReachTheSettingsAndAboutWindows()
+    {
+        QFETCH(bool, about);
+        QWidget settings;
+        QWidget* window = &settings;
+        if (about) {
+            m_menu->item(QStringLiteral("showAbout"))->trigger();
+            window = m_menu->actions().aboutPanel();
+        } else {
+            m_menu->attachTo(&settings);
+            settings.show();
+            settings.activateWindow();
+        }
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        m_log.clear();
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_log, (QStringList{QStringLiteral("settings"), QStringLiteral("command new-task")}));
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+    }
+
     void editCommandsReachTheFocusedField()
     {
         auto* field = new QLineEdit(QStringLiteral("draft note"), m_window.get());
