@@ -105,13 +105,15 @@ public:
     bool allow = true;
     bool holdPermission = false;
     bool failStart = false;
+    bool failed = false;
     std::optional<RecordedAudio> result;
     int permissionRequests = 0;
     int starts = 0;
     int stops = 0;
     int cancels = 0;
 
-    bool isRecording() const override { return recording; }
+    bool isRecording() const override { return recording && !failed; }
+    bool hasFailed() const override { return recording && failed; }
     double currentTime() const override { return time; }
     float level() override { return recording ? nextLevel : 0.0f; }
     QCoro::Task<bool> requestPermission() override
@@ -135,11 +137,16 @@ public:
         ++cancels;
         recording = false;
     }
-    std::optional<RecordedAudio> stop() override
+    // Answers at once: a failed recording without a result throws.
+    QCoro::Task<std::optional<RecordedAudio>> stop() override
     {
         ++stops;
+        const bool broken = recording && failed && !result;
         recording = false;
-        return result;
+        failed = false;
+        if (broken)
+            throw VoiceRecorderError();
+        co_return result;
     }
 
     void answer(bool allowed)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include <gst/pbutils/pbutils.h>
 #include <sys/stat.h>
 
@@ -93,6 +95,34 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
+struct StopOutcome {
+    bool done = false;
+    std::optional<RecordedAudio> recording;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<> collect(QCoro::Task<std::optional<RecordedAudio>> stop, std::shared_ptr<StopOutcome> outcome)
+{
+    try {
+        outcome->recording = co_await std::move(stop);
+    } catch (...) {
+        outcome->failure = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+// What a stop answers (or throws), waited for with the event loop running.
+std::optional<RecordedAudio> stopped(VoiceRecorder& recorder)
+{
+    auto outcome = std::make_shared<StopOutcome>();
+    collect(recorder.stop(), outcome);
+    if (!QTest::qWaitFor([&outcome] { return outcome->done; }, 30000))
+        throw std::runtime_error("the stop never ended");
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    return outcome->recording;
+}
+
 } // namespace
 
 // The recorder over GStreamer, with a test tone in place of the microphone.
@@ -156,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!recorder.isRecording());
         QCOMPARE(recorder.currentTime(), 0.0);
         QCOMPARE(recorder.level(), 0.0f);
-        QCOMPARE(recorder.stop(), std::nullopt);
+        QCOMPARE(stopped(recorder), std::nullopt);
         recorder.cancel();
         QVERIFY(!QDir(m_folder).exists() || filesIn(m_folder).isEmpty());
     }
@@ -176,7 +206,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(recorder.level() > 0.3f, 5000); // a sine at half volume is about -9 dB
         QTRY_VERIFY_WITH_TIMEOUT(recorder.currentTime() >= 1.0, 10000);
-        const std::optional<RecordedAudio> recording = recorder.stop();
+        const std::optional<RecordedAudio> recording = stopped(recorder);
         QVERIFY(recording);
         QVERIFY(!recorder.isRecording());
         QVERIFY(!QFile::exists(file));
@@ -211,7 +241,7 @@ private Q_SLOTS:
         const QString file = recorder.fileName();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.currentTime() > 0, 5000);
         QVERIFY(recorder.currentTime() < 0.5);
-        QCOMPARE(recorder.stop(), std::nullopt);
+        QCOMPARE(stopped(recorder), std::nullopt);
         QVERIFY(!QFile::exists(file));
     }
 
@@ -228,7 +258,7 @@ private Q_SLOTS:
         runFor(200);
         QVERIFY(recorder.currentTime() <= 0.8);
 
-        const std::optional<RecordedAudio> recording = recorder.stop();
+        const std::optional<RecordedAudio> recording = stopped(recorder);
         QVERIFY(recording);
         QVERIFY2(recording->duration > 0.7 && recording->duration <= 0.8,
                  qPrintable(QString::number(recording->duration)));
@@ -236,6 +266,39 @@ private Q_SLOTS:
         const std::optional<Discovered> discovered = discoverBytes(recording->data);
         QVERIFY(discovered);
         QVERIFY2(discovered->duration < 0.95, qPrintable(QString::number(discovered->duration)));
+    }
+
+    // The device fails after about 1.4 s (an element that errors on the
+    // streaming thread): the recording is no longer running, and a stop
+    // still answers a whole MP4 of what came before the failure.
+    void aDeviceErrorKeepsAWholeFileOfWhatCameBefore()
+    {
+        VoiceRecorder recorder(settings(toneSource + QStringLiteral(" ! identity error-after=60")));
+        recorder.start();
+        QVERIFY(!recorder.hasFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.hasFailed(), 10000);
+        QVERIFY(!recorder.isRecording());
+        const std::optional<RecordedAudio> recording = stopped(recorder);
+        QVERIFY(recording);
+        QVERIFY2(recording->duration > 1.0 && recording->duration < 2.0,
+                 qPrintable(QString::number(recording->duration)));
+        QVERIFY(filesIn(m_folder).isEmpty());
+        const std::optional<Discovered> discovered = discoverBytes(recording->data);
+        QVERIFY(discovered);
+        QVERIFY2(std::abs(discovered->duration - recording->duration) < 0.15,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(discovered->duration).arg(recording->duration)));
+    }
+
+    // A source that fails on its own thread at once (no usable microphone):
+    // start returns, the failure shows, and the stop reports it as such.
+    void aSourceThatFailsAtOnceIsAFailureNotAShortRecording()
+    {
+        VoiceRecorder recorder(settings(toneSource + QStringLiteral(" ! identity error-after=1")));
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.hasFailed(), 5000);
+        QVERIFY_THROWS_EXCEPTION(VoiceRecorderError, stopped(recorder));
+        QVERIFY(!recorder.hasFailed());
+        QVERIFY(filesIn(m_folder).isEmpty());
     }
 
     void cancelRemovesTheRecording()
@@ -247,7 +310,7 @@ private Q_SLOTS:
         recorder.cancel();
         QVERIFY(!recorder.isRecording());
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(recorder.stop(), std::nullopt);
+        QCOMPARE(stopped(recorder), std::nullopt);
     }
 
     void startingAgainDiscardsTheEarlierRecording()

@@ -168,38 +168,60 @@ void QuickCaptureModel::meterTick()
         Q_EMIT levelsChanged();
         return;
     }
-    // The recorder stopped by itself at its limit. Say "saved" only when the
-    // recording really was attached.
-    if (keepRecording())
-        setError(tr("Recordings can be up to %1 minutes. Yours was saved.").arg(longestRecordingMinutes));
+    // The recorder stopped by itself: at its limit, or on a failure of the
+    // device.
+    endOfRecording(QPointer(this), m_recorder->hasFailed()); // runs on by itself
+}
+
+QCoro::Task<> QuickCaptureModel::endOfRecording(QPointer<QuickCaptureModel> self, bool failed)
+{
+    const bool attached = co_await keepRecording(self, Phase::editing);
+    // Say "saved" only when the recording really was attached.
+    if (self && attached && !failed)
+        self->setError(tr("Recordings can be up to %1 minutes. Yours was saved.").arg(longestRecordingMinutes));
 }
 
 void QuickCaptureModel::stopRecording()
 {
-    keepRecording();
+    keepRecording(QPointer(this), Phase::editing); // runs on by itself
 }
 
-bool QuickCaptureModel::keepRecording()
+QCoro::Task<bool> QuickCaptureModel::keepRecording(QPointer<QuickCaptureModel> self, Phase whileFinishing)
 {
-    if (m_phase != Phase::recording)
-        return false;
-    m_meterTimer.reset();
-    setPhase(Phase::editing);
-    std::optional<RecordedAudio> recorded = m_recorder->stop();
+    if (!self || self->m_phase != Phase::recording)
+        co_return false;
+    self->m_meterTimer.reset();
+    self->setPhase(whileFinishing);
+    const std::shared_ptr<VoiceRecording> recorder = self->m_recorder; // held across co_await
+    std::optional<RecordedAudio> recorded;
+    bool broken = false;
+    try {
+        recorded = co_await recorder->stop();
+    } catch (...) {
+        broken = true;
+    }
+    if (!self)
+        co_return false;
+    QuickCaptureModel* const model = self.data();
+    if (broken) {
+        model->setError(tr("Couldn't start recording. Check that a microphone is connected."));
+        co_return false;
+    }
     if (!recorded) {
-        setError(tr("That recording was too short."));
-        return false;
+        model->setError(tr("That recording was too short."));
+        co_return false;
     }
     bool attached = false;
     try {
-        addAttachment(CaptureAttachment::recording(std::move(recorded->data), recorded->duration, m_clock->now()));
+        model->addAttachment(
+            CaptureAttachment::recording(std::move(recorded->data), recorded->duration, model->m_clock->now()));
         attached = true;
     } catch (const LimitError& limit) {
-        setError(limit.message);
+        model->setError(limit.message);
     } catch (...) {
     }
-    requestFocus();
-    return attached;
+    model->requestFocus();
+    co_return attached;
 }
 
 void QuickCaptureModel::discardRecording()
@@ -296,8 +318,26 @@ void QuickCaptureModel::removeAttachment(const QUuid& id)
 void QuickCaptureModel::submit()
 {
     ++m_recordingIntent;
-    if (m_phase == Phase::recording)
-        stopRecording();
+    if (m_phase == Phase::recording) {
+        submitWithRecording(QPointer(this)); // runs on by itself
+        return;
+    }
+    send();
+}
+
+QCoro::Task<> QuickCaptureModel::submitWithRecording(QPointer<QuickCaptureModel> self)
+{
+    // Saving while the recording's file is finished: the recording goes out
+    // with the text, and nothing is sent twice meanwhile.
+    co_await keepRecording(self, Phase::saving);
+    if (!self)
+        co_return;
+    self->setPhase(Phase::editing);
+    self->send();
+}
+
+void QuickCaptureModel::send()
+{
     if (m_phase != Phase::editing || !canSubmit())
         return;
     if (!m_isSignedIn || !m_isSignedIn()) {

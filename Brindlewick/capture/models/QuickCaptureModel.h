@@ -99,7 +99,8 @@ public:
     // Asks for the microphone and starts recording; only from editing and
     // when no question is pending. Never fails: failures become messages.
     QCoro::Task<> startRecording();
-    // Ends the recording and attaches it.
+    // Ends the recording and attaches it once its file is finished; the
+    // phase is editing at once.
     void stopRecording();
     // Ends the recording and throws it away.
     void discardRecording();
@@ -117,7 +118,8 @@ public:
     bool paste(const QMimeData& data);
     // Removes the attachment with `id` (if any) and clears the message.
     void removeAttachment(const QUuid& id);
-    // Return in the editor, the send button: stops a recording, then sends.
+    // Return in the editor, the send button: stops a recording, then sends
+    // it with the rest (saving while its file is finished).
     void submit();
 
     bool isEmpty() const;
@@ -149,8 +151,15 @@ private:
     static QCoro::Task<> recordWhenAllowed(QPointer<QuickCaptureModel> self);
     static QCoro::Task<> deliver(QPointer<QuickCaptureModel> self, QString text, QList<CaptureAttachment> attachments);
 
-    // Stops and attaches; true when the recording was attached.
-    bool keepRecording();
+    // Stops the recorder and, once its file is finished, attaches the
+    // recording; true when it was attached. The phase is `whileFinishing`
+    // until then.
+    static QCoro::Task<bool> keepRecording(QPointer<QuickCaptureModel> self, Phase whileFinishing);
+    // The recorder stopped by itself, at its limit or on a failure.
+    static QCoro::Task<> endOfRecording(QPointer<QuickCaptureModel> self, bool failed);
+    static QCoro::Task<> submitWithRecording(QPointer<QuickCaptureModel> self);
+    // Sends the capture as it stands, from editing.
+    void send();
     void resetAfterSave();
     void closeAfterSave();
     void requestFocus();

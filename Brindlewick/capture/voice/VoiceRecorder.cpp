@@ -1,10 +1,12 @@
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <gst/gst.h>
@@ -25,7 +27,7 @@ namespace {
 // MP4. The file's path is set on the sink as a property, never spliced in.
 constexpr char pipelineTail[] = " ! audioconvert ! audioresample ! audio/x-raw,rate=44100,channels=1"
                                 " ! level name=meter interval=50000000"
-                                " ! avenc_aac bitrate=64000 ! mp4mux ! filesink name=sink";
+                                " ! avenc_aac name=encoder bitrate=64000 ! mp4mux ! filesink name=sink";
 
 bool gstreamerReady()
 {
@@ -59,8 +61,19 @@ bool createPrivateFile(const QString& file)
 
 } // namespace
 
+// Tells the main thread that the pipeline ended its stream or failed; lives
+// on the main thread, GStreamer's threads only queue a call to it.
+class PipelineNews : public QObject {
+    Q_OBJECT
+public:
+    void post() { Q_EMIT arrived(); }
+
+Q_SIGNALS:
+    void arrived();
+};
+
 // One running pipeline. The probe and the bus handler run on GStreamer's
-// streaming threads and touch only the atomics.
+// streaming threads and touch only the atomics and `news`.
 struct VoiceRecorder::Pipeline {
     GstElement* pipeline = nullptr;
     GstBus* bus = nullptr;
@@ -69,10 +82,13 @@ struct VoiceRecorder::Pipeline {
     std::atomic<qint64> recordedNs{0};
     std::atomic<bool> limitReached{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> ended{false};
     std::atomic<double> averagePower{-std::numeric_limits<double>::infinity()};
+    PipelineNews news;
 
     ~Pipeline()
     {
+        // Stops the streaming threads before anything they touch goes.
         if (pipeline)
             gst_element_set_state(pipeline, GST_STATE_NULL);
         if (bus) {
@@ -107,8 +123,8 @@ struct VoiceRecorder::Pipeline {
         return GST_PAD_PROBE_OK;
     }
 
-    // Keeps the meter's latest average power; lets only the end of stream and
-    // errors through to the bus, where stop waits for them.
+    // Keeps the meter's latest average power and notes the end of stream and
+    // errors; nothing is left queued on the bus.
     static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data)
     {
         auto* self = static_cast<Pipeline*>(data);
@@ -117,15 +133,19 @@ struct VoiceRecorder::Pipeline {
             if (const GstStructure* structure = gst_message_get_structure(message);
                 structure && gst_structure_has_name(structure, "level"))
                 self->averagePower = channelZeroRMS(structure);
-            return GST_BUS_DROP;
+            break;
         case GST_MESSAGE_ERROR:
             self->failed = true;
-            return GST_BUS_PASS;
+            QMetaObject::invokeMethod(&self->news, &PipelineNews::post, Qt::QueuedConnection);
+            break;
         case GST_MESSAGE_EOS:
-            return GST_BUS_PASS;
+            self->ended = true;
+            QMetaObject::invokeMethod(&self->news, &PipelineNews::post, Qt::QueuedConnection);
+            break;
         default:
-            return GST_BUS_DROP;
+            break;
         }
+        return GST_BUS_DROP;
     }
 
     static double channelZeroRMS(const GstStructure* structure)
@@ -142,19 +162,35 @@ struct VoiceRecorder::Pipeline {
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
 
-    // Ends the stream and waits until the muxer has written its index.
-    bool finish(std::chrono::milliseconds timeout)
+    // Ends the stream and waits, without blocking, until the muxer has
+    // written its index; false when that did not happen within `timeout`.
+    // After a failure upstream the source no longer runs, so the stream is
+    // ended at the encoder's input: what reached it is still written out.
+    QCoro::Task<bool> finish(std::chrono::milliseconds timeout)
     {
-        if (failed.load())
-            return false;
-        gst_element_send_event(pipeline, gst_event_new_eos());
-        GstMessage* message =
-            gst_bus_timed_pop_filtered(bus, static_cast<GstClockTime>(timeout.count()) * GST_MSECOND,
-                                       static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-        if (message)
-            gst_message_unref(message);
-        return ended;
+        if (!ended.load()) {
+            if (failed.load()) {
+                if (GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder")) {
+                    GstPad* input = gst_element_get_static_pad(encoder, "sink");
+                    gst_pad_send_event(input, gst_event_new_eos()); // refused when the stream ended already
+                    gst_object_unref(input);
+                    gst_object_unref(encoder);
+                }
+            } else {
+                gst_element_send_event(pipeline, gst_event_new_eos());
+            }
+        }
+        // A failure while finishing means the end will not come.
+        const bool failedBefore = failed.load();
+        QElapsedTimer waited;
+        waited.start();
+        while (!ended.load() && (failedBefore || !failed.load())) {
+            const auto left = timeout - std::chrono::milliseconds(waited.elapsed());
+            if (left.count() <= 0)
+                co_return false;
+            co_await qCoro(&news, &PipelineNews::arrived, left);
+        }
+        co_return ended.load();
     }
 };
 
@@ -176,6 +212,11 @@ VoiceRecorder::~VoiceRecorder()
 bool VoiceRecorder::isRecording() const
 {
     return m_pipeline && !m_pipeline->limitReached.load() && !m_pipeline->failed.load();
+}
+
+bool VoiceRecorder::hasFailed() const
+{
+    return m_pipeline && m_pipeline->failed.load();
 }
 
 double VoiceRecorder::currentTime() const
@@ -247,16 +288,27 @@ void VoiceRecorder::cancel()
         QFile::remove(std::exchange(m_file, QString()));
 }
 
-std::optional<RecordedAudio> VoiceRecorder::stop()
+QCoro::Task<std::optional<RecordedAudio>> VoiceRecorder::stop()
 {
     if (!m_pipeline)
-        return std::nullopt;
+        co_return std::nullopt;
     const double duration = currentTime();
+    // From here on this stop owns the pipeline and the file, and touches
+    // nothing of the recorder: it may go while the file is finished.
     std::unique_ptr<Pipeline> pipeline = std::move(m_pipeline);
     const QString file = std::exchange(m_file, QString());
+    const std::chrono::milliseconds timeout = m_settings.finishTimeout;
 
-    const bool finished = pipeline->finish(m_settings.finishTimeout);
-    pipeline.reset(); // closes the file
+    // A device that failed in its first moments made no short recording,
+    // and there is nothing to finish.
+    if (pipeline->failed.load() && !(duration >= 0.5)) {
+        pipeline.reset();
+        QFile::remove(file);
+        throw VoiceRecorderError();
+    }
+    const bool finished = co_await pipeline->finish(timeout);
+    const bool failed = pipeline->failed.load();
+    gst_element_set_state(pipeline->pipeline, GST_STATE_NULL); // closes the file
     QByteArray data;
     if (finished) {
         QFile recording(file);
@@ -264,9 +316,11 @@ std::optional<RecordedAudio> VoiceRecorder::stop()
             data = recording.readAll();
     }
     QFile::remove(file);
-    if (!finished || data.isEmpty() || !(duration >= 0.5))
-        return std::nullopt;
-    return RecordedAudio{data, duration};
+    if (finished && !data.isEmpty() && duration >= 0.5)
+        co_return RecordedAudio{data, duration};
+    if (!(duration >= 0.5) && !failed)
+        co_return std::nullopt;
+    throw VoiceRecorderError();
 }
 
 float VoiceRecorder::levelForPower(double decibels)
@@ -283,3 +337,5 @@ QString VoiceRecorder::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
         + QStringLiteral("/brindlewick-recordings");
 }
+
+#include "VoiceRecorder.moc"

@@ -16,7 +16,7 @@ struct VoiceRecorderSettings {
     QString folder;
     // The longest recording in seconds; what comes after it is not written.
     double maxDuration = 300;
-    // How long stop waits for the encoder to finish the file.
+    // How long stop waits (without blocking) for the encoder to finish the file.
     std::chrono::milliseconds finishTimeout{std::chrono::seconds(10)};
 };
 
@@ -26,8 +26,11 @@ struct VoiceRecorderSettings {
 // cancel; the bytes live on only in what stop answers.
 //
 // A stop finishes the file before reading it (end of stream, then the
-// muxer's index): a recording that did not finish is never answered.
-// Main thread only; GStreamer's own threads touch nothing but the meter.
+// muxer's index): a recording that did not finish is never answered. A
+// failure of the device mid-recording ends the stream at the encoder, so
+// the part recorded before it is still a whole file.
+// Main thread only; GStreamer's own threads touch nothing but the meter and
+// the pipeline's state flags.
 class VoiceRecorder : public VoiceRecording {
 public:
     VoiceRecorder();
@@ -38,6 +41,7 @@ public:
     VoiceRecorder& operator=(const VoiceRecorder&) = delete;
 
     bool isRecording() const override;
+    bool hasFailed() const override;
     double currentTime() const override;
     float level() override;
     // Linux asks no question for the microphone: always granted, answered
@@ -47,7 +51,7 @@ public:
     // not start.
     void start() override;
     void cancel() override;
-    std::optional<RecordedAudio> stop() override;
+    QCoro::Task<std::optional<RecordedAudio>> stop() override;
 
     // The running recording's file; empty when idle.
     QString fileName() const { return m_file; }

@@ -17,8 +17,12 @@ class VoiceRecording {
 public:
     virtual ~VoiceRecording() = default;
 
-    // A recording is running (false once it stopped by itself at its limit).
+    // A recording is running (false once it stopped by itself at its limit
+    // or on a failure of the device).
     virtual bool isRecording() const = 0;
+    // The running recording stopped on a failure of the device or of the
+    // encoding; stop still keeps what was recorded up to it.
+    virtual bool hasFailed() const = 0;
     // Seconds recorded so far; 0 when idle.
     virtual double currentTime() const = 0;
     // The live level for the waveform, 0...1; 0 when no recording runs.
@@ -30,9 +34,12 @@ public:
     virtual void start() = 0;
     // Stops and discards the recording; nothing when idle.
     virtual void cancel() = 0;
-    // Stops and answers the recording, or nothing when idle or when it is
-    // shorter than half a second, empty or unreadable. Leaves no file behind.
-    virtual std::optional<RecordedAudio> stop() = 0;
+    // Stops and answers the recording once its file is finished, without
+    // holding up the event loop meanwhile; nothing when idle or when it is
+    // shorter than half a second. Throws VoiceRecorderError when the device
+    // or the encoding failed and nothing usable was recorded. Leaves no file
+    // behind, also when the recorder goes away while the file is finished.
+    virtual QCoro::Task<std::optional<RecordedAudio>> stop() = 0;
 };
 
 // A recording that did not begin.
