@@ -281,6 +281,19 @@ void TodayGlanceView::rebuild()
             successor = m_header->settingsButton();
         successor->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
+    // A new task error may lie below the fold of a scrolled day: bring it
+    // into view once the new column has its geometry.
+    const std::optional<QString> taskError = m_model.taskError();
+    if (taskError && taskError != m_shownTaskError && m_today && m_today->errorLine()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_today && m_today->errorLine())
+                    m_scroll->ensureWidgetVisible(m_today->errorLine(), 0, 4);
+            },
+            Qt::QueuedConnection);
+    }
+    m_shownTaskError = taskError;
     Q_EMIT rebuilt();
 }
 

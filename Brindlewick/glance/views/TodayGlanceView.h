@@ -4,6 +4,7 @@
 
 #include <QScrollArea>
 #include <QWidget>
+#include <optional>
 
 class AgentCard;
 class CaptureField;
@@ -85,6 +86,8 @@ private:
     TodayGlanceModel& m_model;
     GlanceContext m_context;
     int m_heightLimit = maxHeight;
+    // The task error the last rebuild showed.
+    std::optional<QString> m_shownTaskError;
     PopoverStackLayout* m_stack;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;

@@ -191,6 +191,7 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         line->setObjectName(QStringLiteral("error"));
         column->addSpacing(4);
         column->addWidget(line);
+        m_error = line;
     }
 }
 

@@ -69,11 +69,14 @@ public:
     ProgressLine* progressLine() const { return m_progress; }
     GlanceTextButton* overdueLink() const { return m_overdue; }
     QList<TaskRow*> rows() const { return m_rows; }
+    // The failed change's message, while there is one.
+    GlanceText* errorLine() const { return m_error; }
 
 private:
     ProgressLine* m_progress = nullptr;
     GlanceTextButton* m_overdue = nullptr;
     QList<TaskRow*> m_rows;
+    GlanceText* m_error = nullptr;
 };
 
 // In place of the day while signed out: a line and the sign-in pill.

@@ -630,6 +630,28 @@ private Q_SLOTS:
         QVERIFY(view.footer()->isHidden());
     }
 
+    // On a day scrolled to its end, a refused tick on the last row shows its
+    // message in view, not below the fold behind the capture field.
+    void taskErrorIsScrolledIntoView()
+    {
+        makeModel(longDay());
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QScrollBar* scroll = view.scrollArea()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        GlanceRingButton* last = view.todaySection()->rows().last()->checkBox();
+        QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, last->mapTo(&view, last->rect().center()));
+        m_source->fail(QStringLiteral("complete t3 true"));
+        QTRY_VERIFY(m_model->taskError());
+        QTRY_VERIFY(view.todaySection()->findChild<GlanceText*>(QStringLiteral("error")));
+        QWidget* error = view.todaySection()->findChild<GlanceText*>(QStringLiteral("error"));
+        QWidget* viewport = view.scrollArea()->viewport();
+        QTRY_VERIFY(viewport->rect().contains(QRect(error->mapTo(viewport, QPoint(0, 0)), error->size())));
+        render(view, QStringLiteral("task-error-in-view"));
+    }
+
     void captureFieldWithoutShortcutShowsNoHint()
     {
         m_hint.clear();
