@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace std::chrono_literals;
 using namespace StyleRendering;
@@ -244,6 +247,46 @@ private Q_SLOTS:
         QVERIFY(!drop(&text));
         QCOMPARE(m_drops, 1);
         QCOMPARE(m_model->attachments().size(), 2);
+    }
+
+    // Drags and drops as the window system delivers them, so Qt picks the
+    // widget under the pointer: over the editor they still reach the card.
+    void dropsAnywhereOnTheCardGoThroughIt_data()
+    {
+        QTest::addColumn<bool>("onEditor");
+        QTest::newRow("over the editor") << true;
+        QTest::newRow("over the hint bar") << false;
+    }
+    void dropsAnywhereOnTheCardGoThroughIt()
+    {
+        QFETCH(bool, onEditor);
+        makeView(GlanceTheme::light);
+        QWindow* window = m_view->windowHandle();
+        const QPoint at = onEditor ? m_view->editor()->geometry().center()
+                                   : QPoint(m_view->width() / 2, m_view->height() - 6);
+        QCOMPARE(m_view->childAt(at) == m_view->editor()->viewport(), onEditor);
+
+        QMimeData remote;
+        remote.setUrls({QUrl("https://example.com/a.png")});
+        QPlatformDragQtResponse refused =
+            QWindowSystemInterface::handleDrag(window, &remote, at, Qt::CopyAction, Qt::LeftButton, {});
+        QVERIFY(!refused.isAccepted());
+        QWindowSystemInterface::handleDrop(window, &remote, at, Qt::CopyAction, Qt::LeftButton, {});
+        QVERIFY(m_model->text().isEmpty());
+
+        QMimeData files;
+        files.setUrls({file("one.txt")});
+        const QPlatformDragQtResponse taken =
+            QWindowSystemInterface::handleDrag(window, &files, at, Qt::CopyAction, Qt::LeftButton, {});
+        QVERIFY(taken.isAccepted());
+        QVERIFY(m_view->isDropTargeted());
+        QWindowSystemInterface::handleDrop(window, &files, at, Qt::CopyAction, Qt::LeftButton, {});
+        QVERIFY(!m_view->isDropTargeted());
+        QCOMPARE(m_drops, 1);
+        QTRY_COMPARE(m_model->attachments().size(), 1);
+        QCOMPARE(m_model->attachments().first().filename, "one.txt");
+        QVERIFY(m_model->text().isEmpty());
+        QVERIFY(m_view->editor()->toPlainText().isEmpty());
     }
 
     void dropPastTheLimitIsRefusedOneByOne()

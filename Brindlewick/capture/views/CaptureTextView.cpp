@@ -42,6 +42,9 @@ CaptureTextView::CaptureTextView(QuickCaptureModel* model, GlanceTheme theme, QW
     setCursorWidth(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(m_height);
+    // Drops over the editor go to the card around it, which takes files only.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
 
     onSubmit = [model = m_model] {
         if (model)
