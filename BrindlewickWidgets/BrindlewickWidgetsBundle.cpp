@@ -26,6 +26,19 @@ QList<platform::WidgetKind> BrindlewickWidgetsBundle::kinds() const
     return widgetConfigurations();
 }
 
+platform::WidgetStyle BrindlewickWidgetsBundle::style(platform::WidgetScheme scheme) const
+{
+    const WidgetPalette palette(scheme == platform::WidgetScheme::dark);
+    return {palette.background(),
+            palette.primaryText(),
+            palette.secondaryText(),
+            palette.primaryText(),
+            palette.onPrimaryFill(),
+            WidgetPalette::font(WidgetFace::newsreaderMedium, 20.5),
+            WidgetPalette::font(WidgetFace::geistRegular, 12),
+            WidgetPalette::font(WidgetFace::geistMedium, 12)};
+}
+
 bool BrindlewickWidgetsBundle::offers(const QString& kind) const
 {
     for (const platform::WidgetKind& configuration : widgetConfigurations()) {

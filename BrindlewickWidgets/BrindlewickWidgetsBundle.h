@@ -10,7 +10,7 @@ namespace widgets {
 // intents their buttons run.
 class BrindlewickWidgetsBundle : public QObject, public platform::WidgetBundleInterface {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "com.brindlewick.WidgetBundle/2")
+    Q_PLUGIN_METADATA(IID "com.brindlewick.WidgetBundle/3")
     Q_INTERFACES(platform::WidgetBundleInterface)
 public:
     // Fonts ship in this folder beside the plug-in file.
@@ -18,6 +18,8 @@ public:
 
     void start(platform::WidgetHostServices* host, const QString& pluginFolder) override;
     QList<platform::WidgetKind> kinds() const override;
+    // The day widgets' card, ink and faces.
+    platform::WidgetStyle style(platform::WidgetScheme scheme) const override;
     std::shared_ptr<platform::WidgetProvider> provider(const QString& kind) const override;
     std::shared_ptr<platform::WidgetView> view(const QString& kind) const override;
     platform::WidgetEntryPtr entryAt(const QDateTime& date, const QString& snapshotFile) const override;

@@ -4,7 +4,9 @@
 // loads the plug-in with QPluginLoader and knows it only through these types;
 // it never links the plug-in nor the snapshot types behind the entries.
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -87,6 +89,19 @@ public:
     virtual QList<WidgetHitRegion> hitRegions(const QRectF& bounds, const WidgetEntry& entry) const = 0;
 };
 
+// How the bundle's widgets look, so that the host's own surfaces (the
+// gallery) match them.
+struct WidgetStyle {
+    QColor background;
+    QColor text; // names
+    QColor secondaryText; // descriptions
+    QColor buttonFill; // the capsule of a button
+    QColor buttonText;
+    QFont title;
+    QFont body;
+    QFont button;
+};
+
 // What the host offers the plug-in.
 class WidgetHostServices {
 public:
@@ -102,6 +117,7 @@ public:
     // plug-in file (its resources lie beside it). The host outlives the bundle.
     virtual void start(WidgetHostServices* host, const QString& pluginFolder) = 0;
     virtual QList<WidgetKind> kinds() const = 0;
+    virtual WidgetStyle style(WidgetScheme scheme) const = 0;
     // Nothing for a kind the bundle does not offer.
     virtual std::shared_ptr<WidgetProvider> provider(const QString& kind) const = 0;
     virtual std::shared_ptr<WidgetView> view(const QString& kind) const = 0;
@@ -114,5 +130,5 @@ public:
 
 } // namespace platform
 
-#define BWWidgetBundleInterface_iid "com.brindlewick.WidgetBundle/2"
+#define BWWidgetBundleInterface_iid "com.brindlewick.WidgetBundle/3"
 Q_DECLARE_INTERFACE(platform::WidgetBundleInterface, BWWidgetBundleInterface_iid)

@@ -11,6 +11,7 @@
 #include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
 #include "tools/fake-service/FakeService.h"
+#include "widget-host/GalleryWindow.h"
 #include "widget-host/Placements.h"
 #include "widget-host/ScreenGrid.h"
 #include "widget-host/TimeZoneObserver.h"
@@ -25,6 +26,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QProcess>
@@ -464,6 +467,34 @@ private Q_SLOTS:
         QTest::mouseRelease(dragged, Qt::LeftButton, {}, dragged->mapFromGlobal(farAway));
         QCOMPARE(dragged->geometry().bottomRight(), available.bottomRight());
         QCOMPARE(host::Placements(placements).load().last().position, dragged->pos());
+    }
+
+    // The gallery wears the widgets' card and faces, and its buttons are
+    // capsules as wide as their text.
+    void galleryWearsTheWidgetsLook()
+    {
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(),
+                                     m_sandbox.configHome() + QStringLiteral("/gallery.json")});
+        host::GalleryWindow gallery(&widgetHost);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        const platform::WidgetStyle style = m_loader.bundle()->style(widgetHost.scheme());
+        const QImage image = gallery.grab().toImage();
+        QCOMPARE(image.pixelColor(2, 2).rgb(), style.background.rgb());
+
+        const QList<QPushButton*> buttons = gallery.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 5);
+        for (QPushButton* button : buttons) {
+            QVERIFY(button->width() < 170);
+            QCOMPARE(button->font(), style.button);
+            const QPoint inCapsule(button->geometry().left() + 4, button->geometry().center().y());
+            QCOMPARE(image.pixelColor(inCapsule).rgb(), style.buttonFill.rgb());
+        }
+        const QList<QLabel*> names = gallery.findChildren<QLabel*>();
+        QVERIFY(std::any_of(names.cbegin(), names.cend(), [&](const QLabel* label) {
+            return label->text() == QLatin1String("Quick capture") && label->font() == style.title;
+        }));
     }
 
     // A screen reader finds the capture widget's voice mark and its three
