@@ -1,5 +1,6 @@
 #include "Brindlewick/app/LaunchRequest.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -9,12 +10,11 @@ const QByteArray OpenWord("open");
 const QByteArray ReopenWord("reopen");
 const QByteArray DockWord("dock");
 const QByteArray OptionDashes("--");
-constexpr qsizetype MaxTokenLength = 256;
 
 // Tokens are opaque, but never hold spaces or control characters.
 bool isToken(const QByteArray& text)
 {
-    if (text.isEmpty() || text.size() > MaxTokenLength)
+    if (text.isEmpty() || text.size() > LaunchRequest::MaxTokenLength)
         return false;
     for (const char c : text) {
         if (c <= ' ' || c > '~')
@@ -23,13 +23,24 @@ bool isToken(const QByteArray& text)
     return true;
 }
 
+// A replacement character would stand for bytes the sender never meant.
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
 } // namespace
 
 std::optional<QString> LaunchRequest::acceptedLink(const QString& text)
 {
     // One word on the socket's line, and nothing a route would refuse anyway.
+    if (text.toUtf8().size() > MaxLinkLength)
+        return std::nullopt;
     for (const QChar c : text) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.isSpace() || c.category() == QChar::Other_Control
+            || c.category() == QChar::Other_Format)
             return std::nullopt;
     }
     const QUrl url(text, QUrl::StrictMode);
@@ -100,6 +111,8 @@ QByteArray LaunchRequest::encode() const
 std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& line)
 {
     if (line.size() > MaxLineLength || !line.endsWith('\n'))
+        return std::nullopt;
+    if (!isUtf8(line))
         return std::nullopt;
     const QList<QByteArray> words = line.chopped(1).split(' ');
     LaunchRequest request;

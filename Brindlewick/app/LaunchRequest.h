@@ -29,6 +29,12 @@ struct LaunchRequest {
 
     // The longest line accepted, newline included.
     static constexpr qsizetype MaxLineLength = 4096;
+    // The longest activation token taken, in bytes.
+    static constexpr qsizetype MaxTokenLength = 256;
+    // The longest link taken, in UTF-8 bytes: with the longest token its
+    // request still fits one line, so a launch never sends what the running
+    // instance would refuse.
+    static constexpr qsizetype MaxLinkLength = MaxLineLength - qsizetype(sizeof "open  \n" - 1) - MaxTokenLength;
 
     // From the program's arguments (the first that is an accepted link or a
     // launcher action's option) and the environment's XDG_ACTIVATION_TOKEN or
@@ -36,8 +42,9 @@ struct LaunchRequest {
     static LaunchRequest
     fromArguments(const QStringList& arguments,
                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
-    // `text` unchanged when it is a valid URL of our own scheme without white
-    // space or control characters; nothing else is ever followed.
+    // `text` unchanged when it is a valid URL of our own scheme of at most
+    // MaxLinkLength bytes, without white space, control or format characters;
+    // nothing else is ever followed.
     static std::optional<QString> acceptedLink(const QString& text);
     // The action a fixed word names ("quick-capture", "new-task",
     // "open-inbox"), nothing for any other text.
@@ -45,7 +52,8 @@ struct LaunchRequest {
     static QByteArray wordFor(DockAction action);
 
     QByteArray encode() const;
-    // Nothing for anything but one well-formed line of the three forms.
+    // Nothing for anything but one well-formed line of the three forms, in
+    // valid UTF-8.
     static std::optional<LaunchRequest> decode(const QByteArray& line);
 
     bool operator==(const LaunchRequest&) const = default;

@@ -23,6 +23,18 @@ private Q_SLOTS:
                                                         << "";
         QTest::newRow("file path is not a URL") << QStringList{"brindlewick", "/etc/passwd"} << ""
                                                 << "";
+        QTest::newRow("link with a direction override is refused")
+            << QStringList{"brindlewick", QStringLiteral("brindlewick://nav/a\u202Eb")} << ""
+            << "";
+        QTest::newRow("link with a zero-width space is refused")
+            << QStringList{"brindlewick", QStringLiteral("brindlewick://nav/a\u200Bb")} << ""
+            << "";
+        const QString longest = QStringLiteral("brindlewick://nav/")
+            + QString(LaunchRequest::MaxLinkLength - qsizetype(sizeof "brindlewick://nav/" - 1), QLatin1Char('a'));
+        QTest::newRow("link at the length limit") << QStringList{"brindlewick", longest} << "" << longest;
+        QTest::newRow("link past the length limit is refused")
+            << QStringList{"brindlewick", longest + QLatin1Char('a')} << ""
+            << "";
         QTest::newRow("token travels") << QStringList{"brindlewick"} << "abc_123"
                                        << "";
         QTest::newRow("token with a space is dropped") << QStringList{"brindlewick"} << "a b"
@@ -56,6 +68,11 @@ private Q_SLOTS:
         QTest::newRow("link with case and percent-encoding") << "brindlewick://Auth/Callback?code=a%20b&state=%7b%7D"
                                                              << "tok";
         QTest::newRow("link beyond ASCII") << QString::fromUtf8("brindlewick://nav/r\u00e9sum\u00e9") << "tok";
+        // Whatever a launch takes fits the running instance's line.
+        QTest::newRow("longest link with the longest token")
+            << QStringLiteral("brindlewick://nav/")
+                   + QString(LaunchRequest::MaxLinkLength - qsizetype(sizeof "brindlewick://nav/" - 1), QLatin1Char('a'))
+            << QString(LaunchRequest::MaxTokenLength, QLatin1Char('t'));
     }
     void roundTrip()
     {
@@ -84,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("control character in token") << QByteArray("reopen a\tb\n");
         QTest::newRow("too long") << QByteArray("open brindlewick://open/" + QByteArray(5000, 'a') + "\n");
         QTest::newRow("binary") << QByteArray("\x00\xff\n", 3);
+        QTest::newRow("link that is not UTF-8") << QByteArray("open brindlewick://nav/a\xff\xfe" "b\n");
+        QTest::newRow("token that is not UTF-8") << QByteArray("reopen t\xc3\n");
         QTest::newRow("dock without action") << QByteArray("dock\n");
         QTest::newRow("unknown dock action") << QByteArray("dock quit\n");
         QTest::newRow("dock action as option") << QByteArray("dock --new-task\n");
