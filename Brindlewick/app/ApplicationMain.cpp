@@ -47,6 +47,10 @@ int runApplication(int argc, char** argv)
     switch (instance.claim(request)) {
     case SingleInstance::Claim::Forwarded:
         return 0;
+    case SingleInstance::Claim::Unanswered:
+        // Never a second instance beside the one that holds the claim.
+        qWarning("Brindlewick: the running instance did not take this launch's request");
+        return 1;
     case SingleInstance::Claim::Failed:
         qWarning("Brindlewick: another launch could not be handed over; running on its own");
         break;

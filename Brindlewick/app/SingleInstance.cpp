@@ -1,11 +1,18 @@
 #include "Brindlewick/app/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -16,6 +23,7 @@ namespace {
 const QByteArray Acknowledgement("ok\n");
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 3000;
+constexpr int RetryIntervalMs = 100;
 
 bool isOwnUser(qintptr descriptor)
 {
@@ -34,7 +42,15 @@ SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // Stop listening before the claim goes, so that nobody who takes the
+    // claim next finds this process still answering.
+    delete m_server;
+    m_server = nullptr;
+    if (m_lock >= 0)
+        ::close(m_lock); // closing the only descriptor releases the lock
+}
 
 QString SingleInstance::defaultSocketPath()
 {
@@ -49,55 +65,93 @@ SingleInstance::Claim SingleInstance::claim(const LaunchRequest& request)
 {
     if (m_socketPath.isEmpty())
         return Claim::Failed;
-    if (forward(request))
-        return Claim::Forwarded;
-    if (listen())
-        return Claim::Primary;
-    // Another launch may have started listening meanwhile.
-    if (forward(request))
-        return Claim::Forwarded;
-    return Claim::Failed;
+    const QDeadlineTimer startup(StartupWaitMs);
+    for (;;) {
+        switch (takeLock()) {
+        case Lock::Taken:
+            return listenHoldingLock() ? Claim::Primary : Claim::Failed;
+        case Lock::Unavailable:
+            return forward(request) ? Claim::Forwarded : Claim::Failed;
+        case Lock::HeldElsewhere:
+            break;
+        }
+        switch (deliver(request)) {
+        case Delivery::Taken:
+            return Claim::Forwarded;
+        case Delivery::Unanswered:
+            return Claim::Unanswered;
+        case Delivery::NoListener:
+            break;
+        }
+        // The instance that holds the claim may not listen yet, or may have
+        // just ended: ask again, for the claim first.
+        if (startup.hasExpired())
+            return Claim::Unanswered;
+        QThread::msleep(RetryIntervalMs);
+    }
 }
 
 bool SingleInstance::forward(const LaunchRequest& request)
 {
+    return deliver(request) == Delivery::Taken;
+}
+
+SingleInstance::Delivery SingleInstance::deliver(const LaunchRequest& request)
+{
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(ConnectTimeoutMs))
-        return false;
+        return Delivery::NoListener;
     socket.write(request.encode());
     if (!socket.waitForBytesWritten(AnswerTimeoutMs))
-        return false;
+        return Delivery::Unanswered;
     QByteArray answer;
     while (answer.size() < Acknowledgement.size() && socket.waitForReadyRead(AnswerTimeoutMs))
         answer += socket.read(Acknowledgement.size() - answer.size());
-    return answer == Acknowledgement;
+    return answer == Acknowledgement ? Delivery::Taken : Delivery::Unanswered;
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    if (m_lock >= 0)
+        return Lock::Taken;
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Lock::Unavailable;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Lock::HeldElsewhere : Lock::Unavailable;
+    }
+    m_lock = fd;
+    return Lock::Taken;
 }
 
 bool SingleInstance::listen()
 {
     if (m_server)
         return true;
+    if (takeLock() != Lock::Taken)
+        return false;
+    return listenHoldingLock();
+}
+
+bool SingleInstance::listenHoldingLock()
+{
+    if (m_server)
+        return true;
+    // With the claim held, a socket file at the path is one that an instance
+    // left behind.
+    QLocalServer::removeServer(m_socketPath);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_socketPath)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            delete server;
-            return false;
-        }
-        // Someone answers there: not ours to take.
-        QLocalSocket probe;
-        probe.connectToServer(m_socketPath);
-        if (probe.waitForConnected(ConnectTimeoutMs)) {
-            delete server;
-            return false;
-        }
-        // A socket left behind by an instance that died.
-        QLocalServer::removeServer(m_socketPath);
-        if (!server->listen(m_socketPath)) {
-            delete server;
-            return false;
-        }
+        delete server;
+        return false;
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
@@ -107,11 +161,14 @@ bool SingleInstance::listen()
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!isOwnUser(socket->socketDescriptor())) {
+        // Past the cap a client is closed at once: descriptors never pile up.
+        if (m_clients >= MaxClients || !isOwnUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++m_clients;
+        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
         auto* timeout = new QTimer(socket);
         timeout->setSingleShot(true);
         connect(timeout, &QTimer::timeout, socket, [socket] {

@@ -1,7 +1,7 @@
 // A process that claims the single instance on the socket given as its first
 // argument, as the program does, and prints what it receives, one line each:
-// "primary" or "forwarded" first, then "link <link> <token>", "dock <action>
-// <token>" or "reopen <token>".
+// "primary", "forwarded" or "unanswered" (exit status 3) first, then
+// "link <link> <token>", "dock <action> <token>" or "reopen <token>".
 #include "Brindlewick/app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -23,6 +23,9 @@ int main(int argc, char** argv)
     case SingleInstance::Claim::Forwarded:
         say(QStringLiteral("forwarded"));
         return 0;
+    case SingleInstance::Claim::Unanswered:
+        say(QStringLiteral("unanswered"));
+        return 3;
     case SingleInstance::Claim::Failed:
         say(QStringLiteral("failed"));
         return 1;

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,6 +52,29 @@ class TestSingleInstance : public QObject {
             process->setProcessEnvironment(environment);
         process->start(QStringLiteral(BW_SINGLE_INSTANCE_PEER), QStringList{socketPath()} + arguments);
         return process;
+    }
+
+    // Starts the first instance in a process of its own.
+    QProcess* startPrimary()
+    {
+        QProcess* first = startPeer({});
+        if (!first->waitForReadyRead(10000) || first->readLine() != "primary\n")
+            return nullptr;
+        return first;
+    }
+
+    // Reads the first instance's lines until `line` comes.
+    static bool receives(QProcess* first, const QByteArray& line)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                while (first->canReadLine()) {
+                    if (first->readLine() == line)
+                        return true;
+                }
+                return false;
+            },
+            15000);
     }
 
 private Q_SLOTS:
@@ -96,6 +121,7 @@ private Q_SLOTS:
         QTest::newRow("web URL") << QByteArray("open https://evil.example/\n");
         QTest::newRow("file URL") << QByteArray("open file:///etc/passwd\n");
         QTest::newRow("binary") << QByteArray("\x01\x02\xff\n", 4);
+        QTest::newRow("link that is not UTF-8") << QByteArray("open brindlewick://nav/a\xff\xfe" "b\n");
         QTest::newRow("endless line") << QByteArray(LaunchRequest::MaxLineLength + 10, 'a');
         QTest::newRow("silence") << QByteArray();
     }
@@ -158,6 +184,142 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(socketPath()));
         SingleInstance instance(socketPath());
         QCOMPARE(instance.claim({}), SingleInstance::Claim::Primary);
+    }
+
+    // The claim is the lock: with the socket file gone, a second launch still
+    // finds the first one there and never listens itself.
+    void theClaimIsTheLockNotTheSocketFile()
+    {
+        SingleInstance first(socketPath());
+        QCOMPARE(first.claim({}), SingleInstance::Claim::Primary);
+        QVERIFY(QFile::remove(socketPath()));
+        SingleInstance second(socketPath());
+        QCOMPARE(second.claim({}), SingleInstance::Claim::Unanswered);
+        QVERIFY(!second.listen());
+        QVERIFY(!QFileInfo::exists(socketPath()));
+    }
+
+    // A link too long for the socket's line is refused by the launch that
+    // was given it: it comes forward as a reopen, and the first instance
+    // stays the only one.
+    void aLinkOverTheLimitIsRefusedByTheLaunchItself()
+    {
+        QProcess* first = startPrimary();
+        QVERIFY(first);
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        const QString link = QStringLiteral("brindlewick://nav/") + QString(5000, QLatin1Char('a'));
+        QProcess* second = startPeer({link}, environment);
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(receives(first, "reopen \n"));
+
+        QProcess* third = startPeer({QStringLiteral("brindlewick://nav/inbox")}, environment);
+        QVERIFY(third->waitForFinished(20000));
+        QCOMPARE(third->readAll(), QByteArray("forwarded\n"));
+        QVERIFY(receives(first, "link brindlewick://nav/inbox \n"));
+    }
+
+    // A thousand clients at once cost the first instance no more than a few
+    // descriptors: it keeps its socket and serves the next launch.
+    void aThousandConnectionsAtOnceLeaveTheInstanceServing()
+    {
+        // The first instance runs with half the usual 1,024 descriptors: the
+        // program spends hundreds on its engine and windows, the peer none.
+        // This process makes room for its clients.
+        rlimit original{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+        if (original.rlim_max < 1100)
+            QSKIP("needs room for 1,000 descriptors");
+        rlimit usual = original;
+        usual.rlim_cur = 512;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+        QProcess* first = startPrimary();
+        rlimit raised = original;
+        raised.rlim_cur = std::min<rlim_t>(original.rlim_max, 4096);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+        QVERIFY(first);
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
+        QList<int> clients;
+        const auto closeAll = qScopeGuard([&] {
+            for (const int fd : std::as_const(clients))
+                ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &original);
+        });
+
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(socketPath()).constData(), sizeof address.sun_path - 1);
+        int refused = 0;
+        // Each client connects once there is room in the listen queue; one
+        // that is refused outright counts as refused.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (clients.size() + refused < 1000) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                    if (fd < 0)
+                        return false;
+                    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                        clients.append(fd);
+                        continue;
+                    }
+                    const int error = errno;
+                    ::close(fd);
+                    if (error != EAGAIN)
+                        ++refused;
+                    return false; // the queue is full: let it drain
+                }
+                return true;
+            },
+            60000));
+        const qsizetype connected = clients.size();
+        for (const int fd : std::as_const(clients))
+            ::close(fd);
+        clients.clear();
+
+        QVERIFY(QFileInfo::exists(socketPath()));
+        QProcess* second = startPeer({});
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->readAll(), QByteArray("forwarded\n"));
+        QVERIFY(receives(first, "reopen \n"));
+        QCOMPARE(refused, 0);
+        QCOMPARE(connected, 1000);
+    }
+
+    // A first instance that answers nobody (stopped) keeps the claim: the
+    // later launch says so and ends without starting a second one.
+    void aFrozenInstanceNeverGetsASecond()
+    {
+        QProcess* first = startPrimary();
+        QVERIFY(first);
+        const qint64 pid = first->processId();
+        const auto stop = qScopeGuard([first, pid] {
+            ::kill(pid_t(pid), SIGCONT);
+            first->kill();
+            first->waitForFinished();
+        });
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QProcess* second = startPeer({QStringLiteral("brindlewick://nav/inbox")});
+        QVERIFY(second->waitForFinished(30000));
+        QCOMPARE(second->readAll(), QByteArray("unanswered\n"));
+        QCOMPARE(second->exitCode(), 3);
+        QVERIFY(QFileInfo::exists(socketPath()));
+
+        // Awake again, it is the one that serves.
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QProcess* third = startPeer({});
+        QVERIFY(third->waitForFinished(20000));
+        QCOMPARE(third->readAll(), QByteArray("forwarded\n"));
+        QVERIFY(receives(first, "reopen \n"));
     }
 
     void aSecondProcessForwardsItsURLAndExits()
