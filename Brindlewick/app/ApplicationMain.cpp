@@ -5,6 +5,7 @@
 #include "Brindlewick/app/LaunchRequest.h"
 #include "Brindlewick/app/QuitOnSignal.h"
 #include "Brindlewick/app/SingleInstance.h"
+#include "Brindlewick/app/StartupActivation.h"
 #include "Brindlewick/app/StyleKitTheme.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
 
@@ -27,8 +28,7 @@ void takeActivationToken(const QString& token)
 {
     // The window system lets a window take the focus with the token of the
     // launch that asked for it.
-    if (!token.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    StartupActivation::take(token);
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "Brindlewick/app/StartupActivation.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QWidget>
+#include <QtGui/private/qtx11extras_p.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A value of a startup-notification message, quoted when it must be.
+QByteArray quoted(const QByteArray& value)
+{
+    if (!value.contains(' ') && !value.contains('"') && !value.contains('\\'))
+        return value;
+    QByteArray out("\"");
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Sends one startup-notification message to the root window, in the pieces
+// of 20 bytes the protocol carries: the first as _NET_STARTUP_INFO_BEGIN,
+// the rest as _NET_STARTUP_INFO, the last ending in its terminating zero.
+void sendStartupMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t sender,
+                        const QByteArray& message)
+{
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    if (begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
+        return;
+    const QByteArray text = message + '\0';
+    for (qsizetype offset = 0; offset < text.size(); offset += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = sender;
+        event.type = offset == 0 ? begin : more;
+        std::memcpy(event.data.data8, text.constData() + offset, size_t(std::min<qsizetype>(20, text.size() - offset)));
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection);
+}
+
+// A window of ours to name as the sender: the first top-level one made.
+xcb_window_t ownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->testAttribute(Qt::WA_WState_Created))
+            return xcb_window_t(widget->winId());
+    }
+    return XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+namespace StartupActivation {
+
+std::optional<quint32> launchTime(const QString& startupId)
+{
+    static const QRegularExpression time(QStringLiteral("_TIME(\\d{1,10})$"));
+    const QRegularExpressionMatch match = time.match(startupId);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const quint32 value = match.captured(1).toUInt(&ok);
+    return ok && value != 0 ? std::optional(value) : std::nullopt;
+}
+
+void take(const QString& token)
+{
+    if (token.isEmpty())
+        return;
+    if (!QX11Info::isPlatformX11() || !QX11Info::connection()) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        return;
+    }
+    if (const std::optional<quint32> time = launchTime(token)) {
+        // Both only move forward: an older time leaves them as they are.
+        QX11Info::setAppTime(*time);
+        QX11Info::setAppUserTime(*time);
+    }
+    if (const xcb_window_t sender = ownWindow(); sender != XCB_WINDOW_NONE)
+        sendStartupMessage(QX11Info::connection(), QX11Info::appRootWindow(), sender,
+                           "remove: ID=" + quoted(token.toUtf8()));
+}
+
+} // namespace StartupActivation
