@@ -2,6 +2,7 @@
 
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 #include "Brindlewick/glance/views/AgentCard.h"
+#include "Brindlewick/glance/views/GlanceMotion.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/buttons/GlancePillButton.h"
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -84,6 +86,8 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
         };
     if (!m_options.clock)
         m_options.clock = platform::Clock::system();
+    if (!m_options.reduceMotion)
+        m_options.reduceMotion = [] { return GlanceMotion::reduceMotion(); };
 
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
     m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
@@ -162,6 +166,17 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
 
     m_anchor = anchor.value_or(QCursor::pos());
     place();
+    if (m_options.reduceMotion()) {
+        m_popover->setWindowOpacity(1);
+    } else {
+        m_popover->setWindowOpacity(0);
+        auto* opening = new QPropertyAnimation(m_popover, "windowOpacity", m_popover);
+        opening->setDuration(openingMilliseconds);
+        opening->setEasingCurve(QEasingCurve::OutCubic);
+        opening->setStartValue(0.0);
+        opening->setEndValue(1.0);
+        opening->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     m_popover->show();
     m_popover->raise();
     m_popover->activateWindow();

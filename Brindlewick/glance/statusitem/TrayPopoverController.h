@@ -43,6 +43,8 @@ class TrayPopoverController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds clockInterval{15000};
+    // The popover fades in over this when it opens, unless motion is reduced.
+    static constexpr int openingMilliseconds = 150;
 
     struct Options {
         GlanceShell shell;
@@ -53,6 +55,9 @@ public:
         GlanceContext context;
         // Seconds of monotonic time, for the reopen guard.
         std::function<double()> uptime;
+        // Whether the desktop asks for reduced motion; the popover then opens
+        // without fading in.
+        std::function<bool()> reduceMotion;
     };
 
     // The process's options: the current snapshot's data source, the system

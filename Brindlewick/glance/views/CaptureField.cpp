@@ -8,11 +8,13 @@
 #include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,7 +145,10 @@ void CaptureField::restyle()
     m_hintLabel->setPalette(hintColours);
     m_error->setColour(m_palette.danger());
     m_voice->setGlancePalette(m_palette);
-    m_voice->setColours({m_palette.primaryFill(), m_palette.primaryFill(), m_palette.onPrimaryFill()});
+    // Under the pointer the voice button's fill shows at 0.85.
+    QColor hoverFill = m_palette.primaryFill();
+    hoverFill.setAlphaF(hoverFill.alphaF() * voiceHoverOpacity);
+    m_voice->setColours({m_palette.primaryFill(), hoverFill, m_palette.onPrimaryFill()});
     static_cast<SymbolView*>(m_plus)->setColour(m_palette.secondaryText());
     static_cast<SymbolView*>(m_savedMark)->setColour(m_palette.accent());
     m_savedText->setColour(m_palette.accent());
@@ -171,7 +176,20 @@ void CaptureField::refresh()
     m_hintLabel->setText(hint);
     m_hintLabel->setAccessibleName(tr("Quick capture shortcut %1").arg(hint));
     m_hintLabel->setVisible(showsHint);
-    m_saved->setVisible(state.phase == Phase::saved);
+    const bool saved = state.phase == Phase::saved;
+    if (saved && m_saved->isHidden()) {
+        // "Saved" fades in.
+        auto* effect = new QGraphicsOpacityEffect(m_saved);
+        effect->setOpacity(0);
+        m_saved->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", m_saved);
+        fade->setDuration(savedFadeMilliseconds);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    m_saved->setVisible(saved);
     m_indicator->setVisible(state.phase == Phase::saving);
 
     m_error->setText(state.phase == Phase::failed ? state.message : QString());

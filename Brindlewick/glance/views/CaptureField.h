@@ -30,6 +30,9 @@ public:
     static constexpr int ringMargin = 3;
     // The typed text's opacity while the capture is being sent.
     static constexpr qreal disabledOpacity = 0.45;
+    // The voice button's fill under the pointer, and how long "Saved" fades in.
+    static constexpr qreal voiceHoverOpacity = 0.85;
+    static constexpr int savedFadeMilliseconds = 150;
 
     CaptureField(TodayGlanceModel& model, const GlancePalette& palette, ShortcutHint hint, QWidget* parent = nullptr);
 
@@ -40,6 +43,7 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     bool showsHint() const;
     bool showsSaved() const;
+    QWidget* savedLabel() const { return m_saved; }
     SendingIndicator* indicator() const { return m_indicator; }
     GlanceIconButton* voiceButton() const { return m_voice; }
     GlanceText* errorLine() const { return m_error; }

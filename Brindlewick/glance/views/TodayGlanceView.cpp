@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -202,6 +203,9 @@ void TodayGlanceView::rebuild()
     }
     // A new column each time: the cards keep no state, and the old one goes
     // after this event, so a click handler that led here finishes first.
+    // The section being replaced, kept until the new one has read what it
+    // showed (the new one moves on from there).
+    const QPointer<TodaySection> previousToday = m_today;
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -247,7 +251,7 @@ void TodayGlanceView::rebuild()
             m_agent = new AgentCard(m_model, *approval, m_context, m_column);
             column->addWidget(m_agent);
         }
-        m_today = new TodaySection(m_model, m_context, m_column);
+        m_today = new TodaySection(m_model, m_context, previousToday.data(), m_column);
         column->addWidget(m_today);
     }
     column->addStretch(1);

@@ -4,21 +4,41 @@
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/views/GlancePill.h"
 #include "Brindlewick/glance/views/GlanceText.h"
+#include "Brindlewick/glance/views/TaskCheckBox.h"
 #include "Brindlewick/style/buttons/GlanceEyebrow.h"
 #include "Brindlewick/style/buttons/GlanceRingButton.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int ring = GlanceRingedButton::ringMargin;
+constexpr int errorFadeMilliseconds = 150;
+
+// Fades a widget in from transparent, easing out.
+void fadeIn(QWidget* widget, int milliseconds)
+{
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(milliseconds);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 class Hairline : public QWidget {
 public:
@@ -42,6 +62,7 @@ private:
 ProgressLine::ProgressLine(double fraction, const GlancePalette& palette, QWidget* parent)
     : QWidget(parent)
     , m_fraction(std::clamp(fraction, 0.0, 1.0))
+    , m_shown(m_fraction)
     , m_palette(palette)
 {
     setFixedHeight(barHeight);
@@ -53,6 +74,24 @@ qreal ProgressLine::fillWidth(double fraction, qreal width)
     return width * std::clamp(fraction, 0.0, 1.0);
 }
 
+void ProgressLine::growFrom(double shown)
+{
+    shown = std::clamp(shown, 0.0, 1.0);
+    if (shown == m_fraction)
+        return;
+    auto* growth = new QVariantAnimation(this);
+    growth->setDuration(growMilliseconds);
+    growth->setEasingCurve(QEasingCurve::OutCubic);
+    growth->setStartValue(shown);
+    growth->setEndValue(m_fraction);
+    connect(growth, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shown = value.toDouble();
+        update();
+    });
+    m_shown = shown;
+    growth->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ProgressLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -61,7 +100,7 @@ void ProgressLine::paintEvent(QPaintEvent*)
     const qreal radius = barHeight / 2.0;
     painter.setBrush(m_palette.hairline());
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    const qreal fill = fillWidth(m_fraction, width());
+    const qreal fill = fillWidth(m_shown, width());
     if (fill > 0) {
         painter.setBrush(m_palette.accent());
         painter.drawRoundedRect(QRectF(0, 0, fill, barHeight), radius, radius);
@@ -69,7 +108,7 @@ void ProgressLine::paintEvent(QPaintEvent*)
 }
 
 TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled, std::function<void()> toggle,
-                 QWidget* parent)
+                 std::optional<bool> wasDone, QWidget* parent)
     : QWidget(parent)
 {
     const GlancePalette& palette = context.palette;
@@ -79,24 +118,10 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
     // Explicit gaps: the check box brings its ring margin.
     row->setSpacing(0);
 
-    m_check = new GlanceRingButton(GlanceShape::circle(), palette, QSizeF(checkSide, checkSide), this);
+    const bool done = task.isCompleted;
+    m_check = new TaskCheckBox(done, wasDone, palette, this);
     m_check->setFocusPolicy(Qt::StrongFocus);
     m_check->setObjectName(QStringLiteral("task:") + task.id);
-    const bool done = task.isCompleted;
-    m_check->setLabelPainter([palette, done](QPainter& painter, const QRectF& box) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!done) {
-            painter.setPen(QPen(palette.outlineStroke(), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
-            return;
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.accent());
-        painter.drawEllipse(box);
-        const QRectF mark(box.center() - QPointF(5, 5), QSizeF(10, 10));
-        GlanceIcons::paint(painter, mark, QStringLiteral("checkmark"), palette.onAccent(), QFont::Bold);
-    });
     m_check->setEnabled(enabled);
     m_check->setCheckable(false);
     m_check->setAccessibleName(task.title);
@@ -122,7 +147,8 @@ TaskRow::TaskRow(const BWTask& task, const GlanceContext& context, bool enabled,
     }
 }
 
-TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent)
+TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context, const TodaySection* previous,
+                           QWidget* parent)
     : QWidget(parent)
 {
     const GlancePalette& palette = context.palette;
@@ -147,6 +173,8 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
     headerRow->addWidget(label);
     if (total >= 1) {
         m_progress = new ProgressLine(double(done) / double(total), palette, header);
+        if (previous && previous->progressLine())
+            m_progress->growFrom(previous->progressLine()->shownFraction());
         m_progress->setAccessibleName(tr("%1 of %2 done").arg(done).arg(total));
         headerRow->addWidget(m_progress, 1);
     } else {
@@ -180,8 +208,14 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         if (i > 0)
             column->addWidget(new Hairline(palette.hairline(), this));
         const BWTask task = visible[i];
+        std::optional<bool> wasDone;
+        if (previous) {
+            for (const TaskRow* shown : previous->rows())
+                if (shown->checkBox()->objectName() == QStringLiteral("task:") + task.id)
+                    wasDone = shown->checkBox()->isDone();
+        }
         auto* row = new TaskRow(
-            task, context, model.hasDataSource(), [&model, task] { model.toggleTask(task); }, this);
+            task, context, model.hasDataSource(), [&model, task] { model.toggleTask(task); }, wasDone, this);
         m_rows.append(row);
         column->addWidget(row);
     }
@@ -192,6 +226,9 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         column->addSpacing(4);
         column->addWidget(line);
         m_error = line;
+        // A new message fades in.
+        if (!previous || !previous->errorLine() || previous->errorLine()->text() != *error)
+            fadeIn(line, errorFadeMilliseconds);
     }
 }
 

@@ -5,22 +5,30 @@
 #include "Brindlewick/store/BWSnapshot.h"
 
 #include <functional>
+#include <optional>
 
 class GlancePillButton;
 class GlanceRingButton;
+class TaskCheckBox;
 class GlanceText;
 class GlanceTextButton;
 class TodayGlanceModel;
 
 // The thin two-tone bar of the day's done share: a 2 px hairline track and
-// an accent fill from the leading edge.
+// an accent fill from the leading edge, which grows or shrinks to a new
+// share over 0.25 s.
 class ProgressLine : public QWidget {
     Q_OBJECT
 public:
     static constexpr int barHeight = 2;
+    static constexpr int growMilliseconds = 250;
 
     ProgressLine(double fraction, const GlancePalette& palette, QWidget* parent = nullptr);
     double fraction() const { return m_fraction; }
+    // The share the fill shows now (moves towards fraction() while it grows).
+    double shownFraction() const { return m_shown; }
+    // Moves the fill from `shown`, what the bar it replaces showed.
+    void growFrom(double shown);
     // The fill's width within `width`.
     static qreal fillWidth(double fraction, qreal width);
 
@@ -31,6 +39,7 @@ protected:
 
 private:
     double m_fraction;
+    double m_shown;
     GlancePalette m_palette;
 };
 
@@ -40,31 +49,34 @@ class TaskRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 40;
-    static constexpr int checkSide = 22;
     // The meta text keeps its natural width up to this; a longer one (the
     // service's due or source label) is cut with an ellipsis.
     static constexpr int metaMaxWidth = 180;
 
+    // `wasDone`: the completion the row it replaces showed, if any.
     TaskRow(const BWTask& task, const GlanceContext& context, bool enabled, std::function<void()> toggle,
-            QWidget* parent = nullptr);
+            std::optional<bool> wasDone = std::nullopt, QWidget* parent = nullptr);
 
-    GlanceRingButton* checkBox() const { return m_check; }
+    TaskCheckBox* checkBox() const { return m_check; }
     GlanceText* title() const { return m_title; }
     GlanceText* meta() const { return m_meta; }
 
 private:
-    GlanceRingButton* m_check;
+    TaskCheckBox* m_check;
     GlanceText* m_title;
     GlanceText* m_meta = nullptr;
 };
 
 // Today's tasks: "TODAY · 2 OF 6" with its progress bar and the overdue
 // link, up to four rows (or "Nothing due today."), and a failed change's
-// message below them.
+// message below them, which fades in over 0.15 s.
 class TodaySection : public QWidget {
     Q_OBJECT
 public:
-    TodaySection(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent = nullptr);
+    // `previous`: the section this one replaces, whose check boxes, bar and
+    // message the new ones move on from.
+    TodaySection(TodayGlanceModel& model, const GlanceContext& context, const TodaySection* previous = nullptr,
+                 QWidget* parent = nullptr);
 
     ProgressLine* progressLine() const { return m_progress; }
     GlanceTextButton* overdueLink() const { return m_overdue; }

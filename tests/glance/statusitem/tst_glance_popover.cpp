@@ -26,6 +26,7 @@ class TestGlancePopover : public QObject {
     std::shared_ptr<PromisedDataSource> m_source;
     GlanceTheme m_theme = GlanceTheme::light;
     double m_uptime = 100;
+    bool m_reduceMotion = false;
     QStringList m_calls;
     std::unique_ptr<TrayPopoverController> m_tray;
 
@@ -46,6 +47,7 @@ class TestGlancePopover : public QObject {
                            QLocale(QLocale::English, QLocale::UnitedStates),
                            {}};
         options.uptime = [this] { return m_uptime; };
+        options.reduceMotion = [this] { return m_reduceMotion; };
         m_tray = std::make_unique<TrayPopoverController>(options);
     }
 
@@ -63,6 +65,7 @@ private Q_SLOTS:
         m_source = std::make_shared<PromisedDataSource>();
         m_theme = GlanceTheme::light;
         m_uptime = 100;
+        m_reduceMotion = false;
         m_calls.clear();
         publishSnapshot(longDay());
         makeTray();
@@ -258,6 +261,20 @@ private Q_SLOTS:
         QVERIFY(m_tray->isClockRunning());
         QVERIFY(m_tray->popover()->windowFlags().testFlag(Qt::Popup));
         QVERIFY(m_tray->popover()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    }
+
+    // The popover fades in as it opens, unless the desktop asks for reduced
+    // motion.
+    void opensWithAFadeUnlessMotionIsReduced()
+    {
+        m_tray->show(available().center());
+        QVERIFY(m_tray->popover()->windowOpacity() < 1);
+        QTRY_COMPARE(m_tray->popover()->windowOpacity(), 1.0);
+        m_tray->close();
+        m_reduceMotion = true;
+        m_uptime = 200;
+        m_tray->show(available().center());
+        QCOMPARE(m_tray->popover()->windowOpacity(), 1.0);
     }
 
     void escapeClosesAndSetsTheGuard()

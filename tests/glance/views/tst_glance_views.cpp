@@ -5,16 +5,20 @@
 #include "Brindlewick/glance/views/MeetingCard.h"
 #include "Brindlewick/glance/views/PopoverStackLayout.h"
 #include "Brindlewick/glance/views/SendingIndicator.h"
+#include "Brindlewick/glance/views/TaskCheckBox.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/glance/views/TodaySection.h"
 #include "Brindlewick/style/buttons/GlanceEyebrow.h"
+#include "Brindlewick/style/buttons/GlanceIconButton.h"
 #include "Brindlewick/style/buttons/GlanceRingButton.h"
 #include "Brindlewick/style/buttons/GlanceRingedButton.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
 #include "GlanceViewFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -240,6 +244,87 @@ private Q_SLOTS:
         // The rebuilt row shows the pending change at once.
         QTRY_VERIFY(view.todaySection()->rows()[0]->title()->isStrikeOut());
         m_source->succeed(QStringLiteral("complete t0 true"));
+    }
+
+    // Ticking a task: the check box fades into its done look over 0.15 s,
+    // the bar grows to the new share over 0.25 s, and assistive technology
+    // hears a check box whose value reads "Done" or "Not done".
+    void checkBoxFadesAndSpeaksItsState()
+    {
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto speech = [&view](int row) {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(view.todaySection()->rows()[row]->checkBox());
+            return QStringList{QString::number(int(box->role())), box->text(QAccessible::Name),
+                               box->text(QAccessible::Value), box->text(QAccessible::Description),
+                               box->state().checked ? QStringLiteral("checked") : QStringLiteral("unchecked")};
+        };
+        QCOMPARE(speech(0),
+                 (QStringList{QString::number(int(QAccessible::CheckBox)), QStringLiteral("Task number 0"),
+                              QStringLiteral("Not done"), QStringLiteral("Marks the task done"),
+                              QStringLiteral("unchecked")}));
+        QCOMPARE(speech(1),
+                 (QStringList{QString::number(int(QAccessible::CheckBox)), QStringLiteral("Task number 1"),
+                              QStringLiteral("Done"), QStringLiteral("Marks the task not done"),
+                              QStringLiteral("checked")}));
+        QCOMPARE(view.todaySection()->rows()[0]->checkBox()->doneness(), 0.0);
+
+        const double before = view.todaySection()->progressLine()->shownFraction();
+        QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {},
+                          view.todaySection()->rows()[0]->checkBox()->mapTo(&view, QPoint(14, 14)));
+        QTRY_VERIFY(view.todaySection()->rows()[0]->checkBox()->isDone());
+        TaskCheckBox* box = view.todaySection()->rows()[0]->checkBox();
+        ProgressLine* bar = view.todaySection()->progressLine();
+        // Mid-way, then all the way.
+        QVERIFY(box->doneness() < 1);
+        QVERIFY(bar->shownFraction() < bar->fraction());
+        QCOMPARE(bar->fraction(), 3.0 / 6.0);
+        QVERIFY(bar->shownFraction() >= before);
+        QTRY_COMPARE(box->doneness(), 1.0);
+        QTRY_COMPARE(bar->shownFraction(), 3.0 / 6.0);
+        QCOMPARE(speech(0).at(2), QStringLiteral("Done"));
+        m_source->succeed(QStringLiteral("complete t0 true"));
+    }
+
+    // A refused tick's message fades in; the voice button's fill shows at
+    // 0.85 under the pointer; "Saved" fades in.
+    void messagesFadeInAndTheVoiceButtonHovers()
+    {
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        m_model->toggleTask(m_model->tasks().at(0));
+        m_source->fail(QStringLiteral("complete t0 true"));
+        QTRY_VERIFY(view.todaySection()->errorLine());
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.todaySection()->errorLine()->graphicsEffect());
+        QVERIFY(effect && effect->opacity() < 1);
+        QTRY_VERIFY(!view.todaySection()->errorLine()->graphicsEffect());
+
+        GlanceIconButton* voice = view.captureField()->voiceButton();
+        const QPoint edge = voice->mapTo(&view, QPoint(voice->width() / 2, 6));
+        QTest::mouseMove(view.windowHandle(), QPoint(1, 1));
+        QTest::mouseMove(view.windowHandle(), voice->mapTo(&view, voice->rect().center()));
+        QTRY_VERIFY(voice->isHovering());
+        const GlancePalette palette{GlanceTheme::light};
+        QCOMPARE(voice->currentFill().alphaF(), palette.primaryFill().alphaF() * 0.85f);
+        const QImage image = render(view, QStringLiteral("voice-hover"));
+        // The fill over the capsule behind it, at 0.85.
+        const QColor under = palette.hoverFill();
+        const QColor fill = palette.primaryFill();
+        const QColor expected = QColor::fromRgbF(fill.redF() * 0.85f + under.redF() * 0.15f,
+                                                 fill.greenF() * 0.85f + under.greenF() * 0.15f,
+                                                 fill.blueF() * 0.85f + under.blueF() * 0.15f);
+        QVERIFY2(near(image.pixelColor(edge), expected, 10), qPrintable(image.pixelColor(edge).name()));
+
+        m_model->setCaptureText(QStringLiteral("Buy milk"));
+        m_model->submitCapture();
+        m_source->succeed(QStringLiteral("capture Buy milk"));
+        QTRY_VERIFY(view.captureField()->showsSaved());
+        auto* savedFade = qobject_cast<QGraphicsOpacityEffect*>(view.captureField()->savedLabel()->graphicsEffect());
+        QVERIFY(savedFade && savedFade->opacity() < 1);
+        QTRY_COMPARE(savedFade->opacity(), 1.0);
     }
 
     void checkBoxesWaitForADataSource()
