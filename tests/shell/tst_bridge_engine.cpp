@@ -236,7 +236,8 @@ private Q_SLOTS:
         BWWebView view(QStringLiteral("/"));
         QSignalSpy finished(&view, &QWebEngineView::loadFinished);
         QVERIFY(finished.wait(20000));
-        view.setHtml(QStringLiteral("<p>plain</p>"));
+        // The only page besides the web app's that the view shows.
+        view.load(QUrl(QStringLiteral("about:blank")));
         QVERIFY(finished.wait(20000));
         DesktopBridge::send(QStringLiteral("command"), {{QStringLiteral("name"), QStringLiteral("search")}}, &view);
         QCOMPARE(EngineFixture::evaluate(&view, QStringLiteral("typeof window.brindlewick")).toString(),
