@@ -4,9 +4,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
 #include <csignal>
@@ -33,29 +38,75 @@ public:
 } // namespace
 
 // The navigation, window, download, media and dialog policy in the real
-// engine. The URL opener is ours, so nothing leaves the test.
+// engine, shown on screen so that the user's clicks are real ones. The URL
+// opener and the hooks are ours, so nothing leaves the test.
 class TestPolicyEngine : public QObject {
     Q_OBJECT
-    // Whatever the engine itself would hand to the desktop lands here.
+    // Whatever the engine itself would hand to the desktop lands here, or in
+    // the log of the `xdg-open` the test puts first on the path.
     QStringList m_desktop;
+    QTemporaryDir m_bin;
     EngineFixture m_fixture;
     std::unique_ptr<BWWebView> m_view;
     std::shared_ptr<FakeDialogs> m_dialogs = std::make_shared<FakeDialogs>();
     QStringList m_opened;
     QStringList m_deepLinks;
+    QStringList m_intercepted;
 
     QVariant evaluate(const QString& script) { return EngineFixture::evaluate(m_view.get(), script); }
     QString path() const { return m_view->url().path(); }
+    QString frames() { return evaluate(QStringLiteral("JSON.stringify(window.__frames)")).toString(); }
 
+    // A click of the page's own script: no user gesture.
     void click(const QString& id) { evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id)); }
 
+    // The user's click, through the view, at the middle of an element of the
+    // top-level document.
+    void userClick(const QString& selector)
+    {
+        const QVariantList centre =
+            evaluate(
+                QStringLiteral("(function () { var r = document.querySelector(\"%1\").getBoundingClientRect();"
+                               " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
+                    .arg(selector))
+                .toList();
+        QVERIFY2(centre.size() == 2, qPrintable(selector));
+        const QPoint at(centre[0].toInt(), centre[1].toInt());
+        QWidget* target = m_view->focusProxy();
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    }
+
+    QStringList xdgOpened() const
+    {
+        QFile log(m_bin.filePath(QStringLiteral("xdg-open.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // A fresh document, so that no frame or input of an earlier test is left.
+    // Only a load of this one counts: an earlier test's may still end, or
+    // replace it, meanwhile (then it is loaded once more).
     bool backHome()
     {
-        if (m_view->url() == QUrl(m_fixture.appOrigin() + QStringLiteral("/")) && !m_view->isLoading())
-            return true;
-        QSignalSpy finished(m_view.get(), &QWebEngineView::loadFinished);
-        m_view->load(QUrl(m_fixture.appOrigin() + QStringLiteral("/")));
-        return finished.wait(20000);
+        const QUrl home(m_fixture.appOrigin() + QStringLiteral("/"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool loaded = false;
+            QEventLoop loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            connect(m_view->page(), &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo& info) {
+                if (info.url() == home && info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+                    loaded = true;
+                    loop.quit();
+                }
+            });
+            m_view->load(home);
+            loop.exec();
+            if (loaded)
+                return true;
+        }
+        return false;
     }
 
 public Q_SLOTS:
@@ -64,14 +115,37 @@ public Q_SLOTS:
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(m_bin.isValid());
+        const QString opener = m_bin.filePath(QStringLiteral("xdg-open"));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n")
+                         .arg(m_bin.filePath(QStringLiteral("xdg-open.log")))
+                         .toUtf8());
+        script.close();
+        QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", m_bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+
         QVERIFY(m_fixture.start());
         WebDialogs::setCurrent(m_dialogs);
         WebPolicy::urlOpener() = [this](const QUrl& url) { m_opened.append(url.toString()); };
         WebPolicy::deepLinkHandler() = [this](const QUrl& url) { m_deepLinks.append(url.toString()); };
+        WebPolicy::navigationInterceptor() = [this](const QUrl& url, BWWebView*) {
+            if (url.path() != QLatin1String("/signin"))
+                return false;
+            m_intercepted.append(url.toString());
+            return true;
+        };
         for (const QString scheme : {"tel", "mailto", "brindlewick", "ftp", "file", "https", "http"})
             QDesktopServices::setUrlHandler(scheme, this, "openedByDesktop");
         m_view = EngineFixture::loadedView();
         QVERIFY(m_view);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        // The view takes the user's clicks once its page is ready for input.
+        evaluate(QStringLiteral("window.__input = 0; addEventListener('mousedown', function () { __input++; })"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (userClick(QStringLiteral("#route")), evaluate(QStringLiteral("window.__input")).toInt() > 0), 15000);
     }
 
     void init()
@@ -79,6 +153,7 @@ private Q_SLOTS:
         QVERIFY(backHome());
         m_opened.clear();
         m_deepLinks.clear();
+        m_intercepted.clear();
         m_dialogs->asked.clear();
         m_desktop.clear();
     }
@@ -87,84 +162,148 @@ private Q_SLOTS:
     {
         // Every link leaves through the policy, never around it.
         QCOMPARE(m_desktop, QStringList{});
+        QCOMPARE(xdgOpened(), QStringList{});
     }
 
     void cleanupTestCase()
     {
         m_view.reset();
         WebDialogs::setCurrent(nullptr);
+        WebPolicy::deepLinkHandler() = nullptr;
+        WebPolicy::navigationInterceptor() = nullptr;
     }
 
-    void links_data()
+    void theUsersClicksInTheAppGoWhereTheyLead_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("deepLinks");
-        QTest::newRow("external https") << "https-link" << QStringList{"https://example.com/outside"} << QStringList{};
+        QTest::addColumn<QStringList>("intercepted");
+        QTest::addColumn<QString>("path");
+        const QStringList none;
+        QTest::newRow("external https") << "https-link" << QStringList{"https://example.com/outside"} << none << none
+                                        << "/";
         QTest::newRow("external in a new window")
-            << "blank-link" << QStringList{"https://example.org/blank"} << QStringList{};
-        QTest::newRow("mailto") << "mailto-link" << QStringList{"mailto:someone@example.com"} << QStringList{};
-        QTest::newRow("tel") << "tel-link" << QStringList{} << QStringList{};
-        QTest::newRow("ftp") << "ftp-link" << QStringList{} << QStringList{};
-        QTest::newRow("own scheme") << "own-link" << QStringList{} << QStringList{"brindlewick://open/inbox"};
+            << "blank-link" << QStringList{"https://example.org/blank"} << none << none << "/";
+        QTest::newRow("mailto") << "mailto-link" << QStringList{"mailto:someone@example.com"} << none << none << "/";
+        QTest::newRow("own scheme") << "own-link" << none << QStringList{"brindlewick://open/inbox"} << none << "/";
+        QTest::newRow("sign-in") << "signin-link" << none << none << QStringList{"https://example.com/signin"} << "/";
+        QTest::newRow("window.open of our scheme")
+            << "open-own" << none << QStringList{"brindlewick://capture?mode=voice"} << none << "/";
+        QTest::newRow("window.open outside")
+            << "open-https" << QStringList{"https://example.net/x"} << none << none << "/";
+        QTest::newRow("app link") << "app-link" << none << none << none << "/tasks";
+        QTest::newRow("app link to a new window") << "app-blank-link" << none << none << none << "/chat";
+        QTest::newRow("window.open of an app page") << "open-app" << none << none << none << "/inbox";
     }
-    void links()
+    void theUsersClicksInTheAppGoWhereTheyLead()
     {
         QFETCH(QString, id);
         QFETCH(QStringList, opened);
         QFETCH(QStringList, deepLinks);
+        QFETCH(QStringList, intercepted);
+        QFETCH(QString, path);
+        userClick(QLatin1Char('#') + id);
+        QTRY_COMPARE_WITH_TIMEOUT(this->path(), path, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened, opened, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_deepLinks, deepLinks, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_intercepted, intercepted, 10000);
+    }
+
+    void linksNobodyMayOpen_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("tel") << "tel-link";
+        QTest::newRow("ftp") << "ftp-link";
+        QTest::newRow("window.open of a file") << "open-file";
+    }
+    void linksNobodyMayOpen()
+    {
+        QFETCH(QString, id);
         evaluate(QStringLiteral("window.__stay = true"));
-        click(id);
-        // A link that goes nowhere leaves nothing to wait for: the same-page
-        // link after it marks that the first was decided.
-        click(QStringLiteral("https-link"));
-        QStringList expectedOpened = opened;
-        expectedOpened.append(QStringLiteral("https://example.com/outside"));
-        if (id == QLatin1String("https-link"))
-            expectedOpened = QStringList{opened.first(), opened.first()};
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, expectedOpened, 10000);
-        QCOMPARE(m_deepLinks, deepLinks);
+        userClick(QLatin1Char('#') + id);
+        // A link that goes nowhere leaves nothing to wait for: the link after
+        // it marks that the first was decided.
+        userClick(QStringLiteral("#https-link"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList{"https://example.com/outside"}, 10000);
+        QCOMPARE(m_deepLinks, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
         QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
     }
 
-    void appLinksStayInTheView_data()
+    // Without the user, the page's own script opens nothing outside the
+    // view: the engine cannot tell it from an embedded frame's.
+    void scriptsWithoutTheUserHandNothingOver()
     {
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("link") << "document.getElementById('app-link').click()"
-                              << "/tasks";
-        QTest::newRow("link to a new window") << "document.getElementById('app-blank-link').click()"
-                                              << "/chat";
-        QTest::newRow("window.open") << "window.open('/inbox') === null"
-                                     << "/inbox";
-    }
-    void appLinksStayInTheView()
-    {
-        QFETCH(QString, script);
-        QFETCH(QString, path);
-        QSignalSpy finished(m_view.get(), &QWebEngineView::loadFinished);
-        evaluate(script);
-        QVERIFY(finished.wait(20000));
-        QCOMPARE(this->path(), path);
-        QCOMPARE(m_opened, QStringList{});
+        evaluate(QStringLiteral("window.__stay = true"));
+        for (const QString id : {"own-link", "https-link", "signin-link", "open-own", "open-https", "open-app"})
+            click(id);
+        evaluate(QStringLiteral("location.href = 'brindlewick://open/tasks'"));
+        // The user's click after them marks that they were all decided.
+        userClick(QStringLiteral("#mailto-link"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList{"mailto:someone@example.com"}, 10000);
+        QCOMPARE(m_deepLinks, QStringList{});
+        QCOMPARE(m_intercepted, QStringList{});
+        QCOMPARE(path(), QStringLiteral("/"));
+        QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
     }
 
-    void windowOpenOfOtherPlaces()
+    void aForeignFrameActsForNobody_data()
     {
-        evaluate(QStringLiteral("window.open('https://example.net/x')"));
-        evaluate(QStringLiteral("window.open('file:///etc/passwd')"));
-        evaluate(QStringLiteral("window.open('https://example.net/y')"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, (QStringList{"https://example.net/x", "https://example.net/y"}), 10000);
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<bool>("userClick");
+        for (const bool withClick : {false, true}) {
+            const char* how = withClick ? "clicked" : "on its own";
+            for (const char* attack :
+                 {"open-capture", "open-signin", "open-callback", "open-app", "open-https", "blank-link", "blank-form",
+                  "top-own", "top-https", "top-blob", "top-data", "schemes"})
+                QTest::addRow("%s, %s", attack, how) << QString::fromLatin1(attack) << withClick;
+        }
+    }
+    void aForeignFrameActsForNobody()
+    {
+        QFETCH(QString, attack);
+        QFETCH(bool, userClick);
+        evaluate(QStringLiteral("window.__stay = true"));
+        const QString frame = attack + (userClick ? QStringLiteral("&click") : QString());
+        evaluate(QStringLiteral("window.__frames = []; __addFrame('%1')").arg(frame));
+        if (userClick) {
+            QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"ready\"")), 15000);
+            this->userClick(QStringLiteral("iframe:last-of-type"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"mark\"")), 15000);
+        // Whatever the frame asked for has been decided by now; a question to
+        // the top-level document would have been answered before this one.
+        QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
+        QCOMPARE(m_opened, QStringList{});
+        QCOMPARE(m_deepLinks, QStringList{});
+        QCOMPARE(m_intercepted, QStringList{});
+        QCOMPARE(path(), QStringLiteral("/"));
+        QCOMPARE(m_view->url().scheme(), QStringLiteral("http"));
+    }
+
+    // The user's clicks in the top-level document are no gesture of a frame
+    // that keeps trying meanwhile.
+    void aForeignFrameCannotBorrowTheUsersClickInTheApp()
+    {
+        evaluate(QStringLiteral("window.__stay = true; window.__frames = []; __addFrame('persist')"));
+        QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"ready\"")), 15000);
+        // Clicks paced a little apart, until the frame has given up.
+        for (int i = 0; i < 150 && !frames().contains(QLatin1String("\"mark\"")); ++i) {
+            userClick(QStringLiteral("#route"));
+            QTest::qWait(100);
+        }
+        QVERIFY(frames().contains(QLatin1String("\"mark\"")));
+        QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
+        QCOMPARE(m_deepLinks, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
     }
 
     void aForeignFrameCannotFollowOurScheme()
     {
         evaluate(QStringLiteral("window.__frames = []; __addFrame('own')"));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("JSON.stringify(window.__frames)")).toString(),
-                                  QStringLiteral("[{\"frame\":\"own\",\"result\":\"navigating\"}]"), 15000);
-        click(QStringLiteral("own-link"));
+        QTRY_COMPARE_WITH_TIMEOUT(frames(), QStringLiteral("[{\"frame\":\"own\",\"result\":\"navigating\"}]"), 15000);
+        userClick(QStringLiteral("#own-link"));
         QTRY_COMPARE_WITH_TIMEOUT(m_deepLinks, QStringList{"brindlewick://open/inbox"}, 10000);
         QCOMPARE(path(), QStringLiteral("/"));
     }
@@ -175,8 +314,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.__mediaResult")).toString(),
                                   QStringLiteral("granted"), 15000);
         evaluate(QStringLiteral("window.__frames = []; __addFrame('media')"));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("JSON.stringify(window.__frames)")).toString(),
-                                  QStringLiteral("[{\"frame\":\"media\",\"result\":\"NotAllowedError\"}]"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(frames(), QStringLiteral("[{\"frame\":\"media\",\"result\":\"NotAllowedError\"}]"),
+                                  15000);
     }
 
     void downloadsGoToTheDownloadsFolderWithoutClobbering()
@@ -192,6 +331,36 @@ private Q_SLOTS:
         QCOMPARE(downloads.size(), 2);
         QCOMPARE(path(), QStringLiteral("/"));
         QCOMPARE(m_opened, QStringList{});
+        QCOMPARE(m_dialogs->asked, QStringList{});
+    }
+
+    void aForeignFramesDownloadIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("refused") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void aForeignFramesDownloadIsAskedAbout()
+    {
+        QFETCH(bool, answer);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QDir(folder).removeRecursively();
+        m_dialogs->answer = answer;
+        QSignalSpy downloads(m_view->page()->profile(), &QWebEngineProfile::downloadRequested);
+        evaluate(QStringLiteral("window.__frames = []; __addFrame('download')"));
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, 15000);
+        const QString host = QUrl(m_fixture.foreignOrigin()).host();
+        QCOMPARE(
+            m_dialogs->asked,
+            QStringList{
+                QStringLiteral("confirm Save \u201Creport.zip\u201D from %1 to your Downloads folder?").arg(host)});
+        const QString saved = QDir(folder).filePath(QStringLiteral("report.zip"));
+        if (answer)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 15000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(downloads.first().first().value<QWebEngineDownloadRequest*>()->state(),
+                                      QWebEngineDownloadRequest::DownloadCancelled, 15000);
+        QVERIFY(QFileInfo::exists(saved) == answer);
     }
 
     void downloadsStartedTogetherNeverShareAName()

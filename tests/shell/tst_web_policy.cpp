@@ -47,43 +47,85 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("mainFrame");
-        QTest::addColumn<QString>("document");
-        QTest::addColumn<bool>("allowed");
-        QTest::addColumn<QString>("effect"); // "open", "deeplink", "intercept" or ""
-        const QString app = QStringLiteral("http://127.0.0.1:8787/inbox");
-        QTest::newRow("app page") << "http://127.0.0.1:8787/tasks" << true << app << true << "";
-        QTest::newRow("app on another port") << "http://127.0.0.1:9999/" << true << app << false << "open";
-        QTest::newRow("external https") << "https://example.com/" << true << app << false << "open";
-        QTest::newRow("mailto") << "mailto:a@example.com" << true << app << false << "open";
-        QTest::newRow("tel") << "tel:+4930123" << true << app << false << "";
-        QTest::newRow("file") << "file:///etc/passwd" << true << app << false << "";
-        QTest::newRow("ftp") << "ftp://example.com/x" << true << app << false << "";
-        QTest::newRow("data") << "data:text/html,hi" << true << app << true << "";
-        QTest::newRow("about") << "about:blank" << true << app << true << "";
-        QTest::newRow("blob") << "blob:http://127.0.0.1:8787/1234" << true << app << true << "";
-        QTest::newRow("sign-in") << "https://example.com/signin" << true << app << false << "intercept";
-        QTest::newRow("own scheme from the app") << "brindlewick://open/inbox" << true << app << false << "deeplink";
-        // Deep links act on the whole application: a frame the app embeds
-        // may not follow them, nor may a page of another origin.
-        QTest::newRow("own scheme from a frame") << "brindlewick://open/inbox" << false << app << false << "";
-        QTest::newRow("own scheme from another origin")
-            << "brindlewick://open/inbox" << true << "http://127.0.0.1:9999/" << false << "";
-        QTest::newRow("frame loads anything") << "https://example.com/embed" << false << app << true << "";
-        QTest::newRow("frame tel") << "tel:+4930123" << false << app << true << "";
-        QTest::newRow("no URL") << "" << true << app << false << "";
+        QTest::addColumn<WebPolicy::Navigation>("decision");
+        using N = WebPolicy::Navigation;
+        QTest::newRow("app page") << "http://127.0.0.1:8787/tasks" << true << N::Allow;
+        QTest::newRow("app on another port") << "http://127.0.0.1:9999/" << true << N::HandOver;
+        QTest::newRow("external https") << "https://example.com/" << true << N::HandOver;
+        QTest::newRow("mailto") << "mailto:a@example.com" << true << N::HandOver;
+        QTest::newRow("own scheme") << "brindlewick://open/inbox" << true << N::HandOver;
+        QTest::newRow("tel") << "tel:+4930123" << true << N::Refuse;
+        QTest::newRow("file") << "file:///etc/passwd" << true << N::Refuse;
+        QTest::newRow("ftp") << "ftp://example.com/x" << true << N::Refuse;
+        // A page of anyone's making never takes the application's window.
+        QTest::newRow("about:blank") << "about:blank" << true << N::Allow;
+        QTest::newRow("other about page") << "about:srcdoc" << true << N::Refuse;
+        QTest::newRow("data") << "data:text/html,hi" << true << N::Refuse;
+        QTest::newRow("blob") << "blob:http://127.0.0.1:8787/1234" << true << N::Refuse;
+        QTest::newRow("no URL") << "" << true << N::Refuse;
+        // Frames stay within web pages and hand nothing over.
+        QTest::newRow("frame loads a web page") << "https://example.com/embed" << false << N::Allow;
+        QTest::newRow("frame loads an app page") << "http://127.0.0.1:8787/embed" << false << N::Allow;
+        QTest::newRow("frame's empty document") << "about:blank" << false << N::Allow;
+        QTest::newRow("frame's inline document") << "about:srcdoc" << false << N::Allow;
+        QTest::newRow("frame own scheme") << "brindlewick://open/inbox" << false << N::Refuse;
+        QTest::newRow("frame tel") << "tel:+4930123" << false << N::Refuse;
+        QTest::newRow("frame mailto") << "mailto:a@example.com" << false << N::Refuse;
+        QTest::newRow("frame made-up scheme") << "made-up:x" << false << N::Refuse;
+        QTest::newRow("frame data") << "data:text/html,hi" << false << N::Refuse;
+        QTest::newRow("frame blob") << "blob:https://example.com/1234" << false << N::Refuse;
     }
     void navigation()
     {
         QFETCH(QString, url);
         QFETCH(bool, mainFrame);
-        QFETCH(QString, document);
-        QFETCH(bool, allowed);
+        QFETCH(WebPolicy::Navigation, decision);
+        QCOMPARE(WebPolicy::navigationFor(QUrl(url), mainFrame), decision);
+    }
+
+    void handingOver_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("effect"); // "open", "deeplink", "intercept" or ""
+        QTest::newRow("external https") << "https://example.com/"
+                                        << "open";
+        QTest::newRow("mailto") << "mailto:a@example.com"
+                                << "open";
+        QTest::newRow("sign-in") << "https://example.com/signin"
+                                 << "intercept";
+        QTest::newRow("own scheme") << "brindlewick://open/inbox"
+                                    << "deeplink";
+        QTest::newRow("ftp") << "ftp://example.com/x"
+                             << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+    }
+    void handingOver()
+    {
+        QFETCH(QString, url);
         QFETCH(QString, effect);
         WebPolicy policy(nullptr);
-        QCOMPARE(policy.decideNavigationAction(QUrl(url), mainFrame, QUrl(document)), allowed);
-        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{QUrl(url).toString()} : QStringList{});
+        policy.handOver(QUrl(url));
+        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
         QCOMPARE(m_deepLinks, effect == QLatin1String("deeplink") ? QStringList{url} : QStringList{});
         QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+    }
+
+    // Loads of the application's own go where they lead; the page's
+    // navigations and windows need the web app's main frame to have asked,
+    // which a policy without a view can never show.
+    void onlyOurOwnLoadsHandOverWithoutAPage()
+    {
+        WebPolicy policy(nullptr);
+        const QUrl outside(QStringLiteral("https://example.com/x"));
+        QVERIFY(!policy.decideNavigationAction(outside, true, false));
+        QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("brindlewick://open/inbox")), true, false));
+        policy.openNewWindow(QUrl(QStringLiteral("brindlewick://capture?mode=voice")), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_opened, QStringList{});
+        QCOMPARE(m_deepLinks, QStringList{});
+        QVERIFY(!policy.decideNavigationAction(outside, true, true));
+        QCOMPARE(m_opened, QStringList{outside.toString()});
     }
 
     void withoutHooksOwnLinksAreDroppedAndSignInOpensOutside()
@@ -91,10 +133,8 @@ private Q_SLOTS:
         WebPolicy::deepLinkHandler() = nullptr;
         WebPolicy::navigationInterceptor() = nullptr;
         WebPolicy policy(nullptr);
-        QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("brindlewick://open/inbox")), true,
-                                               QUrl(QStringLiteral("http://127.0.0.1:8787/"))));
-        QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("https://example.com/signin")), true,
-                                               QUrl(QStringLiteral("http://127.0.0.1:8787/"))));
+        policy.handOver(QUrl(QStringLiteral("brindlewick://open/inbox")));
+        policy.handOver(QUrl(QStringLiteral("https://example.com/signin")));
         QCOMPARE(m_opened, QStringList{"https://example.com/signin"});
     }
 
@@ -118,9 +158,27 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(QString, effect);
         WebPolicy policy(nullptr);
-        policy.openNewWindow(QUrl(url));
+        policy.openInPlaceOfWindow(QUrl(url));
         QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
         QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+    }
+
+    void silentDownloads_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("app") << "http://127.0.0.1:8787/report.zip" << true;
+        QTest::newRow("app's blob") << "blob:http://127.0.0.1:8787/6f1c" << true;
+        QTest::newRow("app, another port") << "http://127.0.0.1:8788/report.zip" << false;
+        QTest::newRow("foreign") << "https://example.com/report.zip" << false;
+        QTest::newRow("foreign blob") << "blob:https://example.com/6f1c" << false;
+        QTest::newRow("data") << "data:application/zip;base64,UEsFBg==" << false;
+    }
+    void silentDownloads()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, silent);
+        QCOMPARE(WebPolicy::downloadsSilently(QUrl(url)), silent);
     }
 
     void mediaOnlyForTheAppOrigin_data()

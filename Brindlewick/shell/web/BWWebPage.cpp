@@ -8,9 +8,11 @@ BWWebPage::BWWebPage(QWebEngineProfile* profile, WebPolicy* policy, QObject* par
 {
 }
 
-bool BWWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool BWWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    return m_policy && m_policy->decideNavigationAction(url, isMainFrame, this->url());
+    // Only a load the application starts itself counts as typed; the page's
+    // own navigations never do.
+    return m_policy && m_policy->decideNavigationAction(url, isMainFrame, type == NavigationTypeTyped);
 }
 
 QWebEnginePage* BWWebPage::createWindow(WebWindowType)

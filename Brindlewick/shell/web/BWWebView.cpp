@@ -6,6 +6,7 @@
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebPage.h"
 #include "Brindlewick/shell/web/BWWebProfile.h"
+#include "Brindlewick/shell/web/MainFrameGesture.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/ShellTheme.h"
 #include "platform/NotificationCenter.h"
@@ -29,15 +30,17 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    // Links of schemes the engine cannot load itself (mailto:, tel:, our own)
-    // come to the policy's navigation decision like any other; the engine
-    // hands one to the desktop only when that decision lets it through,
-    // which the policy never does. Our scheme is left unregistered so that
-    // it takes this road too.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    // Links of schemes the engine cannot load (mailto:, tel:, our own) reach
+    // the policy's navigation decision only when the user started them, and
+    // the engine hands one to the desktop only when that decision lets it
+    // through, which the policy never does: it hands links over itself.
+    // (Refusing them all in the engine would keep them from the policy too.)
+    // Our scheme is left unregistered so that it takes this road.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
 
     for (const QWebEngineScript& script : DesktopBridge::userScripts())
         m_page->scripts().insert(script);
+    m_page->scripts().insert(MainFrameGesture::userScript());
     auto* channel = new QWebChannel(m_page);
     channel->registerObject(DesktopBridge::channelObjectName(),
                             new WeakScriptMessageHandler(&DesktopBridge::shared(), this, channel));
@@ -71,8 +74,9 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
         if (percent > StartingLoadProgress)
             m_loadTimer.stop();
     });
-    connect(m_page, &QWebEnginePage::newWindowRequested, m_policy,
-            [this](QWebEngineNewWindowRequest& request) { m_policy->openNewWindow(request.requestedUrl()); });
+    connect(m_page, &QWebEnginePage::newWindowRequested, m_policy, [this](QWebEngineNewWindowRequest& request) {
+        m_policy->openNewWindow(request.requestedUrl(), request.isUserInitiated());
+    });
     connect(m_page, &QWebEnginePage::featurePermissionRequested, m_policy, &WebPolicy::featurePermissionRequested);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, m_policy,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {

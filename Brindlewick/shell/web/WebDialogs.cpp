@@ -46,6 +46,8 @@ void QtWebDialogs::alert(QWidget* parent, const QString& message)
 {
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // The page's text, never markup or links of its making.
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -55,6 +57,7 @@ bool QtWebDialogs::confirm(QWidget* parent, const QString& message)
 {
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     QPushButton* ok = box.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
     box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

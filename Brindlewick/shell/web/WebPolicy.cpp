@@ -2,6 +2,7 @@
 
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebView.h"
+#include "Brindlewick/shell/web/MainFrameGesture.h"
 #include "Brindlewick/shell/web/WebDialogs.h"
 
 #include <QDesktopServices>
@@ -17,9 +18,19 @@ namespace {
 
 const QLatin1String OwnScheme("brindlewick");
 
+bool isWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 bool isExternalScheme(const QString& scheme)
 {
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+    return isWebScheme(scheme) || scheme == QLatin1String("mailto");
+}
+
+bool isAbout(const QUrl& url, QLatin1String page)
+{
+    return url.scheme() == QLatin1String("about") && url.path() == page;
 }
 
 enum class Reservation { Made, Taken, Impossible };
@@ -61,52 +72,82 @@ WebPolicy::WebPolicy(BWWebView* view)
 {
 }
 
-bool WebPolicy::decideNavigationAction(const QUrl& url, bool isMainFrame, const QUrl& documentURL)
+WebPolicy::Navigation WebPolicy::navigationFor(const QUrl& url, bool isMainFrame)
 {
     if (url.isEmpty() || !url.isValid())
-        return false;
+        return Navigation::Refuse;
     const QString scheme = url.scheme();
-    if (scheme == OwnScheme) {
-        // Deep links act on the whole application: only the web app's own
-        // main frame may follow one, never a frame it embeds.
-        if (isMainFrame && isAppHost(documentURL) && deepLinkHandler())
-            deepLinkHandler()(url);
-        return false;
+    if (!isMainFrame) {
+        // A frame may show any web page, but never open a link that leaves
+        // the engine, nor one of ours: those act on the whole application.
+        const bool emptyDocument = isAbout(url, QLatin1String("blank")) || isAbout(url, QLatin1String("srcdoc"));
+        return isWebScheme(scheme) || emptyDocument ? Navigation::Allow : Navigation::Refuse;
     }
-    if (!isMainFrame)
+    if (scheme == OwnScheme)
+        return Navigation::HandOver;
+    if (isAppHost(url) || isAbout(url, QLatin1String("blank")))
+        return Navigation::Allow;
+    // blob:, data: and other local documents would put a page of anyone's
+    // making in the application's window.
+    return isExternalScheme(scheme) ? Navigation::HandOver : Navigation::Refuse;
+}
+
+bool WebPolicy::decideNavigationAction(const QUrl& url, bool isMainFrame, bool typedByUs)
+{
+    switch (navigationFor(url, isMainFrame)) {
+    case Navigation::Allow:
         return true;
-    if (isAppHost(url))
-        return true;
-    if (scheme == QLatin1String("about") || scheme == QLatin1String("blob") || scheme == QLatin1String("data"))
-        return true;
-    if (navigationInterceptor() && navigationInterceptor()(url, m_view))
+    case Navigation::Refuse:
         return false;
-    if (isExternalScheme(scheme) && urlOpener())
-        urlOpener()(url);
+    case Navigation::HandOver:
+        break;
+    }
+    if (typedByUs)
+        handOver(url);
+    else
+        whenTheAppAsked([this, url] { handOver(url); });
     return false;
 }
 
-void WebPolicy::openNewWindow(const QUrl& url)
+void WebPolicy::openNewWindow(const QUrl& url, bool userInitiated)
 {
-    if (url.isEmpty() || !url.isValid())
+    if (url.isEmpty() || !url.isValid() || !userInitiated)
         return;
+    whenTheAppAsked([this, url] { openInPlaceOfWindow(url); });
+}
+
+void WebPolicy::handOver(const QUrl& url)
+{
+    if (url.scheme() == OwnScheme) {
+        if (deepLinkHandler())
+            deepLinkHandler()(url);
+        return;
+    }
+    if (navigationInterceptor() && navigationInterceptor()(url, m_view))
+        return;
+    if (isExternalScheme(url.scheme()) && urlOpener())
+        urlOpener()(url);
+}
+
+void WebPolicy::openInPlaceOfWindow(const QUrl& url)
+{
     if (isAppHost(url)) {
         if (m_view)
             m_view->load(url);
         return;
     }
-    if (navigationInterceptor() && navigationInterceptor()(url, m_view))
+    handOver(url);
+}
+
+void WebPolicy::whenTheAppAsked(std::function<void()> then)
+{
+    if (!m_view)
         return;
-    const QString scheme = url.scheme();
-    if (scheme == OwnScheme) {
-        // A new window is asked for by the page's main frame; the same rule
-        // as for in-place navigations applies to the page it shows.
-        if (m_view && isAppHost(m_view->page()->url()) && deepLinkHandler())
-            deepLinkHandler()(url);
-        return;
-    }
-    if (isExternalScheme(scheme) && urlOpener())
-        urlOpener()(url);
+    const QPointer<WebPolicy> guard(this);
+    MainFrameGesture::check(m_view->page(), [guard, then = std::move(then)](bool asked) {
+        if (guard && asked)
+            then();
+    });
 }
 
 bool WebPolicy::grantsMediaCapture(const QUrl& securityOrigin)
@@ -128,7 +169,8 @@ std::optional<QString> WebPolicy::downloadDestination(const QString& folder, con
     const QString extension = hasExtension ? name.mid(dot) : QString();
     const QDir dir(folder);
     for (int n = 0;; ++n) {
-        const QString candidate = dir.filePath(n == 0 ? name : stem + QLatin1Char(' ') + QString::number(n) + extension);
+        const QString candidate =
+            dir.filePath(n == 0 ? name : stem + QLatin1Char(' ') + QString::number(n) + extension);
         switch (reserve(candidate)) {
         case Reservation::Made:
             return candidate;
@@ -138,6 +180,12 @@ std::optional<QString> WebPolicy::downloadDestination(const QString& folder, con
             break;
         }
     }
+}
+
+bool WebPolicy::downloadsSilently(const QUrl& url)
+{
+    // A blob's URL holds the origin of the document that made it.
+    return isAppHost(url) || (url.scheme() == QLatin1String("blob") && isAppHost(QUrl(url.path())));
 }
 
 bool WebPolicy::isIgnoredLoadError(const WebLoadError& error)
@@ -191,6 +239,17 @@ void WebPolicy::reportFailure(const WebLoadError& error)
 
 void WebPolicy::downloadRequested(QWebEngineDownloadRequest* download)
 {
+    // Asked before a name is reserved, so that a refusal leaves no file.
+    if (!downloadsSilently(download->url())) {
+        const QUrl source = download->url();
+        const QString name = download->suggestedFileName().section(QLatin1Char('/'), -1);
+        if (!WebDialogs::current().confirm(m_view,
+                                           tr("Save \u201C%1\u201D from %2 to your Downloads folder?")
+                                               .arg(name, source.host().isEmpty() ? source.scheme() : source.host()))) {
+            download->cancel();
+            return;
+        }
+    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     const std::optional<QString> destination = folder.isEmpty() || !QDir().mkpath(folder)
         ? std::nullopt

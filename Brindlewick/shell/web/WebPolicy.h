@@ -40,13 +40,38 @@ public:
     std::function<void()> onDidFinish;
     std::function<void(const WebLoadError&)> onDidFail;
 
-    // A navigation of the page: true lets it go ahead. `documentURL` is the
-    // URL of the main frame's document that asked for it.
-    bool decideNavigationAction(const QUrl& url, bool isMainFrame, const QUrl& documentURL);
-    // A link or script asked for a new window. None is ever made: the web
-    // app's own pages load in this view, the rest goes where a navigation
-    // would send it.
-    void openNewWindow(const QUrl& url);
+    // What becomes of a navigation, by its URL and the frame it moves.
+    enum class Navigation {
+        Allow,
+        Refuse,
+        // Refused in the page; the URL is handed over (deep link, sign-in,
+        // browser or mail client) when the web app's main frame asked for it.
+        HandOver,
+    };
+    Q_ENUM(Navigation)
+    // Embedded frames stay within http(s) pages (and the engine's empty
+    // documents); the main frame shows the web app or about:blank. Links of
+    // our own scheme and http, https and mailto links of the main frame are
+    // handed over; everything else is refused.
+    static Navigation navigationFor(const QUrl& url, bool isMainFrame);
+
+    // A navigation of the page: true lets it go ahead. A URL to hand over is
+    // handed over at once for a load of our own (`typedByUs`), and otherwise
+    // only once `MainFrameGesture` confirms the user asked in the web app's
+    // main frame, since the engine does not name the frame that started it.
+    bool decideNavigationAction(const QUrl& url, bool isMainFrame, bool typedByUs);
+    // A link or script asked for a new window. None is ever made, and only a
+    // request started by the user in the web app's main frame goes anywhere:
+    // the web app's own pages load in this view, the rest is handed over as
+    // a navigation's would be.
+    void openNewWindow(const QUrl& url, bool userInitiated);
+    // Where a URL the web app's main frame asked for goes: deep links to the
+    // deep-link hook, sign-in URLs to the interceptor, http, https and mailto
+    // to the desktop; anything else is dropped.
+    void handOver(const QUrl& url);
+    // A new window's URL the web app's main frame asked for: its own pages
+    // load in the view, the rest is handed over.
+    void openInPlaceOfWindow(const QUrl& url);
 
     // Camera and microphone: only for the web app's origins.
     static bool grantsMediaCapture(const QUrl& securityOrigin);
@@ -56,6 +81,9 @@ public:
     // file, empty and exclusively, so no other download can be given it.
     // Nothing for an empty name, "." or "..", or a folder we cannot write.
     static std::optional<QString> downloadDestination(const QString& folder, const QString& suggestedName);
+    // Downloads of the web app's own origin (its pages and blobs) are saved
+    // without a word; the user is asked about any other.
+    static bool downloadsSilently(const QUrl& url);
     // Cancellations, which the overlay must not read as failures.
     static bool isIgnoredLoadError(const WebLoadError& error);
 
@@ -71,6 +99,9 @@ public:
 
 private:
     void reportFailure(const WebLoadError& error);
+    // Runs `then` when `MainFrameGesture` confirms the web app's main frame
+    // acted for the user; never without a view.
+    void whenTheAppAsked(std::function<void()> then);
 
     QPointer<BWWebView> m_view;
 };
