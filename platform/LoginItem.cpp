@@ -16,10 +16,12 @@ QString tr(const char* text)
     return QCoreApplication::translate("LoginItem", text);
 }
 
-// Whether the entry's [Desktop Entry] group says Hidden=true.
-bool isHidden(QFile& file)
+// Whether the entry's [Desktop Entry] group switches it off: Hidden=true,
+// or GNOME's own X-GNOME-Autostart-enabled=false.
+bool isSwitchedOff(QFile& file)
 {
     bool inMainGroup = false;
+    bool off = false;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         if (line.startsWith('[')) {
@@ -29,10 +31,14 @@ bool isHidden(QFile& file)
         if (!inMainGroup)
             continue;
         const qsizetype equals = line.indexOf('=');
-        if (equals > 0 && line.left(equals).trimmed() == "Hidden")
-            return line.mid(equals + 1).trimmed() == "true";
+        if (equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            off = true;
     }
-    return false;
+    return off;
 }
 
 } // namespace
@@ -59,7 +65,7 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     QFile entry(m_entryPath);
     if (!entry.open(QIODevice::ReadOnly))
         return Status::notRegistered;
-    return isHidden(entry) ? Status::notRegistered : Status::enabled;
+    return isSwitchedOff(entry) ? Status::notRegistered : Status::enabled;
 }
 
 std::optional<QString> XdgAutostartLoginItem::execLine(const QString& programPath)

@@ -27,7 +27,8 @@ public:
 
 // The login item as an XDG autostart entry: a desktop entry that starts this
 // program, in the user's autostart folder. Registered while the file exists
-// and does not say Hidden=true (the desktops' way of switching an entry off).
+// and is not switched off: Hidden=true (the desktops' common way) or
+// X-GNOME-Autostart-enabled=false (GNOME's).
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `programPath` is the program the entry starts: empty, or not an

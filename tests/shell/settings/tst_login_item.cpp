@@ -78,6 +78,10 @@ private Q_SLOTS:
         QTest::addColumn<Status>("expected");
         QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << Status::enabled;
         QTest::newRow("Hidden=true") << QByteArray("[Desktop Entry]\nExec=x\nHidden=true\n") << Status::notRegistered;
+        QTest::newRow("switched off by GNOME")
+            << QByteArray("[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n") << Status::notRegistered;
+        QTest::newRow("switched on by GNOME")
+            << QByteArray("[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=true\n") << Status::enabled;
         QTest::newRow("Hidden=false") << QByteArray("[Desktop Entry]\nExec=x\nHidden=false\n") << Status::enabled;
         QTest::newRow("spaces around") << QByteArray("[Desktop Entry]\n Hidden = true \n") << Status::notRegistered;
         QTest::newRow("in another group")
