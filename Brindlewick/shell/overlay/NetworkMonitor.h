@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 #include <memory>
 
@@ -12,10 +13,13 @@ public:
 
     virtual void start() = 0;
 
-    // The desktop's reachability (QNetworkInformation): "online" counts as
-    // satisfied. Where no backend can be loaded no report would ever come,
-    // so the first report is made up as satisfied.
+    // The desktop's reachability (QNetworkInformation), satisfied as
+    // `isSatisfied` says. Where no backend can be loaded no report would
+    // ever come, so the first report is made up as satisfied.
     static std::unique_ptr<NetworkMonitor> system();
+    // Every reachability but "disconnected": with the local network or a
+    // site alone the service may be reachable, which the load then shows.
+    static bool isSatisfied(QNetworkInformation::Reachability reachability);
 
 Q_SIGNALS:
     void pathChanged(bool satisfied);

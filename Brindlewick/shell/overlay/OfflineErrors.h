@@ -11,7 +11,7 @@
 bool isOfflineError(const WebLoadError& error);
 
 // Chromium's network error codes that read as "offline".
-inline constexpr std::array<int, 11> offlineErrorCodes{
+inline constexpr std::array<int, 13> offlineErrorCodes{
     -106, // internet disconnected
     -105, // name not resolved
     -137, // name resolution failed
@@ -23,6 +23,8 @@ inline constexpr std::array<int, 11> offlineErrorCodes{
     -118, // connection timed out
     -7, // timed out
     -21, // network changed
+    -107, // SSL protocol error: the secure connection failed
+    -113, // SSL version or cipher mismatch: no secure connection could be agreed
 };
 
 // How many errors of a chain the classifier looks at: the error itself and

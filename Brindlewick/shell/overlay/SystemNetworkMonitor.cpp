@@ -25,13 +25,20 @@ public:
 private:
     void report(QNetworkInformation::Reachability reachability)
     {
-        // A backend that does not know yet says nothing against the network.
-        Q_EMIT pathChanged(reachability == QNetworkInformation::Reachability::Online
-                           || reachability == QNetworkInformation::Reachability::Unknown);
+        Q_EMIT pathChanged(NetworkMonitor::isSatisfied(reachability));
     }
 };
 
 } // namespace
+
+bool NetworkMonitor::isSatisfied(QNetworkInformation::Reachability reachability)
+{
+    // Only a machine without any network is known to be offline. With the
+    // local network or a site alone, the service may still answer (on the
+    // loopback or the LAN): the load's own result decides. A backend that
+    // does not know yet says nothing against the network.
+    return reachability != QNetworkInformation::Reachability::Disconnected;
+}
 
 std::unique_ptr<NetworkMonitor> NetworkMonitor::system()
 {

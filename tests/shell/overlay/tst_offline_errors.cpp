@@ -1,3 +1,4 @@
+#include "Brindlewick/shell/overlay/NetworkMonitor.h"
 #include "Brindlewick/shell/overlay/OfflineErrors.h"
 
 #include <QTest>
@@ -37,6 +38,24 @@ Q_DECLARE_METATYPE(WebLoadError)
 class TestOfflineErrors : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void onlyADisconnectedMachineIsOffline_data()
+    {
+        QTest::addColumn<QNetworkInformation::Reachability>("reachability");
+        QTest::addColumn<bool>("satisfied");
+        QTest::newRow("online") << QNetworkInformation::Reachability::Online << true;
+        QTest::newRow("site: a service on the LAN may answer") << QNetworkInformation::Reachability::Site << true;
+        QTest::newRow("local: a service on the loopback may answer") << QNetworkInformation::Reachability::Local
+                                                                     << true;
+        QTest::newRow("not known yet") << QNetworkInformation::Reachability::Unknown << true;
+        QTest::newRow("disconnected") << QNetworkInformation::Reachability::Disconnected << false;
+    }
+    void onlyADisconnectedMachineIsOffline()
+    {
+        QFETCH(QNetworkInformation::Reachability, reachability);
+        QFETCH(bool, satisfied);
+        QCOMPARE(NetworkMonitor::isSatisfied(reachability), satisfied);
+    }
+
     void classifies_data()
     {
         QTest::addColumn<WebLoadError>("error");
@@ -46,7 +65,8 @@ private Q_SLOTS:
         QTest::newRow("our load time-out") << WebLoadError::loadTimeout() << true;
         QTest::newRow("aborted (a cancellation)") << engine(WebLoadError::Aborted) << false;
         QTest::newRow("invalid URL") << engine(-300) << false;
-        QTest::newRow("certificate invalid") << engine(-207) << false;
+        QTest::newRow("secure connection failed") << engine(-107) << true;
+        QTest::newRow("certificate invalid (a connection that was made)") << engine(-207) << false;
         QTest::newRow("file not found") << engine(-6) << false;
         QTest::newRow("HTTP 503") << error(WebLoadError::Domain::HttpStatus, 503) << false;
         QTest::newRow("HTTP status that looks like a code") << error(WebLoadError::Domain::HttpStatus, -106) << false;
