@@ -181,17 +181,28 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         headerRow->addStretch(1);
     }
     if (overdue >= 1) {
+        // The link reaches past the section's trailing edge by its padding
+        // and ring, so that its title ends at the edge: it lives on the
+        // column (when there is one) and is placed by hand.
+        QWidget* linkParent = parent ? parent : header;
         m_overdue = new GlanceTextButton(tr("%1 overdue ›").arg(overdue), palette.secondaryText(), palette,
-                                         glanceSansFont(12), header);
+                                         glanceSansFont(12), linkParent);
         m_overdue->setFocusPolicy(Qt::StrongFocus);
         m_overdue->setObjectName(QStringLiteral("overdue"));
         m_overdue->setAccessibleName(tr("%1 overdue tasks").arg(overdue));
         connect(m_overdue, &QAbstractButton::clicked, this,
                 [&model] { model.actions().openMain(QStringLiteral("/tasks")); });
-        headerRow->addWidget(m_overdue);
-        // The text button's own padding (6) and its ring margin sit inside the edge.
+        m_overdue->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (linkParent == header)
+            headerRow->addWidget(m_overdue);
+        else {
+            // The row keeps the link's room and height, as if it held it.
+            headerRow->addSpacing(m_overdue->sizeHint().width() - overdueOverhang);
+            header->setMinimumHeight(std::max(header->minimumHeight(), m_overdue->sizeHint().height() + 2));
+        }
     }
     column->addWidget(header);
+    m_header = header;
 
     const QList<BWTask> visible = model.visibleTasks();
     if (visible.isEmpty()) {
@@ -230,6 +241,37 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         if (!previous || !previous->errorLine() || previous->errorLine()->text() != *error)
             fadeIn(line, errorFadeMilliseconds);
     }
+}
+
+TodaySection::~TodaySection()
+{
+    if (m_overdue && m_overdue->parentWidget() != m_header)
+        delete m_overdue;
+}
+
+void TodaySection::placeOverdueLink()
+{
+    if (!m_overdue || m_overdue->parentWidget() == m_header)
+        return;
+    const QSize size = m_overdue->sizeHint();
+    const QRect header = m_header->geometry();
+    // Centred on the header row, above its 2 px of bottom padding.
+    const QPoint trailing = mapTo(m_overdue->parentWidget(), QPoint(width(), header.top()));
+    m_overdue->setGeometry(trailing.x() + overdueOverhang - size.width(),
+                           trailing.y() + (header.height() - 2 - size.height()) / 2, size.width(), size.height());
+    m_overdue->raise();
+}
+
+void TodaySection::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverdueLink();
+}
+
+void TodaySection::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeOverdueLink();
 }
 
 SignedOutCard::SignedOutCard(TodayGlanceModel& model, const GlanceContext& context, QWidget* parent)

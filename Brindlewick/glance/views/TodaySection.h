@@ -3,6 +3,7 @@
 #include "Brindlewick/glance/views/CardSurface.h"
 #include "Brindlewick/glance/views/GlanceContext.h"
 #include "Brindlewick/store/BWSnapshot.h"
+#include "Brindlewick/style/buttons/GlanceRingedButton.h"
 
 #include <functional>
 #include <optional>
@@ -80,6 +81,13 @@ public:
 
     ProgressLine* progressLine() const { return m_progress; }
     GlanceTextButton* overdueLink() const { return m_overdue; }
+    ~TodaySection() override;
+
+    // How far the overdue link reaches past the section's trailing edge: the
+    // text button's own 6 px of padding and its ring margin, so that its
+    // title ends at the edge.
+    static constexpr int overdueOverhang = 6 + GlanceRingedButton::ringMargin;
+
     QList<TaskRow*> rows() const { return m_rows; }
     // The failed change's message, while there is one.
     GlanceText* errorLine() const { return m_error; }
@@ -89,6 +97,14 @@ private:
     GlanceTextButton* m_overdue = nullptr;
     QList<TaskRow*> m_rows;
     GlanceText* m_error = nullptr;
+    QWidget* m_header = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void placeOverdueLink();
 };
 
 // In place of the day while signed out: a line and the sign-in pill.

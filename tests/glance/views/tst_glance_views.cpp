@@ -344,6 +344,14 @@ private Q_SLOTS:
         QVERIFY(link);
         QCOMPARE(link->text(), QStringLiteral("3 overdue ›"));
         QCOMPARE(link->accessibleName(), QStringLiteral("3 overdue tasks"));
+        // Its title (inside 6 px of padding and the ring margin) ends at the
+        // section's trailing edge, the edge of the rows below.
+        TodaySection* section = view.todaySection();
+        const QRect frame(link->mapTo(&view, QPoint(0, 0)), link->size());
+        const QRect edge(section->mapTo(&view, QPoint(0, 0)), section->size());
+        QCOMPARE(frame.right() - TodaySection::overdueOverhang, edge.right());
+        QVERIFY(frame.top() >= edge.top()
+                && frame.bottom() < view.todaySection()->rows().first()->mapTo(&view, QPoint()).y());
         link->click();
         QCOMPARE(m_opened, QStringList{QStringLiteral("main /tasks")});
     }
