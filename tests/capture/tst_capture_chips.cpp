@@ -1,6 +1,7 @@
 #include "style/StyleRendering.h"
 
 #include "Brindlewick/capture/views/AttachmentChip.h"
+#include "Brindlewick/capture/views/ChipThumbnails.h"
 #include "Brindlewick/capture/views/CaptureDurationText.h"
 #include "Brindlewick/capture/views/ChipFlowLayout.h"
 #include "Brindlewick/capture/views/Waveform.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,9 +210,11 @@ private Q_SLOTS:
         QFETCH(bool, accent);
         for (GlanceTheme theme : {GlanceTheme::light, GlanceTheme::dark}) {
             const GlancePalette palette{theme};
-            AttachmentChip chip(attachment, palette, {});
+            ChipThumbnails thumbnails;
+            AttachmentChip chip(attachment, palette, {}, &thumbnails);
             chip.resize(chip.sizeHint());
             QCOMPARE(chip.sizeHint().height(), 32);
+            QTRY_VERIFY(!chip.isThumbnailPending());
             QCOMPARE(chip.showsThumbnail(), thumbnail);
             const QImage image = render(chip);
             keep(image, QStringLiteral("chip-%1-%2").arg(QTest::currentDataTag(), glanceThemeRawValue(theme)));
@@ -232,6 +237,26 @@ private Q_SLOTS:
             QVERIFY2(near(image.pixelColor(chip.width() / 2, 0), palette.hairline(), 10),
                      qPrintable(describe(image.pixelColor(chip.width() / 2, 0))));
         }
+    }
+
+    // A 12-megapixel photo is decoded straight at the chip's size: it still
+    // decodes when the full picture would be over the decoder's limit.
+    void photosAreDecodedAtChipSize()
+    {
+        QImage photo(4032, 3024, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QPainter(&photo).fillRect(0, 0, 4032, 1512, Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "JPEG", 90));
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1); // megabytes; the whole photo needs 48
+        const QImage thumbnail = ChipThumbnails::decode(jpeg, 44);
+        QImageReader::setAllocationLimit(limit);
+        QCOMPARE(thumbnail.size(), QSize(44, 44));
+        QVERIFY(near(thumbnail.pixelColor(22, 4), Qt::red, 24));
+        QVERIFY(near(thumbnail.pixelColor(22, 40), Qt::blue, 24));
+        QVERIFY(ChipThumbnails::decode("not a picture", 44).isNull());
     }
 
     void chipSizes()

@@ -255,6 +255,17 @@ private Q_SLOTS:
         QCOMPARE(kept, files);
     }
 
+    // Showing again reuses the card: nothing is rebuilt while the look stays.
+    void theCardIsKeptAcrossShows()
+    {
+        m_controller->show();
+        const QPointer<QuickCaptureView> card = m_controller->panel()->view();
+        m_controller->hide();
+        m_controller->show();
+        QVERIFY(card);
+        QCOMPARE(m_controller->panel()->view(), card.data());
+    }
+
     void titleIsQuickCapture()
     {
         m_controller->show();

@@ -3,6 +3,7 @@
 
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/send/CaptureSender.h"
+#include "Brindlewick/capture/views/AttachmentChip.h"
 #include "Brindlewick/capture/views/CaptureIconButton.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
@@ -11,6 +12,7 @@
 #include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -287,6 +289,37 @@ private Q_SLOTS:
         QCOMPARE(m_model->attachments().first().filename, "one.txt");
         QVERIFY(m_model->text().isEmpty());
         QVERIFY(m_view->editor()->toPlainText().isEmpty());
+    }
+
+    // A change of the attachments keeps the chips of those that stay, and
+    // a photo's thumbnail arrives once it is decoded.
+    void chipsStayAcrossChanges()
+    {
+        makeView(GlanceTheme::light);
+        QImage red(400, 300, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+        m_model->addAttachment(CaptureAttachment::upload("one.png", png));
+        m_model->addAttachment(CaptureAttachment::upload("two.txt", "two"));
+        const auto chips = [this] {
+            QList<QPointer<AttachmentChip>> found;
+            for (AttachmentChip* chip : m_view->chipArea()->findChildren<AttachmentChip*>())
+                found.append(chip);
+            return found;
+        };
+        const QList<QPointer<AttachmentChip>> before = chips();
+        QCOMPARE(before.size(), 2);
+        QTRY_VERIFY(before.first()->showsThumbnail());
+
+        m_model->addAttachment(CaptureAttachment::upload("three.txt", "three"));
+        QCOMPARE(chips().size(), 3);
+        QCOMPARE(chips().mid(0, 2), before);
+        m_model->removeAttachment(m_model->attachments().first().id);
+        QTRY_COMPARE(chips().size(), 2);
+        QVERIFY(!before.first());
+        QCOMPARE(chips().first(), before.last());
     }
 
     void dropPastTheLimitIsRefusedOneByOne()

@@ -121,7 +121,11 @@ void CapturePanelController::applyTheme()
 {
     if (!m_panel)
         return;
-    auto* view = new QuickCaptureView(model(), glanceThemeCurrent());
+    // The card is kept while the look stays: a show costs no rebuild.
+    const GlanceTheme theme = glanceThemeCurrent();
+    if (m_panel->view() && m_panel->view()->theme() == theme)
+        return;
+    auto* view = new QuickCaptureView(model(), theme);
     connect(view, &QuickCaptureView::heightChanged, this, [this](int height) {
         m_reportedHeight = height;
         scheduleFit();

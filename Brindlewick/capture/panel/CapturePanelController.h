@@ -61,8 +61,8 @@ public:
     void hide();
     // Hides a visible, focused panel; shows it otherwise.
     void toggle(quint32 userTime = 0);
-    // Rebuilds the card in the look of the moment (on every show and after
-    // each theme change).
+    // Rebuilds the card when the look of the moment differs from the card's
+    // (checked on every show and after each theme change).
     void applyTheme();
     // Esc: stops a recording, else hides.
     void handleCancel();

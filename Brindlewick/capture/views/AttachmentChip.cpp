@@ -1,6 +1,7 @@
 #include "Brindlewick/capture/views/AttachmentChip.h"
 
 #include "Brindlewick/capture/views/CaptureDurationText.h"
+#include "Brindlewick/capture/views/ChipThumbnails.h"
 #include "Brindlewick/style/buttons/GlanceShape.h"
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
@@ -46,19 +47,6 @@ private:
     QColor m_colour;
 };
 
-// The image scaled to fill a square of `side` (aspect kept, overflow cut).
-QImage thumbnailOf(const CaptureAttachment& attachment, int side)
-{
-    if (attachment.kind != CaptureAttachment::Kind::image)
-        return {};
-    QImage image;
-    if (!image.loadFromData(attachment.data))
-        return {};
-    const QImage filled = image.scaled(side * 2, side * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect square((filled.width() - side * 2) / 2, (filled.height() - side * 2) / 2, side * 2, side * 2);
-    return filled.copy(square);
-}
-
 } // namespace
 
 QString AttachmentChip::title(const CaptureAttachment& attachment)
@@ -70,12 +58,15 @@ QString AttachmentChip::title(const CaptureAttachment& attachment)
 }
 
 AttachmentChip::AttachmentChip(CaptureAttachment attachment, GlancePalette palette, std::function<void()> onRemove,
-                               QWidget* parent)
+                               ChipThumbnails* thumbnails, QWidget* parent)
     : QWidget(parent)
     , m_attachment(std::move(attachment))
     , m_palette(palette)
-    , m_thumbnail(thumbnailOf(m_attachment, visualSize))
 {
+    if (m_attachment.kind != CaptureAttachment::Kind::image || !thumbnails)
+        m_thumbnail = QImage();
+    else
+        takeThumbnail(thumbnails);
     auto* remove = new ChipRemoveButton(this, m_palette.secondaryText());
     remove->setAccessibleName(tr("Remove %1").arg(title()));
     connect(remove, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] {
@@ -85,6 +76,21 @@ AttachmentChip::AttachmentChip(CaptureAttachment attachment, GlancePalette palet
     m_remove = remove;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     resize(sizeHint());
+}
+
+void AttachmentChip::takeThumbnail(ChipThumbnails* thumbnails)
+{
+    m_thumbnail = thumbnails->thumbnail(m_attachment.id);
+    if (m_thumbnail)
+        return;
+    connect(thumbnails, &ChipThumbnails::ready, this, [this, thumbnails](const QUuid& id) {
+        if (id != m_attachment.id)
+            return;
+        disconnect(thumbnails, &ChipThumbnails::ready, this, nullptr);
+        m_thumbnail = thumbnails->thumbnail(id).value_or(QImage());
+        update();
+    });
+    thumbnails->request(m_attachment);
 }
 
 void AttachmentChip::setGlancePalette(const GlancePalette& palette)
@@ -151,10 +157,13 @@ void AttachmentChip::paintEvent(QPaintEvent*)
     painter.drawPath(GlanceShape::roundedRect(cornerRadius - 0.5).path(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
 
     const QRectF visual(visualRect());
-    if (showsThumbnail()) {
+    if (showsThumbnail() || isThumbnailPending()) {
         painter.save();
         painter.setClipPath(GlanceShape::roundedRect(thumbnailCornerRadius).path(visual));
-        painter.drawImage(visual, m_thumbnail);
+        if (showsThumbnail())
+            painter.drawImage(visual, *m_thumbnail);
+        else
+            painter.fillRect(visual, m_palette.hoverFill());
         painter.restore();
     } else {
         // A 12-point symbol centred in the 22-point frame.

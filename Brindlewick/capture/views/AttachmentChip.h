@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class ChipThumbnails;
 
 // One attachment of the capture as a small rounded chip: a thumbnail or a
 // symbol, the title (shortened in the middle) and a remove button.
@@ -26,15 +29,20 @@ public:
     // "Voice note · M:SS" for a recorded voice note, else the file name.
     static QString title(const CaptureAttachment& attachment);
 
+    // An image's thumbnail comes from `thumbnails` once it is decoded (a
+    // quiet square stands in meanwhile); without `thumbnails`, the chip
+    // shows the symbol.
     AttachmentChip(CaptureAttachment attachment, GlancePalette palette, std::function<void()> onRemove,
-                   QWidget* parent = nullptr);
+                   ChipThumbnails* thumbnails = nullptr, QWidget* parent = nullptr);
 
     const CaptureAttachment& attachment() const { return m_attachment; }
     QString title() const { return title(m_attachment); }
     // The title as drawn: shortened in the middle to at most 180 wide.
     QString shownTitle() const;
     // Whether the leading visual is the image's thumbnail (else a symbol).
-    bool showsThumbnail() const { return !m_thumbnail.isNull(); }
+    bool showsThumbnail() const { return m_thumbnail && !m_thumbnail->isNull(); }
+    // The image's thumbnail is still being decoded.
+    bool isThumbnailPending() const { return m_attachment.kind == CaptureAttachment::Kind::image && !m_thumbnail; }
     // The symbol drawn when there is no thumbnail, and its colour.
     QString symbol() const;
     QColor symbolColor() const;
@@ -54,8 +62,11 @@ private:
     QRect titleRect() const;
     int titleWidth() const;
 
+    void takeThumbnail(ChipThumbnails* thumbnails);
+
     CaptureAttachment m_attachment;
     GlancePalette m_palette;
-    QImage m_thumbnail;
+    // None while an image's thumbnail is decoded; a null image: no thumbnail.
+    std::optional<QImage> m_thumbnail;
     QAbstractButton* m_remove = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Brindlewick/capture/views/CaptureIconButton.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/ChipFlowLayout.h"
+#include "Brindlewick/capture/views/ChipThumbnails.h"
 #include "Brindlewick/capture/views/Waveform.h"
 #include "Brindlewick/style/brand/VozodeMarkView.h"
 #include "Brindlewick/style/buttons/GlanceShape.h"
@@ -163,6 +164,7 @@ QuickCaptureView::QuickCaptureView(QuickCaptureModel* model, GlanceTheme theme, 
     : QWidget(parent)
     , m_model(model)
     , m_theme(theme)
+    , m_thumbnails(new ChipThumbnails(this))
 {
     // Everything inside follows the card's look, not the application's.
     setPalette(theme == GlanceTheme::light ? ApplicationPalette::light() : ApplicationPalette::dark());
@@ -338,20 +340,34 @@ void QuickCaptureView::refreshChips()
 {
     if (!m_model)
         return;
+    // The chips of attachments still there stay as they are; only the new
+    // ones are made and the removed ones go.
     auto* flow = static_cast<ChipFlowLayout*>(m_chips->layout());
+    QHash<QUuid, AttachmentChip*> kept;
     while (QLayoutItem* item = flow->takeAt(0)) {
-        delete item->widget();
+        if (auto* chip = qobject_cast<AttachmentChip*>(item->widget()))
+            kept.insert(chip->attachment().id, chip);
         delete item;
     }
     const QList<CaptureAttachment> attachments = m_model->attachments();
     for (const CaptureAttachment& attachment : attachments) {
-        auto* chip = new AttachmentChip(attachment, GlancePalette{m_theme}, [model = m_model, id = attachment.id] {
-            if (model)
-                model->removeAttachment(id);
-        });
-        chip->setParent(m_chips);
+        AttachmentChip* chip = kept.take(attachment.id);
+        if (!chip) {
+            chip = new AttachmentChip(
+                attachment, GlancePalette{m_theme},
+                [model = m_model, id = attachment.id] {
+                    if (model)
+                        model->removeAttachment(id);
+                },
+                m_thumbnails, m_chips);
+            chip->show();
+        }
         flow->addWidget(chip);
-        chip->show();
+    }
+    // A chip may be removed from inside its own remove button's click.
+    for (AttachmentChip* gone : std::as_const(kept)) {
+        gone->hide();
+        gone->deleteLater();
     }
     m_chips->setVisible(!attachments.isEmpty());
     // The padding below goes with the area.

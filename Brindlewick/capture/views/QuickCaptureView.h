@@ -8,6 +8,7 @@
 class AttachmentChip;
 class CaptureIconButton;
 class CaptureTextView;
+class ChipThumbnails;
 class GlanceTextButton;
 class QAbstractButton;
 class QHBoxLayout;
@@ -71,6 +72,7 @@ private:
 
     QPointer<QuickCaptureModel> m_model;
     GlanceTheme m_theme;
+    ChipThumbnails* m_thumbnails = nullptr;
     int m_reportedHeight = -1;
     bool m_dropTargeted = false;
 

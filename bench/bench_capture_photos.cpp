@@ -1,0 +1,137 @@
+// GUI-thread time of the capture panel with ten 12-megapixel photos: each
+// add, each show (of a panel holding all ten) and each remove, measured from
+// the call to the panel's next painted frame, beside one 60 Hz frame. Also
+// when the last thumbnail arrived (decoded away from the GUI thread).
+// Run offscreen or on an X server:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_capture_photos
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+#include "Brindlewick/capture/panel/CapturePanel.h"
+#include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/views/AttachmentChip.h"
+#include "Brindlewick/capture/views/QuickCaptureView.h"
+#include "Brindlewick/capture/voice/VoiceRecorder.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A 4032 x 3024 picture with gradients and grain, as a phone's JPEG.
+QString writePhoto(const QTemporaryDir& dir, int index)
+{
+    QImage photo(4032, 3024, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient sky(0, 0, 4032, 3024);
+    sky.setColorAt(0, QColor::fromHsv((index * 36) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((index * 36 + 90) % 360, 200, 90));
+    painter.fillRect(photo.rect(), sky);
+    QRandomGenerator random(quint32(index + 1));
+    for (int i = 0; i < 400; ++i) {
+        painter.setPen(QColor::fromRgb(random.generate()));
+        painter.drawLine(random.bounded(4032), random.bounded(3024), random.bounded(4032), random.bounded(3024));
+    }
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("photo-%1.jpg").arg(index));
+    photo.save(path, "JPEG", 85);
+    return path;
+}
+
+struct Figures {
+    double median = 0;
+    double worst = 0;
+};
+
+Figures figures(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+// From the action to the panel's next painted frame, GUI thread only.
+double timed(CapturePanelController& controller, const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    QCoreApplication::processEvents();
+    controller.panel()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void print(const char* what, const Figures& f)
+{
+    std::printf("%-8s median %7.2f ms  worst %7.2f ms  (%s one 60 Hz frame)\n", what, f.median, f.worst,
+                f.median <= 16.7 ? "within" : "over");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Typefaces::registerBundled();
+    QTemporaryDir dir;
+    QList<QUrl> photos;
+    qint64 bytes = 0;
+    for (int i = 0; i < 10; ++i) {
+        photos.append(QUrl::fromLocalFile(writePhoto(dir, i)));
+        bytes += QFile(photos.last().toLocalFile()).size();
+    }
+    std::printf("ten 4032x3024 JPEGs, %.1f MB together\n", bytes / 1048576.0);
+
+    CapturePanelController controller({}, std::make_shared<VoiceRecorder>());
+    controller.prewarm();
+    controller.show();
+    QCoreApplication::processEvents();
+    QuickCaptureModel* model = controller.model();
+
+    QElapsedTimer sinceFirstAdd;
+    sinceFirstAdd.start();
+    std::vector<double> adds;
+    for (const QUrl& photo : photos)
+        adds.push_back(timed(controller, [&] { model->addFiles({photo}); }));
+    const auto chips = [&] { return controller.panel()->view()->chipArea()->findChildren<AttachmentChip*>(); };
+    const auto allThumbnails = [&] {
+        const auto all = chips();
+        return all.size() == 10 && std::all_of(all.begin(), all.end(), [](AttachmentChip* c) {
+                   return c->showsThumbnail();
+               });
+    };
+    while (!allThumbnails() && sinceFirstAdd.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double thumbnailsAfter = sinceFirstAdd.nsecsElapsed() / 1e6;
+    if (model->attachments().size() != 10)
+        std::printf("only %lld photos attached: %s\n", qlonglong(model->attachments().size()),
+                    qPrintable(model->error().value_or(QString())));
+
+    std::vector<double> shows;
+    for (int i = 0; i < 20; ++i) {
+        controller.hide();
+        QCoreApplication::processEvents();
+        shows.push_back(timed(controller, [&] { controller.show(); }));
+    }
+
+    std::vector<double> removes;
+    while (!model->attachments().isEmpty()) {
+        const QUuid id = model->attachments().first().id;
+        removes.push_back(timed(controller, [&] { model->removeAttachment(id); }));
+    }
+
+    print("add", figures(adds));
+    print("show", figures(shows));
+    print("remove", figures(removes));
+    std::printf("all ten thumbnails shown %.0f ms after the first add\n", thumbnailsAfter);
+    return 0;
+}
