@@ -77,6 +77,8 @@ private Q_SLOTS:
         // Answer what is still waiting, so no call is left suspended.
         if (m_source->isWaiting(QStringLiteral("fetch")))
             m_source->failFetch(BWDataError::server(500));
+        m_source->failAll();
+        QCoreApplication::processEvents();
         m_model.reset();
         QCoreApplication::processEvents();
     }
