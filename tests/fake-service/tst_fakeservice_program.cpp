@@ -3,11 +3,49 @@
 
 #include "FakeHttp.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// A started program: its port and the token pair it printed.
+struct Started {
+    quint16 port = 0;
+    QString access;
+    QString refresh;
+};
+
+// Starts the program and reads its first two lines; the port is 0 when it
+// did not say where it listens.
+Started startProgram(QProcess& program, const QStringList& arguments)
+{
+    program.start(QStringLiteral(FAKE_SERVICE_PROGRAM), arguments);
+    QByteArray output;
+    while (output.count('\n') < 2 && program.waitForReadyRead(10000))
+        output += program.readAllStandardOutput();
+    const QList<QByteArray> lines = output.split('\n');
+    if (lines.size() < 2)
+        return {};
+    const QRegularExpressionMatch tokens =
+        QRegularExpression(QStringLiteral("access_token=(\\S+) refresh_token=(\\S+)"))
+            .match(QString::fromLatin1(lines.at(1)));
+    return {static_cast<quint16>(QUrl(QString::fromLatin1(lines.at(0).mid(13))).port(0)), tokens.captured(1),
+            tokens.captured(2)};
+}
+
+QByteArray refreshBody(const QString& token)
+{
+    return QByteArray("{\"refresh_token\":\"") + token.toLatin1() + "\"}";
+}
+
+} // namespace
 
 class TestFakeServiceProgram : public QObject {
     Q_OBJECT
@@ -82,6 +120,95 @@ private Q_SLOTS:
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A client that restarts along with the fake (as scripts/run does) keeps
+    // its session: what was handed out or renewed stays good, what was spent
+    // stays spent.
+    void keepsItsSessionsAcrossARestartWithATokenFile()
+    {
+        QTemporaryDir dir;
+        const QString tokenFile = dir.filePath(QStringLiteral("tokens.json"));
+        const QStringList arguments{QStringLiteral("--fixture"),
+                                    QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json"),
+                                    QStringLiteral("--tokens"), tokenFile};
+        QProcess first;
+        const Started started = startProgram(first, arguments);
+        QVERIFY(started.port != 0);
+        const QString firstAccess = started.access;
+        const QString spentRefresh = started.refresh;
+        const HttpReply renewed =
+            FakeHttp(started.port).send("POST", "/api/auth/refresh", QString(), refreshBody(spentRefresh));
+        QCOMPARE(renewed.status, 200);
+        const QString access = renewed.json().value(QStringLiteral("access_token")).toString();
+        const QString refresh = renewed.json().value(QStringLiteral("refresh_token")).toString();
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(QFile::permissions(tokenFile) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+        QProcess second;
+        const quint16 port = startProgram(second, arguments).port;
+        QVERIFY(port != 0);
+        FakeHttp http(port);
+        QCOMPARE(http.get("/api/profile", firstAccess).status, 200);
+        QCOMPARE(http.get("/api/profile", access).status, 200);
+        QCOMPARE(http.send("POST", "/api/auth/refresh", QString(), refreshBody(spentRefresh)).status, 401);
+        QCOMPARE(http.send("POST", "/api/auth/refresh", QString(), refreshBody(refresh)).status, 200);
+        second.terminate();
+        QVERIFY(second.waitForFinished(10000));
+
+        // Without the file, a new start knows none of them.
+        QProcess third;
+        const quint16 thirdPort = startProgram(third, arguments.mid(0, 2)).port;
+        QVERIFY(thirdPort != 0);
+        QCOMPARE(FakeHttp(thirdPort).get("/api/profile", access).status, 401);
+        third.terminate();
+        QVERIFY(third.waitForFinished(10000));
+    }
+
+    // The shipped fixture is served on the day the program runs, with a
+    // meeting still to come; --now pins the clock and the day with it.
+    void servesTheFixtureOnTheCurrentDayUnlessTheClockIsPinned_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("real time") << QStringList() << QDateTime::currentDateTime();
+        QTest::newRow("pinned") << QStringList{QStringLiteral("--now"), QStringLiteral("2026-12-16T10:00:00+01:00")}
+                                << QDateTime::fromString(QStringLiteral("2026-12-16T10:00:00+01:00"), Qt::ISODate);
+    }
+    void servesTheFixtureOnTheCurrentDayUnlessTheClockIsPinned()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QDateTime, now);
+        QProcess program;
+        const Started started = startProgram(
+            program,
+            QStringList{QStringLiteral("--fixture"), QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json")} + extra);
+        QVERIFY(started.port != 0);
+        const QString token = started.access;
+        FakeHttp http(started.port);
+
+        const QByteArray today = now.toLocalTime().date().toString(Qt::ISODate).toLatin1();
+        const HttpReply dashboard = http.get("/api/tasks/dashboard?date=" + today, token);
+        QCOMPARE(dashboard.status, 200);
+        QCOMPARE(dashboard.json().value(QStringLiteral("today")).toArray().size(), 8);
+        QCOMPARE(dashboard.json().value(QStringLiteral("overdue")).toArray().size(), 3);
+
+        const QByteArray from = now.toUTC().toString(Qt::ISODate).toLatin1();
+        const QByteArray to = now.addSecs(3 * 3600).toUTC().toString(Qt::ISODate).toLatin1();
+        const HttpReply events = http.get("/api/calendar/events/range?start=" + from + "&end=" + to, token);
+        QCOMPARE(events.status, 200);
+        bool meetingAhead = false;
+        for (const QJsonValue& event : events.json().value(QStringLiteral("events")).toArray()) {
+            const QDateTime start =
+                QDateTime::fromString(event.toObject().value(QStringLiteral("start_time")).toString(), Qt::ISODate);
+            meetingAhead = meetingAhead
+                || (!event.toObject().value(QStringLiteral("is_all_day")).toBool() && start > now);
+        }
+        QVERIFY2(meetingAhead, events.body.constData());
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
     }
 
     void refusesABadFixture()

@@ -369,6 +369,11 @@ void FakeService::invalidateAllTokens()
     m_impl->tokens.invalidateAll();
 }
 
+bool FakeService::keepTokensIn(const QString& path, QString* error)
+{
+    return m_impl->tokens.keepIn(path, error);
+}
+
 void FakeService::script(const QByteArray& method, const QString& route, Script script)
 {
     m_impl->scripts.add(RoutePattern(method, route), std::move(script));

@@ -69,6 +69,8 @@ public:
     MintedSession mintSession(const QString& userID);
     QString mintExpiredAccessToken(const QString& userID);
     void invalidateAllTokens();
+    // Tokens kept in a file across starts of the program (TokenAuthority::keepIn).
+    bool keepTokensIn(const QString& path, QString* error);
 
     // --- scripting
     // route: a path below "/api/" where "*" stands for one segment

@@ -124,6 +124,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, QString* error)
 
     static const QStringList known{
         QStringLiteral("about"),
+        QStringLiteral("read_at"),
         QStringLiteral("users"),
         QStringLiteral("projects"),
         QStringLiteral("tasks"),
@@ -145,6 +146,11 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, QString* error)
 
     Fixture fixture;
     fixture.about = root.value(QStringLiteral("about")).toString();
+    fixture.readAt = root.value(QStringLiteral("read_at")).toString();
+    if (root.contains(QStringLiteral("read_at")) && !isDateTime(root.value(QStringLiteral("read_at")))) {
+        fail(error, QStringLiteral("\"read_at\" must be an ISO 8601 date-time with a zone"));
+        return std::nullopt;
+    }
     for (const ListRule& rule : listRules) {
         if (!readList(root, rule, fixture, error))
             return std::nullopt;
@@ -220,6 +226,8 @@ QJsonObject Fixture::toJson() const
     QJsonObject root;
     if (!about.isEmpty())
         root.insert(QStringLiteral("about"), about);
+    if (!readAt.isEmpty())
+        root.insert(QStringLiteral("read_at"), readAt);
     for (const ListRule& rule : listRules)
         root.insert(QString::fromLatin1(rule.key), array(this->*rule.member));
     root.insert(QStringLiteral("preps"), prepsObject);

@@ -14,6 +14,9 @@ namespace bwfake {
 // The fixture file is one JSON object with these members, each optional:
 //
 //   "about"               free text describing the fixture (ignored)
+//   "read_at"             the moment the fixture is meant to be read at (ISO
+//                         8601 with a zone); the program moves such a fixture
+//                         to the current day (FixtureMove.h)
 //   "users"               [{id, full_name, display_name, timezone, ...}]; the
 //                         profile of the token's user is served from here
 //   "projects"            [{id, name, ...}]
@@ -42,6 +45,7 @@ struct Fixture {
     QJsonObject preferences;
     QJsonArray unavailableSources;
     QString about;
+    QString readAt;
 
     // Nothing, with a message naming the offending member, when the document
     // does not follow the format above.

@@ -2,9 +2,12 @@
 
 #include "tools/fake-service/ServiceClock.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <cmath>
 
 namespace bwfake {
@@ -61,6 +64,7 @@ MintedSession TokenAuthority::mintSessionLocked(const QString& userID)
     session.expiresAt = m_access.value(session.accessToken).expiresAt;
     session.refreshToken = QStringLiteral("rt_") + randomHex(24);
     m_refresh.insert(session.refreshToken, userID);
+    saveLocked();
     return session;
 }
 
@@ -73,7 +77,9 @@ MintedSession TokenAuthority::mintSession(const QString& userID)
 QString TokenAuthority::mintExpiredAccessToken(const QString& userID)
 {
     std::lock_guard lock(m_mutex);
-    return mintAccessTokenLocked(userID, m_clock.now().addingSeconds(-60));
+    const QString token = mintAccessTokenLocked(userID, m_clock.now().addingSeconds(-60));
+    saveLocked();
+    return token;
 }
 
 std::optional<QString> TokenAuthority::userOfAccessToken(const QString& token) const
@@ -94,7 +100,7 @@ std::optional<MintedSession> TokenAuthority::renew(const QString& refreshToken)
         return std::nullopt;
     const QString userID = *found;
     m_refresh.erase(found);
-    return mintSessionLocked(userID);
+    return mintSessionLocked(userID); // saves
 }
 
 QString TokenAuthority::mintSignInCode(const QString& userID)
@@ -122,6 +128,64 @@ void TokenAuthority::invalidateAll()
     m_access.clear();
     m_refresh.clear();
     m_codes.clear();
+    saveLocked();
+}
+
+// The file: {"access": [{"token", "user", "exp"}], "refresh": [{"token", "user"}]}.
+bool TokenAuthority::keepIn(const QString& path, QString* error)
+{
+    std::lock_guard lock(m_mutex);
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            return false;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (!document.isObject()) {
+            *error = QStringLiteral("%1: not a token file (%2)").arg(path, parseError.errorString());
+            return false;
+        }
+        for (const QJsonValue& grant : document.object().value(QStringLiteral("access")).toArray()) {
+            const QJsonObject o = grant.toObject();
+            m_access.insert(
+                o.value(QStringLiteral("token")).toString(),
+                AccessGrant{o.value(QStringLiteral("user")).toString(),
+                            platform::Instant::fromSecondsSince1970(o.value(QStringLiteral("exp")).toDouble())});
+        }
+        for (const QJsonValue& grant : document.object().value(QStringLiteral("refresh")).toArray()) {
+            const QJsonObject o = grant.toObject();
+            m_refresh.insert(o.value(QStringLiteral("token")).toString(), o.value(QStringLiteral("user")).toString());
+        }
+    }
+    m_file = path;
+    saveLocked();
+    return true;
+}
+
+void TokenAuthority::saveLocked() const
+{
+    if (m_file.isEmpty())
+        return;
+    const platform::Instant now = m_clock.now();
+    QJsonArray access;
+    for (auto grant = m_access.constBegin(); grant != m_access.constEnd(); ++grant) {
+        if (now < grant->expiresAt)
+            access.append(QJsonObject{{QStringLiteral("token"), grant.key()},
+                                      {QStringLiteral("user"), grant->userID},
+                                      {QStringLiteral("exp"), grant->expiresAt.secondsSince1970()}});
+    }
+    QJsonArray refresh;
+    for (auto grant = m_refresh.constBegin(); grant != m_refresh.constEnd(); ++grant)
+        refresh.append(QJsonObject{{QStringLiteral("token"), grant.key()}, {QStringLiteral("user"), grant.value()}});
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("access"), access}, {QStringLiteral("refresh"), refresh}})
+                   .toJson(QJsonDocument::Compact));
+    file.commit();
 }
 
 } // namespace bwfake

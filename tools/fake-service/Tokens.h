@@ -54,6 +54,13 @@ public:
     // Every token minted so far stops working.
     void invalidateAll();
 
+    // Keeps the live access and refresh tokens in a file, so that a fake
+    // started again with the same file still accepts the sessions it handed
+    // out, as the service does across a client's restart. Reads the file
+    // when it exists, then rewrites it (owner-only) after every change.
+    // False, with the reason, when the file cannot be read or parsed.
+    bool keepIn(const QString& path, QString* error);
+
 private:
     struct AccessGrant {
         QString userID;
@@ -62,6 +69,7 @@ private:
 
     QString mintAccessTokenLocked(const QString& userID, platform::Instant expiresAt);
     MintedSession mintSessionLocked(const QString& userID);
+    void saveLocked() const;
 
     const ServiceClock& m_clock;
     mutable std::mutex m_mutex;
@@ -69,6 +77,7 @@ private:
     QHash<QString, AccessGrant> m_access;
     QHash<QString, QString> m_refresh; // live refresh token -> user id
     QHash<QString, QString> m_codes; // unredeemed sign-in code -> user id
+    QString m_file; // where the tokens are kept; empty: nowhere
 };
 
 // base64url without padding.

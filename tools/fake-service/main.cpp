@@ -2,18 +2,25 @@
 // app until SIGINT or SIGTERM.
 //
 //   fake-service --port N --fixture FILE [--access-lifetime S]
-//                [--foreign-port N] [--auto-sign-in]
+//                [--foreign-port N] [--auto-sign-in] [--tokens FILE]
+//                [--now YYYY-MM-DDTHH:MM:SS(Z|±HH:MM)]
 //
 // Prints "listening on http://127.0.0.1:PORT", then, when the fixture has
 // users, a freshly minted token pair for the first one, then "foreign origin
 // on http://localhost:PORT2". SIGUSR1 makes it stop answering (connections
 // to PORT are refused, as when the service is unreachable); SIGUSR2 makes it
-// answer again on the same port.
+// answer again on the same port. With --tokens, the sessions handed out stay
+// good when the program is started again with the same file. A fixture with
+// "read_at" is served moved to the current day (FixtureMove.h); --now pins
+// the fake's clock at a moment and moves the fixture to that moment instead.
 
 #include "tools/fake-service/FakeService.h"
+#include "tools/fake-service/FixtureMove.h"
+#include "tools/fake-service/ZonedTime.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <csignal>
@@ -61,7 +68,16 @@ int main(int argc, char** argv)
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption autoSignInOption(
         QStringLiteral("auto-sign-in"), QStringLiteral("The web app signs the fixture's first user in by itself."));
-    parser.addOptions({portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption});
+    const QCommandLineOption tokensOption(
+        QStringLiteral("tokens"),
+        QStringLiteral("File that keeps the tokens handed out, so that they stay good when started again."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption nowOption(
+        QStringLiteral("now"),
+        QStringLiteral("Pins the clock at this moment (ISO 8601 with a zone) instead of the real time."),
+        QStringLiteral("TIME"));
+    parser.addOptions(
+        {portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption, tokensOption, nowOption});
     parser.process(app);
 
     bool ok = false;
@@ -79,13 +95,26 @@ int main(int argc, char** argv)
     if (!fixture)
         return fail(error);
 
-    bwfake::FakeService service(*fixture);
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (parser.isSet(nowOption)) {
+        const std::optional<qint64> pinned = bwfake::zonedMsecs(parser.value(nowOption));
+        if (!pinned)
+            return fail(QStringLiteral("--now must be an ISO 8601 date-time with a zone"));
+        now = *pinned;
+    }
+    // The client counts its days in the local time zone, on this machine as well.
+    bwfake::FakeService service(
+        bwfake::movedFixture(*fixture, now, QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date()));
+    if (parser.isSet(nowOption))
+        service.setNow(static_cast<double>(now) / 1000);
     if (parser.isSet(lifetimeOption)) {
         const double lifetime = parser.value(lifetimeOption).toDouble(&ok);
         if (!ok || lifetime <= 0)
             return fail(QStringLiteral("--access-lifetime must be a positive number of seconds"));
         service.setAccessTokenLifetime(lifetime);
     }
+    if (parser.isSet(tokensOption) && !service.keepTokensIn(parser.value(tokensOption), &error))
+        return fail(error);
     service.setForeignPort(static_cast<quint16>(foreignPort));
     service.setAutoSignIn(parser.isSet(autoSignInOption));
     if (!service.start(static_cast<quint16>(port)))
