@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPalette>
 
 Q_LOGGING_CATEGORY(lcWidgetHost, "com.brindlewick.desktop.widgets.host")
 
@@ -21,8 +20,15 @@ WidgetHost::WidgetHost(platform::WidgetBundleInterface* bundle, Parts parts, QOb
     , m_parts(std::move(parts))
     , m_timelines(m_parts.clock)
     , m_placements(m_parts.placementsPath)
+    , m_desktop(m_parts.desktopBus)
 {
     WidgetWindowAccessible::install();
+    connect(&m_desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this] {
+        for (const QPointer<WidgetWindow>& window : std::as_const(m_windows)) {
+            if (window)
+                window->update();
+        }
+    });
     connect(&m_timelines, &WidgetTimelines::entryChanged, this, [this](const QString& kind) {
         for (const QPointer<WidgetWindow>& window : std::as_const(m_windows)) {
             if (window && window->kind() == kind) {
@@ -191,8 +197,7 @@ bool WidgetHost::openWidgetURL(const QUrl& url)
 
 platform::WidgetScheme WidgetHost::scheme() const
 {
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightness() < 128 ? platform::WidgetScheme::dark : platform::WidgetScheme::light;
+    return m_desktop.prefersDark() ? platform::WidgetScheme::dark : platform::WidgetScheme::light;
 }
 
 void WidgetHost::reloadAllTimelines()

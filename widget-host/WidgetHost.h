@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/DesktopSettings.h"
 #include "platform/WidgetPlugin.h"
 #include "widget-host/Placements.h"
 #include "widget-host/UrlOpener.h"
@@ -20,7 +21,8 @@ class WidgetWindow;
 
 // Hosts the bundle's widgets on the desktop: one window per placed widget,
 // the timelines behind them, clicks turned into intents or deep links, and
-// reloads on request, on wake and on a time-zone change.
+// reloads on request, on wake and on a time-zone change. The widgets take the
+// desktop's colour scheme and are repainted when it changes.
 class WidgetHost : public QObject, public platform::WidgetHostServices {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
         std::shared_ptr<platform::Clock> clock = platform::Clock::system();
         std::shared_ptr<UrlOpener> urlOpener = UrlOpener::desktop();
         QString placementsPath = Placements::defaultPath();
+        // The bus of the desktop portal whose colour scheme the widgets follow.
+        QDBusConnection desktopBus = QDBusConnection::sessionBus();
     };
 
     WidgetHost(platform::WidgetBundleInterface* bundle, Parts parts, QObject* parent = nullptr);
@@ -65,6 +69,7 @@ public:
     // Opens `url` when it is a widget link; refuses anything else.
     bool openWidgetURL(const QUrl& url);
 
+    // The desktop's colour scheme: dark when the desktop prefers dark.
     platform::WidgetScheme scheme() const;
 
     // WidgetHostServices
@@ -81,6 +86,7 @@ private:
     Parts m_parts;
     WidgetTimelines m_timelines;
     Placements m_placements;
+    platform::DesktopSettings m_desktop;
     QList<QPointer<WidgetWindow>> m_windows;
 };
 

@@ -1,12 +1,11 @@
-#include "FakePortal.h"
-#include "support/PrivateBus.h"
-
 #include "Brindlewick/style/palette/GlanceTheme.h"
 #include "Brindlewick/style/theme/ApplicationPalette.h"
-#include "Brindlewick/style/theme/DesktopColorScheme.h"
 #include "Brindlewick/style/theme/ThemeController.h"
+#include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeSettingsPortal.h"
+#include "support/PrivateBus.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -16,6 +15,7 @@
 #include <QTest>
 #include <memory>
 
+using platform::DesktopSettings;
 using platform::NotificationCenter;
 using platform::UserDefaults;
 
@@ -50,23 +50,23 @@ class TestStyleTheme : public QObject {
     std::unique_ptr<UserDefaults> m_defaults;
     NotificationCenter m_center;
 
-    std::unique_ptr<ThemeController> makeController(DesktopColorScheme* desktop = nullptr)
+    std::unique_ptr<ThemeController> makeController(DesktopSettings* desktop = nullptr)
     {
         return std::make_unique<ThemeController>(*m_defaults, m_center, desktop);
     }
 
     // A portal on its own connection to the private bus, answering `scheme`,
-    // and a colour-scheme reader that has heard its first answer.
+    // and a reader of the desktop's settings on another connection.
     struct Desktop {
-        FakePortal portal;
-        std::unique_ptr<DesktopColorScheme> scheme;
+        FakeSettingsPortal portal;
+        std::unique_ptr<DesktopSettings> scheme;
     };
     std::unique_ptr<Desktop> makeDesktop(uint scheme)
     {
         auto desktop = std::make_unique<Desktop>();
         if (!desktop->portal.serve(m_bus->connect(), scheme))
             return nullptr;
-        desktop->scheme = std::make_unique<DesktopColorScheme>(m_bus->connect());
+        desktop->scheme = std::make_unique<DesktopSettings>(m_bus->connect());
         return desktop;
     }
 
@@ -89,7 +89,7 @@ private Q_SLOTS:
         // The portal's name is released with its connection; wait for the
         // bus to see it gone so the next test can take it.
         QDBusConnection observer = m_bus->connect();
-        QTRY_VERIFY(!observer.interface()->isServiceRegistered(DesktopColorScheme::portalService).value());
+        QTRY_VERIFY(!observer.interface()->isServiceRegistered(FakeSettingsPortal::service).value());
     }
 
     void parsesOnlyExactNames_data()
@@ -225,19 +225,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("background");
         QTest::addColumn<GlanceTheme>("glance");
-        QTest::newRow("light") << "light" << uint(FakePortal::preferDark) << false << "#F5F1E8" << GlanceTheme::light;
-        QTest::newRow("dark") << "dark" << uint(FakePortal::preferLight) << true << "#121418" << GlanceTheme::dark;
+        QTest::newRow("light") << "light" << uint(FakeSettingsPortal::preferDark) << false << "#F5F1E8"
+                               << GlanceTheme::light;
+        QTest::newRow("dark") << "dark" << uint(FakeSettingsPortal::preferLight) << true << "#121418"
+                              << GlanceTheme::dark;
         QTest::newRow("charcoal, desktop light")
-            << "charcoal" << uint(FakePortal::preferLight) << true << "#161513" << GlanceTheme::charcoal;
+            << "charcoal" << uint(FakeSettingsPortal::preferLight) << true << "#161513" << GlanceTheme::charcoal;
         QTest::newRow("charcoal, desktop dark")
-            << "charcoal" << uint(FakePortal::preferDark) << true << "#161513" << GlanceTheme::charcoal;
-        QTest::newRow("night") << "night" << uint(FakePortal::preferLight) << true << "#0A0F1E" << GlanceTheme::night;
+            << "charcoal" << uint(FakeSettingsPortal::preferDark) << true << "#161513" << GlanceTheme::charcoal;
+        QTest::newRow("night") << "night" << uint(FakeSettingsPortal::preferLight) << true << "#0A0F1E"
+                               << GlanceTheme::night;
         QTest::newRow("system, desktop dark")
-            << "system" << uint(FakePortal::preferDark) << true << "#121418" << GlanceTheme::dark;
+            << "system" << uint(FakeSettingsPortal::preferDark) << true << "#121418" << GlanceTheme::dark;
         QTest::newRow("system, desktop light")
-            << "system" << uint(FakePortal::preferLight) << false << "#F5F1E8" << GlanceTheme::light;
+            << "system" << uint(FakeSettingsPortal::preferLight) << false << "#F5F1E8" << GlanceTheme::light;
         QTest::newRow("system, no preference")
-            << "system" << uint(FakePortal::noPreference) << false << "#F5F1E8" << GlanceTheme::light;
+            << "system" << uint(FakeSettingsPortal::noPreference) << false << "#F5F1E8" << GlanceTheme::light;
     }
     void darknessAndBackgroundPerTheme()
     {
@@ -248,8 +251,8 @@ private Q_SLOTS:
         QFETCH(GlanceTheme, glance);
         const auto fake = makeDesktop(desktop);
         QVERIFY(fake);
-        QTRY_COMPARE(fake->portal.reads, 1);
-        QTRY_COMPARE(fake->scheme->prefersDark(), desktop == FakePortal::preferDark);
+        QTRY_COMPARE(fake->portal.schemeReads(), 1);
+        QTRY_COMPARE(fake->scheme->prefersDark(), desktop == FakeSettingsPortal::preferDark);
         m_defaults->setValue(ThemeController::defaultsKey, theme);
         const auto controller = makeController(fake->scheme.get());
         controller->apply();
@@ -262,23 +265,23 @@ private Q_SLOTS:
 
     void systemFollowsThePortalWithoutPosting()
     {
-        const auto fake = makeDesktop(FakePortal::preferLight);
+        const auto fake = makeDesktop(FakeSettingsPortal::preferLight);
         QVERIFY(fake);
-        QTRY_COMPARE(fake->portal.reads, 1);
+        QTRY_COMPARE(fake->portal.schemeReads(), 1);
         const auto controller = makeController(fake->scheme.get());
         controller->apply();
         QSignalSpy flips(controller.get(), &ThemeController::effectiveAppearanceChanged);
         QSignalSpy posts(&m_center, &NotificationCenter::posted);
         QSignalSpy writes(m_defaults.get(), &UserDefaults::changed);
 
-        QVERIFY(fake->portal.setScheme(FakePortal::preferDark));
+        QVERIFY(fake->portal.setScheme(FakeSettingsPortal::preferDark));
         QTRY_COMPARE(flips.size(), 1);
         QCOMPARE(flips[0][0].toBool(), true);
         QVERIFY(controller->isDark());
         QVERIFY(ApplicationPalette::isInstalledDark());
         QCOMPARE(hex(controller->backgroundColor()), QStringLiteral("#121418"));
 
-        QVERIFY(fake->portal.setScheme(FakePortal::preferLight));
+        QVERIFY(fake->portal.setScheme(FakeSettingsPortal::preferLight));
         QTRY_COMPARE(flips.size(), 2);
         QVERIFY(!controller->isDark());
         QCOMPARE(posts.size(), 0);
@@ -287,40 +290,15 @@ private Q_SLOTS:
 
         // An explicit look no longer follows the desktop.
         controller->setTheme(QStringLiteral("light"));
-        QVERIFY(fake->portal.setScheme(FakePortal::preferDark));
+        QVERIFY(fake->portal.setScheme(FakeSettingsPortal::preferDark));
         QTRY_VERIFY(fake->scheme->prefersDark());
         QVERIFY(!controller->isDark());
         QVERIFY(!ApplicationPalette::isInstalledDark());
     }
 
-    void desktopSchemeIgnoresOtherSendersAndOtherKeys()
-    {
-        const auto fake = makeDesktop(FakePortal::preferLight);
-        QVERIFY(fake);
-        QTRY_COMPARE(fake->portal.reads, 1);
-        QSignalSpy flips(fake->scheme.get(), &DesktopColorScheme::prefersDarkChanged);
-        QDBusConnection impostor = m_bus->connect();
-        QVERIFY(impostor.send(FakePortal::settingChanged(DesktopColorScheme::appearanceNamespace,
-                                                         DesktopColorScheme::colorSchemeKey,
-                                                         QVariant::fromValue(uint(FakePortal::preferDark)))));
-        // Another key, and the right key with a value of the wrong type, from the portal itself.
-        QVERIFY(fake->portal.send(FakePortal::settingChanged(DesktopColorScheme::appearanceNamespace,
-                                                             QStringLiteral("accent-color"),
-                                                             QVariant::fromValue(uint(FakePortal::preferDark)))));
-        QVERIFY(fake->portal.send(FakePortal::settingChanged(DesktopColorScheme::appearanceNamespace,
-                                                             DesktopColorScheme::colorSchemeKey,
-                                                             QVariant::fromValue(QStringLiteral("1")))));
-        QTest::qWait(100);
-        QCOMPARE(flips.size(), 0);
-        // A genuine change after the forged one proves the forged one arrived first.
-        QVERIFY(fake->portal.setScheme(FakePortal::preferDark));
-        QTRY_COMPARE(flips.size(), 1);
-        QVERIFY(fake->scheme->prefersDark());
-    }
-
     void desktopWithoutPortalIsLight()
     {
-        DesktopColorScheme scheme(m_bus->connect());
+        DesktopSettings scheme(m_bus->connect());
         QTest::qWait(100);
         QVERIFY(!scheme.prefersDark());
         const auto controller = makeController(&scheme);

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WidgetCenter.h"
 #include "platform/dbus/WidgetHostInterface.h"
+#include "support/FakeSettingsPortal.h"
 #include "support/MintedSession.h"
 #include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
@@ -86,6 +87,19 @@ public:
         return true;
     }
     QList<QUrl> opened;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 
 } // namespace
@@ -538,8 +552,9 @@ private Q_SLOTS:
     void closingFromTheWindowManagerRemovesTheWidget()
     {
         const QString placements = m_sandbox.configHome() + QStringLiteral("/closed.json");
-        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0),
-                                                        std::make_shared<RecordingOpener>(), placements});
+        host::WidgetHost widgetHost(
+            m_loader.bundle(),
+            {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(), placements});
         const QString inbox = QStringLiteral("com.brindlewick.widget.inbox");
         QPointer<host::WidgetWindow> kept = widgetHost.place(QStringLiteral("com.brindlewick.widget.today"), {});
         QPointer<host::WidgetWindow> closed = widgetHost.place(inbox, QPoint(240, 40));
@@ -566,8 +581,8 @@ private Q_SLOTS:
         QTest::newRow("named file, joined") << QStringList{"--plugin=" + real} << 0 << QString();
         QTest::newRow("missing file") << QStringList{"--plugin", "/nonexistent/widgets.so"} << 2
                                       << "no plug-in file at /nonexistent/widgets.so";
-        QTest::newRow("missing file, one dash") << QStringList{"-plugin", "/nonexistent/widgets.so"} << 2
-                                                << "no plug-in file at /nonexistent/widgets.so";
+        QTest::newRow("missing file, one dash")
+            << QStringList{"-plugin", "/nonexistent/widgets.so"} << 2 << "no plug-in file at /nonexistent/widgets.so";
         QTest::newRow("no file named") << QStringList{"--render", "com.brindlewick.widget.inbox", "--plugin"} << 2
                                        << "--plugin needs a FILE";
     }
@@ -628,6 +643,40 @@ private Q_SLOTS:
 
         widgetHost.remove(today);
         QCOMPARE(host::Placements(placements).load().size(), 1);
+    }
+    void placedWidgetsFollowTheDesktopsColourScheme()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        FakeSettingsPortal portal;
+        QVERIFY(portal.serve(bus.connect(), FakeSettingsPortal::preferDark));
+        const QString placements = m_sandbox.configHome() + QStringLiteral("/scheme-widgets.json");
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(),
+                                     placements, bus.connect()});
+        m_loader.bundle()->start(&widgetHost, m_loader.pluginFolder());
+        host::WidgetWindow* today = widgetHost.place(QStringLiteral("com.brindlewick.widget.today"), QPoint(40, 40));
+        QVERIFY(today);
+        QVERIFY(QTest::qWaitForWindowExposed(today));
+        // What the window paints now, at a corner of the widget's background.
+        const auto corner = [today] { return today->grab().toImage().pixelColor(2, 2).rgb(); };
+        const QRgb light = QColor(0xFBF9F4).rgb();
+        const QRgb dark = QColor(0x1B1E24).rgb();
+
+        QTRY_COMPARE(widgetHost.scheme(), platform::WidgetScheme::dark);
+        QCOMPARE(corner(), dark);
+
+        // The running window repaints when the desktop turns light, and back.
+        PaintCounter paints(today);
+        QVERIFY(portal.setScheme(FakeSettingsPortal::preferLight));
+        QTRY_COMPARE(widgetHost.scheme(), platform::WidgetScheme::light);
+        QTRY_VERIFY(paints.count > 0);
+        QCOMPARE(corner(), light);
+        paints.count = 0;
+        QVERIFY(portal.setScheme(FakeSettingsPortal::preferDark));
+        QTRY_VERIFY(paints.count > 0);
+        QCOMPARE(widgetHost.scheme(), platform::WidgetScheme::dark);
+        QCOMPARE(corner(), dark);
     }
 };
 

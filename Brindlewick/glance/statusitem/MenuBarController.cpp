@@ -6,7 +6,7 @@
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
-#include "Brindlewick/style/theme/DesktopColorScheme.h"
+#include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
@@ -78,9 +78,9 @@ MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()>
         }(),
         parent)
 {
-    m_scheme = new DesktopColorScheme(m_options.bus, this);
-    m_options.darkPanel = m_scheme->prefersDark();
-    connect(m_scheme, &DesktopColorScheme::prefersDarkChanged, this, [this](bool dark) {
+    platform::DesktopSettings& desktop = platform::DesktopSettings::shared();
+    m_options.darkPanel = desktop.prefersDark();
+    connect(&desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this](bool dark) {
         m_options.darkPanel = dark;
         applyIcon();
     });

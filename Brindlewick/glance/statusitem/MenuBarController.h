@@ -14,7 +14,6 @@
 #include <optional>
 
 class DBusMenu;
-class DesktopColorScheme;
 class QSystemTrayIcon;
 class StatusNotifierItem;
 
@@ -109,7 +108,6 @@ private:
     StatusNotifierItem* m_item;
     QSystemTrayIcon* m_fallback = nullptr;
     std::unique_ptr<QMenu> m_contextMenu;
-    DesktopColorScheme* m_scheme = nullptr;
     std::unique_ptr<platform::WakeObserver> m_ownWake;
     QTimer m_countdownTimer;
     bool m_visible = false;

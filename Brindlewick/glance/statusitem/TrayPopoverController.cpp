@@ -2,12 +2,12 @@
 
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
 #include "Brindlewick/glance/views/AgentCard.h"
-#include "Brindlewick/glance/views/GlanceMotion.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/buttons/GlancePillButton.h"
 #include "Brindlewick/style/palette/GlanceTheme.h"
 #include "Brindlewick/style/theme/ThemeController.h"
+#include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCursor>
@@ -87,7 +87,7 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
     if (!m_options.clock)
         m_options.clock = platform::Clock::system();
     if (!m_options.reduceMotion)
-        m_options.reduceMotion = [] { return GlanceMotion::reduceMotion(); };
+        m_options.reduceMotion = [] { return platform::DesktopSettings::shared().reducesMotion(); };
 
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
     m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));

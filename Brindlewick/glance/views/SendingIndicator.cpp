@@ -1,6 +1,6 @@
 #include "Brindlewick/glance/views/SendingIndicator.h"
 
-#include "Brindlewick/glance/views/GlanceMotion.h"
+#include "platform/DesktopSettings.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -15,7 +15,7 @@ SendingIndicator::SendingIndicator(std::optional<platform::Instant> deadline, do
     , m_deadline(deadline)
     , m_total(total)
     , m_palette(palette)
-    , m_reduceMotion(GlanceMotion::reduceMotion())
+    , m_reduceMotion(platform::DesktopSettings::shared().reducesMotion())
 {
     setFixedSize(side, side);
     setAccessibleName(QString()); // decoration only

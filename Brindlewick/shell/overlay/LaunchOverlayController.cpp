@@ -1,6 +1,5 @@
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 
-#include "Brindlewick/glance/views/GlanceMotion.h"
 #include "Brindlewick/shell/overlay/CoveredWebViewing.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
 #include "Brindlewick/shell/overlay/NetworkMonitor.h"
@@ -8,6 +7,7 @@
 #include "Brindlewick/shell/overlay/OverlayScheduler.h"
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/window/ShellTheme.h"
+#include "platform/DesktopSettings.h"
 
 using Phase = LaunchOverlayModel::Phase;
 using Outcome = LaunchGate::Outcome;
@@ -55,7 +55,7 @@ std::unique_ptr<LaunchOverlaying> LaunchOverlayController::forWebView(BWWebView*
     parts.webView = CoveredWebViewing::of(view);
     parts.scheduler = OverlayScheduler::main();
     parts.monitor = NetworkMonitor::system();
-    parts.reduceMotion = [] { return GlanceMotion::reduceMotion(); };
+    parts.reduceMotion = [] { return platform::DesktopSettings::shared().reducesMotion(); };
     return std::make_unique<LaunchOverlayController>(std::move(parts));
 }
 

@@ -2,21 +2,21 @@
 
 #include "Brindlewick/style/palette/BrandColor.h"
 #include "Brindlewick/style/theme/ApplicationPalette.h"
-#include "Brindlewick/style/theme/DesktopColorScheme.h"
+#include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 ThemeController& ThemeController::shared()
 {
-    // Both live as long as the process.
-    static DesktopColorScheme* const desktop = new DesktopColorScheme();
-    static ThemeController* const controller =
-        new ThemeController(platform::UserDefaults::standard(), platform::NotificationCenter::defaultCenter(), desktop);
+    // Lives as long as the process, as the desktop's settings do.
+    static ThemeController* const controller = new ThemeController(platform::UserDefaults::standard(),
+                                                                   platform::NotificationCenter::defaultCenter(),
+                                                                   &platform::DesktopSettings::shared());
     return *controller;
 }
 
 ThemeController::ThemeController(platform::UserDefaults& defaults, platform::NotificationCenter& center,
-                                 DesktopColorScheme* desktop, QObject* parent)
+                                 platform::DesktopSettings* desktop, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_center(center)
@@ -28,7 +28,7 @@ ThemeController::ThemeController(platform::UserDefaults& defaults, platform::Not
         m_theme = appThemeFromRawValue(*stored).value_or(AppTheme::system);
     }
     if (m_desktop) {
-        connect(m_desktop, &DesktopColorScheme::prefersDarkChanged, this, [this] {
+        connect(m_desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this] {
             // Only once the launch has applied the theme, and only while no
             // explicit appearance is in force.
             if (m_installedDark && !m_appearance)

@@ -8,11 +8,10 @@
 #include <optional>
 
 namespace platform {
+class DesktopSettings;
 class NotificationCenter;
 class UserDefaults;
 } // namespace platform
-
-class DesktopColorScheme;
 
 // Keeps the user's theme for the whole application: restores the stored
 // choice ("BWTheme" in the user defaults), sets the application's light or
@@ -21,7 +20,7 @@ class DesktopColorScheme;
 // in-app notification "BWThemeDidChange" (object: the controller).
 //
 // With the theme "system" the application follows the desktop's colour
-// scheme (see DesktopColorScheme) by itself: such a flip changes neither the
+// scheme (see platform::DesktopSettings) by itself: such a flip changes neither the
 // theme nor the stored value and posts nothing; it only emits
 // effectiveAppearanceChanged, and the application palette changes (widgets
 // get QEvent::PaletteChange). Views that follow "system" watch one of those,
@@ -42,8 +41,8 @@ public:
     static ThemeController& shared();
 
     // `desktop` (not owned) may be null: the desktop then counts as light.
-    ThemeController(platform::UserDefaults& defaults, platform::NotificationCenter& center, DesktopColorScheme* desktop,
-                    QObject* parent = nullptr);
+    ThemeController(platform::UserDefaults& defaults, platform::NotificationCenter& center,
+                    platform::DesktopSettings* desktop, QObject* parent = nullptr);
 
     AppTheme theme() const { return m_theme; }
 
@@ -78,7 +77,7 @@ private:
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_center;
-    QPointer<DesktopColorScheme> m_desktop;
+    QPointer<platform::DesktopSettings> m_desktop;
     AppTheme m_theme = AppTheme::system;
     // The appearance set on the application; nothing while it follows the desktop.
     std::optional<Appearance> m_appearance;
