@@ -261,8 +261,8 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
 
 QCoro::Task<BWSession> BrindlewickAPI::renew(QString staleToken, std::stop_token stop)
 {
-    std::shared_ptr<BrindlewickAPI> self = shared_from_this();
-    BWTokenRefresher::Operation operation = [self, staleToken] { return self->performRefresh(staleToken); };
+    const auto keepAlive = shared_from_this(); // held across co_await, and by the refresh it starts
+    BWTokenRefresher::Operation operation = [keepAlive, staleToken] { return keepAlive->performRefresh(staleToken); };
     co_return co_await m_refresher->refresh(std::move(operation), stop);
 }
 
