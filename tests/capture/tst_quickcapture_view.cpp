@@ -322,6 +322,36 @@ private Q_SLOTS:
         QCOMPARE(chips().first(), before.last());
     }
 
+    // The card with photos, a document and a voice note, in both looks; the
+    // PNGs are kept for a person to look at.
+    void photoChips_data()
+    {
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::newRow("light") << GlanceTheme::light;
+        QTest::newRow("dark") << GlanceTheme::dark;
+    }
+    void photoChips()
+    {
+        QFETCH(GlanceTheme, theme);
+        makeView(theme);
+        const QList<QColor> colours{QColor(0xD9, 0x4F, 0x3D), QColor(0x3D, 0x8B, 0xD9), QColor(0x4F, 0xA8, 0x5C)};
+        for (int i = 0; i < colours.size(); ++i) {
+            QImage photo(1200, 900, QImage::Format_RGB32);
+            photo.fill(colours[i]);
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "JPEG", 90));
+            m_model->addAttachment(CaptureAttachment::upload(QStringLiteral("IMG_40%1.jpg").arg(i + 12), jpeg));
+        }
+        m_model->addAttachment(CaptureAttachment::upload("Quarterly plan.pdf", "%PDF"));
+        m_model->addAttachment(CaptureAttachment::recording("aac", 65, platform::Instant{}));
+        const QList<AttachmentChip*> chips = m_view->chipArea()->findChildren<AttachmentChip*>();
+        QTRY_VERIFY(std::all_of(chips.begin(), chips.end(), [](AttachmentChip* c) { return !c->isThumbnailPending(); }));
+        const QImage image = shot(QStringLiteral("view-photo-chips-%1").arg(glanceThemeRawValue(theme)));
+        const QPoint thumbnail = chips.first()->mapTo(m_view.get(), QPoint(6 + 11, chips.first()->height() / 2));
+        QVERIFY(near(image.pixelColor(thumbnail), colours.first(), 12));
+    }
+
     void dropPastTheLimitIsRefusedOneByOne()
     {
         makeView(GlanceTheme::light);

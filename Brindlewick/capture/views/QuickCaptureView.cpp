@@ -369,6 +369,10 @@ void QuickCaptureView::refreshChips()
         gone->hide();
         gone->deleteLater();
     }
+    // Chips that stay keep their place in the layout's list only through
+    // this: lay the rows out again now.
+    flow->invalidate();
+    m_chips->updateGeometry();
     m_chips->setVisible(!attachments.isEmpty());
     // The padding below goes with the area.
     m_chips->parentWidget()->layout()->invalidate();
