@@ -14,7 +14,9 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -53,6 +55,10 @@ void GlancePopover::keyPressEvent(QKeyEvent* event)
 void GlancePopover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Rounded corners wherever it stands, also flush with a screen edge.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     Q_EMIT resized();
 }
 

@@ -16,10 +16,12 @@ class TodayGlanceView;
 
 // The frameless popup window that holds the glance: it closes on a click
 // outside (Qt::Popup), on Escape, and on Ctrl+Z undoes an approval in its
-// undo window.
+// undo window. Its corners are rounded by a window mask.
 class GlancePopover : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qreal cornerRadius = 12;
+
     explicit GlancePopover(TodayGlanceView* view);
     TodayGlanceView* view() const { return m_view; }
 

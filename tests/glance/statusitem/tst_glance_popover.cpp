@@ -176,6 +176,10 @@ private Q_SLOTS:
         QTRY_COMPARE(m_tray->popover()->height(), m_tray->view()->height());
         const QRect frame = m_tray->popover()->geometry();
         QVERIFY(area.contains(frame));
+        // Rounded corners, also where it meets the screen's edge.
+        const QRegion shape = m_tray->popover()->mask();
+        QVERIFY(!shape.contains(QPoint(1, 1)) && !shape.contains(QPoint(frame.width() - 2, frame.height() - 2)));
+        QVERIFY(shape.contains(QPoint(frame.width() / 2, 1)) && shape.contains(QPoint(1, frame.height() / 2)));
         // On the side of the click, unless the screen leaves no room for it.
         if (frame.height() < area.height() - 4 && bottomPanel)
             QCOMPARE(frame.bottom(), click.y() - 5);
