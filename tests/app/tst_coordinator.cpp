@@ -1,12 +1,16 @@
 #include "Brindlewick/app/AppCoordinator.h"
 #include "Brindlewick/app/AppDelegate.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
+#include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "platform/UserDefaults.h"
+#include "shell/PageServer.h"
 #include "support/TestSandbox.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -71,9 +75,10 @@ public:
         : m_log(std::move(log))
     {
     }
-    void openAuthUrl(const QUrl& url, BWWebView*) override
+    void openAuthUrl(const QUrl& url, BWWebView* view) override
     {
         m_log->append(QStringLiteral("auth.open ") + url.toString());
+        lastView = view;
     }
     bool interceptNavigation(const QUrl& url, BWWebView*) override
     {
@@ -81,6 +86,7 @@ public:
         return url.path() == QLatin1String("/api/auth/google");
     }
     Log m_log;
+    BWWebView* lastView = nullptr;
 };
 class FakeSettings : public SettingsWindowControlling {
 public:
@@ -280,6 +286,46 @@ private Q_SLOTS:
 
     void themeChangedGoesToTheTheme();
 
+    // The web app's pages in the real engine post through the page bridge
+    // every view reports to, the one the production wiring subscribes to.
+    void pagesPostToTheCoordinatorFromALiveView()
+    {
+        PageServer server(QStringLiteral(BW_SHELL_TEST_PAGES "/app"));
+        QVERIFY(server.start());
+        server.setOrigins(server.origin(), server.origin());
+        auto& defaults = platform::UserDefaults::standard();
+        const QVariant previousURL = defaults.value(QStringLiteral("BWAppURL"));
+        defaults.setValue(QStringLiteral("BWAppURL"), server.origin());
+        AppCoordinator::Wiring live = wiring();
+        live.bridge = &DesktopBridge::shared();
+        m_coordinator = std::make_unique<AppCoordinator>(std::move(live));
+        m_coordinator->start();
+        auto view = std::make_unique<BWWebView>(QStringLiteral("/"));
+        QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        m_log->clear();
+        const auto evaluate = [&view](const QString& script) {
+            bool answered = false;
+            view->page()->runJavaScript(script, [&answered](const QVariant&) { answered = true; });
+            return QTest::qWaitFor([&answered] { return answered; }, 5000);
+        };
+
+        // "open-auth-url" reaches sign-in with the view that asked.
+        QVERIFY(evaluate(QStringLiteral(
+            "window.brindlewick.postMessage({type: 'open-auth-url', payload: {url: '/api/auth/google'}})")));
+        QTRY_COMPARE(*m_log, QStringList{QStringLiteral("auth.open /api/auth/google")});
+        QCOMPARE(dynamic_cast<FakeAuth&>(m_coordinator->auth()).lastView, view.get());
+
+        // A frame of the web app's own origin posts through its parent.
+        m_log->clear();
+        QVERIFY(evaluate(QStringLiteral("document.getElementById('same').contentWindow.__postThroughParent('notify')")));
+        QTRY_COMPARE(*m_log, QStringList{QStringLiteral("notify [Brindlewick] [] [-]")});
+
+        view.reset();
+        m_coordinator.reset();
+        defaults.setValue(QStringLiteral("BWAppURL"), previousURL);
+    }
+
     void messagesFromOtherOriginsReachNoSubscriber_data()
     {
         QTest::addColumn<QString>("pageURL");
@@ -381,5 +427,5 @@ void TestCoordinator::themeChangedGoesToTheTheme()
     QCOMPARE(theme->names, QStringList{"night"});
 }
 
-QTEST_GUILESS_MAIN(TestCoordinator)
+QTEST_MAIN(TestCoordinator)
 #include "tst_coordinator.moc"
