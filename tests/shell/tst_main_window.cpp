@@ -196,6 +196,20 @@ private Q_SLOTS:
         QCOMPARE(bare.grab().toImage().pixelColor(20, 20), colour);
     }
 
+    // Under "system" the theme posts nothing when the desktop turns dark:
+    // the window follows the desktop's own notice of the change.
+    void aDesktopAppearanceChangeRepaintsUnderTheSystemTheme()
+    {
+        m_theme->setTheme(QStringLiteral("light"));
+        m_theme->colour = QColor(0x121418); // the desktop went dark
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_controller->window(), &change);
+        QTRY_COMPARE(m_controller->container()->backgroundColor(), QColor(0x121418));
+        QCOMPARE(m_controller->window()->palette().color(QPalette::Window), QColor(0x121418));
+        QCOMPARE(view()->page()->backgroundColor(), QColor(0x121418));
+        m_theme->setTheme(QStringLiteral("light"));
+    }
+
     void firstShowRestoresFullScreenOnce()
     {
         platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFullScreen, true);
