@@ -1,6 +1,7 @@
 #include "Brindlewick/glance/views/CaptureField.h"
 
 #include "Brindlewick/glance/TodayGlanceModel.h"
+#include "Brindlewick/glance/views/GlanceFade.h"
 #include "Brindlewick/glance/views/GlanceText.h"
 #include "Brindlewick/glance/views/SendingIndicator.h"
 #include "Brindlewick/style/buttons/GlanceIconButton.h"
@@ -8,7 +9,6 @@
 #include "Brindlewick/style/icons/GlanceIcons.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,20 +176,20 @@ void CaptureField::refresh()
     m_hintLabel->setText(hint);
     m_hintLabel->setAccessibleName(tr("Quick capture shortcut %1").arg(hint));
     m_hintLabel->setVisible(showsHint);
+    // "Saved" fades in, and out before it goes.
     const bool saved = state.phase == Phase::saved;
-    if (saved && m_saved->isHidden()) {
-        // "Saved" fades in.
-        auto* effect = new QGraphicsOpacityEffect(m_saved);
-        effect->setOpacity(0);
-        m_saved->setGraphicsEffect(effect);
-        auto* fade = new QPropertyAnimation(effect, "opacity", m_saved);
-        fade->setDuration(savedFadeMilliseconds);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (saved && (m_saved->isHidden() || m_savedLeaving)) {
+        m_savedLeaving = false;
+        fadeWidget(m_saved, 0, 1, savedFadeMilliseconds);
+        m_saved->setVisible(true);
+    } else if (!saved && !m_saved->isHidden() && !m_savedLeaving) {
+        m_savedLeaving = true;
+        connect(fadeWidget(m_saved, 1, 0, savedFadeMilliseconds), &QAbstractAnimation::finished, m_saved, [this] {
+            if (m_savedLeaving)
+                m_saved->hide();
+            m_savedLeaving = false;
+        });
     }
-    m_saved->setVisible(saved);
     m_indicator->setVisible(state.phase == Phase::saving);
 
     m_error->setText(state.phase == Phase::failed ? state.message : QString());
@@ -203,7 +203,7 @@ bool CaptureField::showsHint() const
 
 bool CaptureField::showsSaved() const
 {
-    return !m_saved->isHidden();
+    return !m_saved->isHidden() && !m_savedLeaving;
 }
 
 bool CaptureField::showsFocusRing() const

@@ -42,6 +42,7 @@ public:
 
     QLineEdit* lineEdit() const { return m_edit; }
     bool showsHint() const;
+    // Whether "Saved" shows (not while it fades out).
     bool showsSaved() const;
     QWidget* savedLabel() const { return m_saved; }
     SendingIndicator* indicator() const { return m_indicator; }
@@ -72,4 +73,6 @@ private:
     GlanceIconButton* m_voice;
     GlanceText* m_error;
     bool m_showsSaving = false;
+    // "Saved" is fading out.
+    bool m_savedLeaving = false;
 };

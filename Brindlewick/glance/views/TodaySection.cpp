@@ -2,6 +2,7 @@
 
 #include "Brindlewick/glance/TodayGlance.h"
 #include "Brindlewick/glance/TodayGlanceModel.h"
+#include "Brindlewick/glance/views/GlanceFade.h"
 #include "Brindlewick/glance/views/GlancePill.h"
 #include "Brindlewick/glance/views/GlanceText.h"
 #include "Brindlewick/glance/views/TaskCheckBox.h"
@@ -11,7 +12,6 @@
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -24,21 +24,6 @@ namespace {
 
 constexpr int ring = GlanceRingedButton::ringMargin;
 constexpr int errorFadeMilliseconds = 150;
-
-// Fades a widget in from transparent, easing out.
-void fadeIn(QWidget* widget, int milliseconds)
-{
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-    fade->setDuration(milliseconds);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    QObject::connect(fade, &QAbstractAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 class Hairline : public QWidget {
 public:
@@ -239,7 +224,14 @@ TodaySection::TodaySection(TodayGlanceModel& model, const GlanceContext& context
         m_error = line;
         // A new message fades in.
         if (!previous || !previous->errorLine() || previous->errorLine()->text() != *error)
-            fadeIn(line, errorFadeMilliseconds);
+            fadeWidget(line, 0, 1, errorFadeMilliseconds);
+    } else if (previous && previous->errorLine()) {
+        // The message that went fades out before it leaves the section.
+        auto* line = new GlanceText(previous->errorLine()->text(), glanceSansFont(12), palette.danger(), 0, this);
+        line->setObjectName(QStringLiteral("fadingError"));
+        column->addSpacing(4);
+        column->addWidget(line);
+        connect(fadeWidget(line, 1, 0, errorFadeMilliseconds), &QAbstractAnimation::finished, line, &QWidget::hide);
     }
 }
 

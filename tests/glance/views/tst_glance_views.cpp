@@ -303,6 +303,12 @@ private Q_SLOTS:
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view.todaySection()->errorLine()->graphicsEffect());
         QVERIFY(effect && effect->opacity() < 1);
         QTRY_VERIFY(!view.todaySection()->errorLine()->graphicsEffect());
+        // After its 4 s it fades out before it leaves.
+        m_scheduler->advance(4s);
+        QVERIFY(!view.todaySection()->errorLine());
+        QWidget* leaving = view.todaySection()->findChild<GlanceText*>(QStringLiteral("fadingError"));
+        QVERIFY(leaving && leaving->isVisible());
+        QTRY_VERIFY(leaving->isHidden());
 
         GlanceIconButton* voice = view.captureField()->voiceButton();
         const QPoint edge = voice->mapTo(&view, QPoint(voice->width() / 2, 6));
@@ -326,7 +332,13 @@ private Q_SLOTS:
         QTRY_VERIFY(view.captureField()->showsSaved());
         auto* savedFade = qobject_cast<QGraphicsOpacityEffect*>(view.captureField()->savedLabel()->graphicsEffect());
         QVERIFY(savedFade && savedFade->opacity() < 1);
-        QTRY_COMPARE(savedFade->opacity(), 1.0);
+        QTRY_VERIFY(!view.captureField()->savedLabel()->graphicsEffect());
+        // After its 1.6 s "Saved" fades out, then goes.
+        m_scheduler->advance(1600ms);
+        QCOMPARE(m_model->captureState(), TodayGlanceModel::CaptureState::idle());
+        QVERIFY(!view.captureField()->showsSaved());
+        QVERIFY(view.captureField()->savedLabel()->isVisible());
+        QTRY_VERIFY(view.captureField()->savedLabel()->isHidden());
     }
 
     void checkBoxesWaitForADataSource()
