@@ -1,4 +1,5 @@
 #include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/StartupTrace.h"
 
 #include "Brindlewick/shell/bridge/BridgeMessages.h"
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
@@ -135,6 +136,7 @@ void AppCoordinator::start()
     // 1. The main menu.
     if (m_wiring.buildMainMenu)
         m_wiring.buildMainMenu();
+    StartupTrace::mark("main_menu");
     // 2. The dispatcher sees every page message before the web-session
     //    bridge, which subscribes when the refresher is attached (6).
     DesktopBridge* bridge = m_wiring.bridge ? m_wiring.bridge : &DesktopBridge::shared();
@@ -154,19 +156,27 @@ void AppCoordinator::start()
     };
     // 5. Notifications.
     notifications().registerCategory();
+    StartupTrace::mark("notifications");
     // 6. Updates.
     updater();
+    StartupTrace::mark("updater");
     // 7. The main window, its web view's first load, and the refresher on it.
     MainWindowing& window = mainWindow();
+    StartupTrace::mark("first_load");
+    StartupTrace::watchFirstLoad(window.webView());
     if (m_wiring.attachRefresher)
         m_wiring.attachRefresher(window);
+    StartupTrace::mark("session_keyring");
     // 8, 9. Shown and in front.
     window.show();
     activate();
+    StartupTrace::mark("window_shown");
     // 10. The status item.
     menuBar();
+    StartupTrace::mark("status_item");
     // 11. The capture panel, built ahead of use.
     capture().prewarm();
+    StartupTrace::mark("capture_prewarm");
     // 12. The global shortcut.
     if (m_wiring.registerCaptureShortcut) {
         m_wiring.registerCaptureShortcut([weak](quint32 timestamp) {
@@ -174,6 +184,7 @@ void AppCoordinator::start()
                 weak->toggleCapture(timestamp);
         });
     }
+    StartupTrace::mark("shortcut");
 }
 
 qint64 AppCoordinator::badgeCount(const QVariantMap& payload)

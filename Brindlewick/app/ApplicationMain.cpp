@@ -6,6 +6,7 @@
 #include "Brindlewick/app/QuitOnSignal.h"
 #include "Brindlewick/app/SingleInstance.h"
 #include "Brindlewick/app/StartupActivation.h"
+#include "Brindlewick/app/StartupTrace.h"
 #include "Brindlewick/app/StyleKitTheme.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
 
@@ -35,8 +36,10 @@ void takeActivationToken(const QString& token)
 
 int runApplication(int argc, char** argv)
 {
+    StartupTrace::mark("main");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    StartupTrace::mark("qapplication");
     QApplication::setApplicationName(QStringLiteral("Brindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("brindlewick"));
     // Closing the last window never quits.
@@ -57,6 +60,7 @@ int runApplication(int argc, char** argv)
     case SingleInstance::Claim::Primary:
         break;
     }
+    StartupTrace::mark("instance_claim");
     quitOnTerminationSignals();
 
     AppCoordinator& coordinator = AppCoordinator::shared();
@@ -79,7 +83,9 @@ int runApplication(int argc, char** argv)
     // The bundled faces and the stored theme before the first window.
     Typefaces::registerBundled();
     ShellTheme::install(std::make_shared<StyleKitTheme>());
+    StartupTrace::mark("fonts_style");
     delegate.applicationWillFinishLaunching();
+    StartupTrace::mark("will_finish_launching");
     QTimer::singleShot(0, &delegate, [&delegate, request] {
         delegate.applicationDidFinishLaunching();
         if (request.link)

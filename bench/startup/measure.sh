@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The measuring half of bench/startup/run.sh: runs on its X server and
-# private session bus. Arguments: BUILD RUNS.
+# private session bus. Arguments: BUILD RUNS [SOAK_SECONDS].
 set -euo pipefail
-build=$1; runs=$2
+build=$1; runs=$2; soak=${3:-0}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 probe=$build/bench/startup_probe
 app=$build/Brindlewick/brindlewick
@@ -39,7 +39,7 @@ run_app() {
   chmod 700 "$home/run"
   printf '[General]\nBWAppURL=%s\n' "$url" >"$home/.config/Brindlewick/Brindlewick.conf"
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run "$probe" --marker "$marker" -- "$app"
+    XDG_RUNTIME_DIR=$home/run "$probe" --marker "$marker" --trace "$home/trace" -- "$app"
 }
 
 run_chromium() {
@@ -49,7 +49,22 @@ run_chromium() {
     --window-size=1280,820
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+soak_app() {
+  local home=$work/app-soak
+  mkdir -p "$home/.config/Brindlewick" "$home/run"
+  chmod 700 "$home/run"
+  printf '[General]\nBWAppURL=%s\n' "$url" >"$home/.config/Brindlewick/Brindlewick.conf"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+    XDG_RUNTIME_DIR=$home/run "$probe" --marker "$marker" --soak "$soak" -- "$app"
+}
+
+if ((soak > 0)); then
+  echo "soak: reloads and route changes for $soak s; the main process's PSS (s, KiB):"
+  soak_app | sed -n 's/.*"soak":\[\(.*\)\].*/\1/p' | tr -d '[' | tr ']' '\n' | sed 's/^,//; /^$/d; s/,/ s  /; s/$/ KiB/'
+  exit 0
+fi
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) exit; if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 field() { sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p"; }
 
 : >"$work/app.jsonl"; : >"$work/chromium.jsonl"
@@ -58,13 +73,32 @@ for i in $(seq 1 "$runs"); do
   run_chromium "$i" | tee -a "$work/chromium.jsonl" | sed 's/^/chromium /'
 done
 
-app_frame=$(field first_frame_ms <"$work/app.jsonl" | median)
-app_pss=$(field pss_kib <"$work/app.jsonl" | median)
-chromium_frame=$(field first_frame_ms <"$work/chromium.jsonl" | median)
-chromium_pss=$(field pss_kib <"$work/chromium.jsonl" | median)
 echo
-echo "median of $runs runs      first frame   memory (PSS)"
-printf 'application           %8s ms   %8s KiB\n' "$app_frame" "$app_pss"
-printf 'chromium --app        %8s ms   %8s KiB\n' "$chromium_frame" "$chromium_pss"
-awk -v af="$app_frame" -v cf="$chromium_frame" -v am="$app_pss" -v cm="$chromium_pss" 'BEGIN {
-  printf "ratio                 %8.2fx      %8.2fx   (targets: first frame <= 1.20x, memory <= 1.00x)\n", af / cf, am / cm }'
+echo "application's phases, median of $runs runs (ms from process start; its own CPU ms by then)"
+for phase in main qapplication instance_claim fonts_style will_finish_launching main_menu notifications updater \
+  first_load session_keyring window_shown status_item capture_prewarm shortcut page_request page_first_paint \
+  load_finished; do
+  at=$(field "at_$phase" <"$work/app.jsonl" | median)
+  cpu=$(field "cpu_$phase" <"$work/app.jsonl" | median)
+  printf '  %-24s %8s ms  %8s ms CPU\n' "$phase" "${at:--}" "${cpu:--}"
+done
+paint=$(field at_page_first_paint <"$work/app.jsonl" | median)
+app_frame=$(field first_frame_ms <"$work/app.jsonl" | median)
+[[ -n $paint ]] && printf '  %-24s %8s ms\n' "the overlay adds" "$((${app_frame%.*} - ${paint%.*}))"
+
+echo
+echo "median of $runs runs   first frame   CPU to it (all processes)   PSS alone    PSS (kernel)   main PSS"
+for who in app chromium; do
+  printf '%-16s %8s ms %16s ms %14s KiB %10s KiB %8s KiB\n' "$who" \
+    "$(field first_frame_ms <"$work/$who.jsonl" | median)" "$(field cpu_ms <"$work/$who.jsonl" | median)" \
+    "$(field pss_alone_kib <"$work/$who.jsonl" | median)" "$(field pss_kib <"$work/$who.jsonl" | median)" \
+    "$(field main_pss_kib <"$work/$who.jsonl" | median)"
+done
+# Ratios per interleaved pair, then their median: the load moves both runs of a pair alike.
+echo "ratio, median of the pairs' ratios (targets: first frame <= 1.0x, PSS alone <= 0.8x)"
+for measure in first_frame_ms cpu_ms pss_alone_kib; do
+  ratio=$(paste <(field $measure <"$work/app.jsonl") <(field $measure <"$work/chromium.jsonl") |
+    awk '$2 > 0 { printf "%.3f\n", $1 / $2 }' | median)
+  printf '  %-16s %6.2fx\n' "$measure" "$ratio"
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,11 +2,19 @@
 # Start-up benchmark: process start to the main window's first frame showing
 # the fake web app, and the whole application's memory (program and engine
 # processes, PSS) once idle, beside the same page in Chromium's app mode.
-# Both run on Xvfb with openbox and a fresh profile per run.
-#   bench/startup/run.sh [RUNS]      (default 5; release build in build-release/)
-# Targets: memory <= 1.0x Chromium's, first frame <= 1.2x Chromium's.
+# Both run on Xvfb with openbox and a fresh profile per run, in interleaved
+# pairs; the application also reports its phases (bench/startup/startup_probe).
+#   bench/startup/run.sh [RUNS]         (default 5; release build in build-release/)
+#   bench/startup/run.sh --soak [SECONDS]   reloads and route changes (default
+#                                       600 s), the main process's PSS over them
+# Targets: first frame <= 1.0x Chromium's, PSS counted alone <= 0.8x.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+soak=0
+if [[ ${1:-} == --soak ]]; then
+  soak=${2:-600}
+  set -- 1
+fi
 runs=${1:-5}
 export BW_BUILD_DIR=${BW_BUILD_DIR:-$root/build-release}
 "$root/scripts/setup"
@@ -17,14 +25,4 @@ if [[ ! -x "$build/Brindlewick/brindlewick" ]]; then
   exit 1
 fi
 
-# Chromium only for this comparison: installed here, never by the tests.
-if ! command -v chromium >/dev/null; then
-  echo "bench: installing chromium"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends chromium >/dev/null
-fi
-
-exec "$root/scripts/lib/with-x11.sh" dbus-run-session -- bash "$root/bench/startup/measure.sh" "$build" "$runs"
+exec "$root/scripts/lib/with-x11.sh" dbus-run-session -- bash "$root/bench/startup/measure.sh" "$build" "$runs" "$soak"

@@ -3,10 +3,22 @@
 // lets it idle and sums the proportional set size of it and every process it
 // started (the web engine's, or a browser's, helpers included).
 //
-//   startup_probe --marker RRGGBB [--timeout S] [--idle S] -- PROGRAM [ARG...]
+//   startup_probe --marker RRGGBB [--timeout S] [--idle S] [--trace FILE]
+//                 [--soak S] -- PROGRAM [ARG...]
 //
-// Prints one JSON line: {"window_ms": N, "first_frame_ms": N, "pss_kib": N,
-// "processes": N}, window_ms being when the window was first managed.
+// Prints one JSON line: {"window_ms": N, "first_frame_ms": N, "cpu_ms": N,
+// "pss_kib": N, "pss_alone_kib": N, "main_pss_kib": N, "processes": N, ...}:
+// window_ms is when the window was first managed, cpu_ms the
+// CPU time of the process tree up to the first frame, pss_kib the PSS as the
+// kernel counts it (library pages shared with every other program on the
+// machine split with them) and pss_alone_kib the same pages split only among
+// the program's own processes, as if it ran alone.
+// With --trace, the program is given BW_STARTUP_TRACE=FILE and the marks it
+// writes there ("NAME MONOTONIC_MS CPU_MS") become "at_NAME" (ms from the
+// process start) and "cpu_NAME" fields. With --soak, the main window is reloaded (Ctrl+R) and sent
+// to another route (PROGRAM brindlewick://nav/ROUTE, which the running
+// instance takes) in turn for S seconds after the idle, and the main
+// process's PSS is sampled: "soak": [[SECONDS, KIB], ...].
 // Runs on X (the bench script gives it Xvfb and a window manager): the window
 // is found by the _NET_WM_PID that its owner sets, through the window
 // manager's _NET_CLIENT_LIST.
@@ -17,12 +29,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
+#include <QTextStream>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -30,6 +44,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +138,92 @@ qint64 pssKiB(qint64 pid)
     return 0;
 }
 
+// User and system CPU time of the process, in ms.
+qint64 cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // After "pid (comm) ": state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// The resident pages of the processes, each split among the processes of
+// the set that map it (and only them): PSS as if they ran alone. Reads the
+// page frames from /proc/PID/pagemap, which only root sees; -1 otherwise.
+qint64 pssAloneKiB(const QSet<qint64>& pids)
+{
+    const qint64 pageSize = sysconf(_SC_PAGESIZE);
+    QSet<quint64> frames;
+    for (const qint64 pid : pids) {
+        QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(pid));
+        if (!maps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly))
+            continue;
+        quint64 start = 0;
+        quint64 end = 0;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const int dash = line.indexOf('-');
+            const int space = line.indexOf(' ');
+            if (dash > 0 && space > dash && !line.startsWith("VmFlags")) {
+                bool ok = false;
+                const quint64 first = line.left(dash).toULongLong(&ok, 16);
+                const quint64 last = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+                if (ok) {
+                    start = first;
+                    end = last;
+                }
+                continue;
+            }
+            // Only ranges with resident pages are read.
+            if (!line.startsWith("Rss:") || line.mid(4).trimmed().split(' ').first().toLongLong() == 0)
+                continue;
+            const quint64 pages = (end - start) / pageSize;
+            QByteArray entries(static_cast<qsizetype>(pages * 8), Qt::Uninitialized);
+            if (!pagemap.seek(static_cast<qint64>(start / pageSize * 8))
+                || pagemap.read(entries.data(), entries.size()) != entries.size())
+                continue;
+            const auto* entry = reinterpret_cast<const quint64*>(entries.constData());
+            for (quint64 i = 0; i < pages; ++i) {
+                const bool present = entry[i] >> 63 & 1;
+                const quint64 frame = entry[i] & ((quint64(1) << 55) - 1);
+                if (!present)
+                    continue;
+                if (frame == 0)
+                    return -1; // frames hidden: not root
+                frames.insert(frame);
+            }
+        }
+    }
+    // Each of a frame's n mappings in the set is charged 1/n of it: in all,
+    // every frame counts once.
+    return static_cast<qint64>(frames.size()) * pageSize / 1024;
+}
+
+// The marks the program wrote: "at_NAME" in ms from the process start and
+// "cpu_NAME", the program's own CPU time by then, where it gave one.
+QJsonObject phasesFrom(const QString& path, qint64 startMonotonic)
+{
+    QJsonObject phases;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return phases;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3)
+            continue;
+        const QString name = QString::fromLatin1(fields.at(0));
+        phases.insert(QStringLiteral("at_") + name, fields.at(1).toLongLong() - startMonotonic);
+        if (fields.at(2).toLongLong() >= 0)
+            phases.insert(QStringLiteral("cpu_") + name, fields.at(2).toLongLong());
+    }
+    return phases;
+}
+
 bool showsMarker(const QImage& image, QRgb marker)
 {
     const int tolerance = 3;
@@ -157,7 +258,13 @@ int main(int argc, char** argv)
     const QCommandLineOption idleOption(QStringLiteral("idle"),
                                         QStringLiteral("Seconds of idling before memory is read."), QStringLiteral("S"),
                                         QStringLiteral("10"));
-    parser.addOptions({markerOption, timeoutOption, idleOption});
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("File the program writes its start-up marks to."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption soakOption(QStringLiteral("soak"),
+                                        QStringLiteral("Seconds of reloads and route changes after the idle."),
+                                        QStringLiteral("S"), QStringLiteral("0"));
+    parser.addOptions({markerOption, timeoutOption, idleOption, traceOption, soakOption});
     parser.process(app);
     const QStringList command = parser.positionalArguments();
     bool ok = false;
@@ -169,7 +276,14 @@ int main(int argc, char** argv)
     if (xcb_connection_has_error(x.connection))
         return fail("no X display");
 
+    const QString tracePath = parser.value(traceOption);
     QProcess program;
+    if (!tracePath.isEmpty()) {
+        QFile::remove(tracePath);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BW_STARTUP_TRACE"), tracePath);
+        program.setProcessEnvironment(environment);
+    }
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -178,8 +292,11 @@ int main(int argc, char** argv)
     if (!program.waitForStarted())
         return fail("the program did not start");
 
+    const qint64 startMonotonic = clock.msecsSinceReference();
     qint64 firstWindow = -1;
     qint64 firstFrame = -1;
+    qint64 frameCpu = 0;
+    xcb_window_t shown = XCB_WINDOW_NONE;
     const qint64 timeout = parser.value(timeoutOption).toLongLong() * 1000;
     while (firstFrame < 0 && clock.elapsed() < timeout && program.state() == QProcess::Running) {
         const QList<xcb_window_t> windows = windowsOf(x.connection, processTree(program.processId()));
@@ -189,6 +306,9 @@ int main(int argc, char** argv)
             if (showsMarker(app.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32),
                             marker)) {
                 firstFrame = clock.elapsed();
+                shown = window;
+                for (const qint64 pid : processTree(program.processId()))
+                    frameCpu += cpuMs(pid);
                 break;
             }
         }
@@ -206,16 +326,52 @@ int main(int argc, char** argv)
     const QSet<qint64> tree = processTree(program.processId());
     for (const qint64 pid : tree)
         pss += pssKiB(pid);
+    const qint64 pssAlone = pssAloneKiB(tree);
+    const qint64 mainPss = pssKiB(program.processId());
+
+    // Reloads and route changes in turn, one every two seconds, the main
+    // process's PSS read every ten.
+    QJsonArray soak;
+    const qint64 soakMs = parser.value(soakOption).toLongLong() * 1000;
+    if (soakMs > 0) {
+        const QStringList routes{QStringLiteral("inbox"), QStringLiteral("tasks"), QStringLiteral("chat"),
+                                 QStringLiteral("settings"), QString()};
+        const QString window = QString::number(shown);
+        QElapsedTimer soakClock;
+        soakClock.start();
+        for (int step = 0; soakClock.elapsed() < soakMs; ++step) {
+            if (step % 5 == 0)
+                soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId())});
+            if (step % 2 == 0) {
+                QProcess::execute(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+r")});
+            } else {
+                QProcess::execute(command.first(),
+                                  {QStringLiteral("brindlewick://nav/") + routes.at(step / 2 % routes.size())});
+            }
+            QThread::msleep(2000);
+        }
+        soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId())});
+    }
 
     program.terminate();
     if (!program.waitForFinished(10000)) {
         program.kill();
         program.waitForFinished();
     }
-    const QJsonObject result{{QStringLiteral("window_ms"), firstWindow},
-                             {QStringLiteral("first_frame_ms"), firstFrame},
-                             {QStringLiteral("pss_kib"), pss},
-                             {QStringLiteral("processes"), static_cast<qint64>(tree.size())}};
-    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    QJsonObject output{{QStringLiteral("window_ms"), firstWindow},
+                       {QStringLiteral("first_frame_ms"), firstFrame},
+                       {QStringLiteral("cpu_ms"), frameCpu},
+                       {QStringLiteral("pss_kib"), pss},
+                       {QStringLiteral("pss_alone_kib"), pssAlone},
+                       {QStringLiteral("main_pss_kib"), mainPss},
+                       {QStringLiteral("processes"), static_cast<qint64>(tree.size())}};
+    const QJsonObject phases = phasesFrom(tracePath, startMonotonic);
+    for (auto it = phases.constBegin(); it != phases.constEnd(); ++it)
+        output.insert(it.key(), it.value());
+    if (!soak.isEmpty())
+        output.insert(QStringLiteral("soak"), soak);
+    std::printf("%s\n", QJsonDocument(output).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
