@@ -48,6 +48,21 @@ std::optional<QString> takePluginOption(int& argc, char** argv)
     return value;
 }
 
+// --render draws into an image and shows no window, so it needs no display:
+// it runs on the offscreen platform whatever the session offers.
+void renderOffscreenWhenAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const QString bare = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
+        if (argument.startsWith(QLatin1Char('-'))
+            && (bare == QLatin1String("render") || bare.startsWith(QLatin1String("render=")))) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+}
+
 int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
 {
     const QString kindName = options.value(QStringLiteral("render"));
@@ -88,6 +103,7 @@ int render(const QCommandLineParser& options, host::WidgetHost& widgetHost)
 int main(int argc, char** argv)
 {
     const std::optional<QString> plugin = takePluginOption(argc, argv);
+    renderOffscreenWhenAsked(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brindlewick-widget-host"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -96,12 +112,17 @@ int main(int argc, char** argv)
     options.setApplicationDescription(QStringLiteral("Shows the Brindlewick widgets on the desktop."));
     options.addHelpOption();
     options.addOptions({
-        {QStringLiteral("render"), QStringLiteral("Render one widget to a PNG file and quit."), QStringLiteral("KIND")},
+        {QStringLiteral("render"),
+         QStringLiteral("Render one widget with the data of your own snapshot (see --snapshot) to a PNG file and "
+                        "quit; needs no display."),
+         QStringLiteral("KIND")},
         {QStringLiteral("scheme"), QStringLiteral("Colour scheme of --render: light or dark."),
          QStringLiteral("SCHEME"), QStringLiteral("light")},
         {QStringLiteral("now"), QStringLiteral("The moment --render shows (ISO 8601 with a zone)."),
          QStringLiteral("ISO")},
-        {QStringLiteral("snapshot"), QStringLiteral("The snapshot file --render shows (default: the shared one)."),
+        {QStringLiteral("snapshot"),
+         QStringLiteral("The snapshot file --render shows (default: the one the application keeps for you, "
+                        "~/.local/share/group.com.brindlewick.desktop/snapshot.json)."),
          QStringLiteral("FILE")},
         {QStringLiteral("out"), QStringLiteral("The PNG file --render writes."), QStringLiteral("PNG")},
         {QStringLiteral("gallery"), QStringLiteral("Open the widget gallery.")},

@@ -359,6 +359,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("widget.png"));
         QProcess program;
+        // As run from a console without a display: rendering needs none.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
         program.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
                       {QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE), QStringLiteral("--render"),
                        kind, QStringLiteral("--scheme"), scheme, QStringLiteral("--now"),
