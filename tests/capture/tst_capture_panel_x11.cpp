@@ -257,6 +257,22 @@ private Q_SLOTS:
         }
     }
 
+    // The user presses the button in another window to drag a file in: the
+    // focus goes there, but the panel waits until the button is let go.
+    void aButtonHeldInAnotherWindowKeepsThePanel()
+    {
+        openWithTheShortcut();
+        m_clock->advance(1.0);
+        const QPoint inside = m_other->geometry().bottomLeft() + QPoint(60, -60);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        QTest::qWait(300); // the resign check has run by now
+        QVERIFY(panel()->isVisible());
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_VERIFY(!panel()->isVisible());
+    }
+
     void closingKeys_data()
     {
         QTest::addColumn<QString>("keys");

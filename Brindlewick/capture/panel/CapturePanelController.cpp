@@ -46,6 +46,8 @@ CapturePanelController::CapturePanelController(CapturePanelHooks hooks, std::sha
 {
     m_modalWatch.setInterval(modalWatchPeriod);
     connect(&m_modalWatch, &QTimer::timeout, this, &CapturePanelController::modalWatchTick);
+    m_dragWatch.setInterval(dragWatchPeriod);
+    connect(&m_dragWatch, &QTimer::timeout, this, &CapturePanelController::dragWatchTick);
 }
 
 CapturePanelController::~CapturePanelController()
@@ -173,6 +175,7 @@ void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
 void CapturePanelController::hide()
 {
     m_modalWatch.stop();
+    m_dragWatch.stop();
     if (m_keysInstalled) {
         qApp->removeEventFilter(this);
         m_keysInstalled = false;
@@ -273,7 +276,27 @@ void CapturePanelController::checkResignedKey()
     }
     if (model()->isBusy())
         return;
+    // The user pressed the button in another window to drag something in:
+    // stay until the button is let go (a drop brings the panel forward).
+    if (CapturePanelX11::isPointerButtonHeld()) {
+        if (!m_dragWatch.isActive())
+            m_dragWatch.start();
+        return;
+    }
     hide();
+}
+
+void CapturePanelController::dragWatchTick()
+{
+    if (!m_panel || !m_panel->isVisible() || m_panel->isActiveWindow()) {
+        m_dragWatch.stop();
+        return;
+    }
+    if (CapturePanelX11::isPointerButtonHeld() || m_panel->view()->isDropTargeted())
+        return;
+    m_dragWatch.stop();
+    // Let go elsewhere: the focus left for good.
+    checkResignedKey();
 }
 
 void CapturePanelController::modalWatchTick()

@@ -45,6 +45,8 @@ public:
     static constexpr std::chrono::milliseconds refocusWindow{750};
     static constexpr std::chrono::milliseconds modalWatchPeriod{200};
     static constexpr std::chrono::milliseconds preferenceDelay{5000};
+    // How often a panel that lost the focus to a pressed button looks again.
+    static constexpr std::chrono::milliseconds dragWatchPeriod{50};
 
     CapturePanelController(CapturePanelHooks hooks, std::shared_ptr<VoiceRecording> recorder,
                            std::shared_ptr<platform::Clock> clock = platform::Clock::system(),
@@ -66,7 +68,9 @@ public:
     void applyTheme();
     // Esc: stops a recording, else hides.
     void handleCancel();
-    // The panel lost the focus: runs one turn later.
+    // The panel lost the focus: runs one turn later. A pointer button held
+    // at that moment (a drag from another window) keeps the panel until it
+    // is let go.
     void checkResignedKey();
     void openFileDialog();
     // Fetches the capture preference (nothing without a client or a stored
@@ -89,6 +93,7 @@ private:
     void scheduleFit();
     void fitToContent();
     void modalWatchTick();
+    void dragWatchTick();
     bool isModalUp() const;
     void bringForward();
     static QCoro::Task<> fetchPreference(QPointer<CapturePanelController> self, std::shared_ptr<BrindlewickAPI> api,
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<QuickCaptureModel> m_model;
     QPointer<CapturePanel> m_panel;
     QTimer m_modalWatch;
+    QTimer m_dragWatch;
     int m_contentHeight = 0;
     int m_reportedHeight = 0;
     bool m_fitScheduled = false;

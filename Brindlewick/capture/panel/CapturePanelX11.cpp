@@ -96,6 +96,17 @@ void markAsFloatingHelper(QWidget* window)
     xcb_flush(connection);
 }
 
+bool isPointerButtonHeld()
+{
+    if (!isX11())
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    xcb_connection_t* connection = QX11Info::connection();
+    const Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr));
+    constexpr uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    return reply && (reply->mask & buttons) != 0;
+}
+
 bool isCompositing()
 {
     if (!isX11())

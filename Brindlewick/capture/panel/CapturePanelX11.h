@@ -24,6 +24,10 @@ void noteUserTime(quint32 timestamp);
 // unmap): on all workspaces, left out of the task bar and the pager.
 void markAsFloatingHelper(QWidget* window);
 
+// Whether a pointer button is held anywhere on the screen (a drag from
+// another window may be under way); off X11, in this application only.
+bool isPointerButtonHeld();
+
 // Whether a compositing manager owns _NET_WM_CM_S<n> of the default screen;
 // without one, translucent pixels reach the screen black.
 bool isCompositing();
