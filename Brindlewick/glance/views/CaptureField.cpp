@@ -178,17 +178,20 @@ void CaptureField::refresh()
     m_hintLabel->setVisible(showsHint);
     // "Saved" fades in, and out before it goes.
     const bool saved = state.phase == Phase::saved;
-    if (saved && (m_saved->isHidden() || m_savedLeaving)) {
+    if (saved) {
+        if (m_saved->isHidden() || m_savedLeaving)
+            fadeWidget(m_saved, 0, 1, savedFadeMilliseconds);
         m_savedLeaving = false;
-        fadeWidget(m_saved, 0, 1, savedFadeMilliseconds);
         m_saved->setVisible(true);
-    } else if (!saved && !m_saved->isHidden() && !m_savedLeaving) {
+    } else if (m_saved->isVisible() && !m_savedLeaving) {
         m_savedLeaving = true;
         connect(fadeWidget(m_saved, 1, 0, savedFadeMilliseconds), &QAbstractAnimation::finished, m_saved, [this] {
             if (m_savedLeaving)
                 m_saved->hide();
             m_savedLeaving = false;
         });
+    } else if (!m_savedLeaving) {
+        m_saved->hide();
     }
     m_indicator->setVisible(state.phase == Phase::saving);
 

@@ -297,6 +297,7 @@ private Q_SLOTS:
         TodayGlanceView view(*m_model, context());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.captureField()->savedLabel()->isVisible());
         m_model->toggleTask(m_model->tasks().at(0));
         m_source->fail(QStringLiteral("complete t0 true"));
         QTRY_VERIFY(view.todaySection()->errorLine());
@@ -756,6 +757,9 @@ private Q_SLOTS:
         QWidget* error = view.todaySection()->findChild<GlanceText*>(QStringLiteral("error"));
         QWidget* viewport = view.scrollArea()->viewport();
         QTRY_VERIFY(viewport->rect().contains(QRect(error->mapTo(viewport, QPoint(0, 0)), error->size())));
+        // Once the message and the check box have faded.
+        QTRY_VERIFY(!error->graphicsEffect());
+        QTRY_COMPARE(view.todaySection()->rows().last()->checkBox()->doneness(), 0.0);
         render(view, QStringLiteral("task-error-in-view"));
     }
 
