@@ -138,7 +138,7 @@ void AppCoordinator::start()
         m_wiring.buildMainMenu();
     StartupTrace::mark("main_menu");
     // 2. The dispatcher sees every page message before the web-session
-    //    bridge, which subscribes when the refresher is attached (6).
+    //    bridge, which subscribes when the refresher is attached (5).
     DesktopBridge* bridge = m_wiring.bridge ? m_wiring.bridge : &DesktopBridge::shared();
     bridge->appendHandler([weak](const BridgeMessage& message) {
         if (weak)
@@ -154,30 +154,19 @@ void AppCoordinator::start()
     WebPolicy::navigationInterceptor() = [weak](const QUrl& url, BWWebView* webView) {
         return weak && weak->m_auth && weak->m_auth->interceptNavigation(url, webView);
     };
-    // 5. Notifications.
-    notifications().registerCategory();
-    StartupTrace::mark("notifications");
-    // 6. Updates.
-    updater();
-    StartupTrace::mark("updater");
-    // 7. The main window, its web view's first load, and the refresher on it.
+    // 5. The main window, its web view's first load, and the refresher on
+    //    it: as early as the page's hooks above allow, for the first frame.
     MainWindowing& window = mainWindow();
     StartupTrace::mark("first_load");
     StartupTrace::watchFirstLoad(window.webView());
     if (m_wiring.attachRefresher)
         m_wiring.attachRefresher(window);
     StartupTrace::mark("session_keyring");
-    // 8, 9. Shown and in front.
+    // 6, 7. Shown and in front.
     window.show();
     activate();
     StartupTrace::mark("window_shown");
-    // 10. The status item.
-    menuBar();
-    StartupTrace::mark("status_item");
-    // 11. The capture panel, built ahead of use.
-    capture().prewarm();
-    StartupTrace::mark("capture_prewarm");
-    // 12. The global shortcut.
+    // 8. The global shortcut.
     if (m_wiring.registerCaptureShortcut) {
         m_wiring.registerCaptureShortcut([weak](quint32 timestamp) {
             if (weak)
@@ -185,6 +174,29 @@ void AppCoordinator::start()
         });
     }
     StartupTrace::mark("shortcut");
+    // 9. What the first frame does not need waits for it: the notification
+    //    service, updates, the status item and the capture panel built
+    //    ahead of use. Each is also made on its first use before then.
+    const auto afterFirstFrame = [weak] {
+        if (weak)
+            weak->finishStart();
+    };
+    if (m_wiring.afterFirstFrame)
+        m_wiring.afterFirstFrame(window, afterFirstFrame);
+    else
+        afterFirstFrame();
+}
+
+void AppCoordinator::finishStart()
+{
+    notifications().registerCategory();
+    StartupTrace::mark("notifications");
+    updater();
+    StartupTrace::mark("updater");
+    menuBar();
+    StartupTrace::mark("status_item");
+    capture().prewarm();
+    StartupTrace::mark("capture_prewarm");
 }
 
 qint64 AppCoordinator::badgeCount(const QVariantMap& payload)

@@ -45,6 +45,9 @@ public:
         std::function<void(const QString&)> handleDeepLink;
         // Brings the application to the front.
         std::function<void()> activateApplication;
+        // Runs the work once the main window's page has been drawn for the
+        // first time (or its load has ended without it); unset: at once.
+        std::function<void(MainWindowing&, std::function<void()> work)> afterFirstFrame;
         // The page bridge the dispatcher subscribes to.
         DesktopBridge* bridge = nullptr;
     };
@@ -95,6 +98,8 @@ public:
     static qint64 badgeCount(const QVariantMap& payload);
 
 private:
+    // The launch steps that wait for the first frame.
+    void finishStart();
     void activate();
 
     Wiring m_wiring;

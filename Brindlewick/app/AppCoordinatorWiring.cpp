@@ -31,6 +31,7 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -153,6 +154,24 @@ private:
     UpdaterController m_controller;
 };
 
+// Runs the work once, after the page's first load has ended (its content
+// drawn) or after FirstLoadWait if it has not by then, from the event loop, so
+// that the frame goes out first.
+void whenFirstLoadEnds(QWebEngineView* view, std::function<void()> work)
+{
+    constexpr int FirstLoadWait = 5000;
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto run = [pending, connection] {
+        QObject::disconnect(*connection);
+        if (!*pending)
+            return;
+        QTimer::singleShot(0, qApp, std::exchange(*pending, nullptr));
+    };
+    *connection = QObject::connect(view, &QWebEngineView::loadFinished, qApp, run);
+    QTimer::singleShot(FirstLoadWait, qApp, run);
+}
+
 void activateMainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -235,6 +254,9 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
     };
     wiring.makeUpdater = [] { return std::make_unique<UpdaterSeam>(); };
     wiring.buildMainMenu = [] { installedMainMenu() = buildMainMenu(mainMenuShell()); };
+    wiring.afterFirstFrame = [](MainWindowing& window, std::function<void()> work) {
+        whenFirstLoadEnds(window.webView(), std::move(work));
+    };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;
 }

@@ -13,7 +13,6 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, QObject* parent)
 void AppDelegate::applicationWillFinishLaunching()
 {
     ShellTheme::current().apply();
-    m_coordinator.notifications();
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -14,7 +14,8 @@ class AppDelegate : public QObject {
 public:
     explicit AppDelegate(AppCoordinator& coordinator, QObject* parent = nullptr);
 
-    // Before any window: the stored theme, then the notification service.
+    // Before any window: the stored theme. (The notification service waits
+    // for the main window's first frame, as part of the coordinator's start.)
     void applicationWillFinishLaunching();
     // The coordinator's start.
     void applicationDidFinishLaunching();

@@ -2,6 +2,7 @@
 
 #include "Brindlewick/app/AppCoordinator.h"
 #include "Brindlewick/app/AppDelegate.h"
+#include "Brindlewick/app/DrawingPath.h"
 #include "Brindlewick/app/LaunchRequest.h"
 #include "Brindlewick/app/QuitOnSignal.h"
 #include "Brindlewick/app/SingleInstance.h"
@@ -37,6 +38,7 @@ void takeActivationToken(const QString& token)
 int runApplication(int argc, char** argv)
 {
     StartupTrace::mark("main");
+    DrawingPath::apply(DrawingPath::detect());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     StartupTrace::mark("qapplication");

@@ -184,11 +184,21 @@ private Q_SLOTS:
     {
         m_coordinator->start();
         const QStringList expected{
-            "mainMenu",          "auth made",       "notifications made", "notifications.category",
-            "updater made",      "mainWindow made", "refresher.attach",   "window.show",
-            "activate",          "menuBar made",    "capture made",       "capture.prewarm",
+            "mainMenu",
+            "auth made",
+            "mainWindow made",
+            "refresher.attach",
+            "window.show",
+            "activate",
             "shortcut.register",
+            "capture made",
             "capture.toggle", // the registered action toggles the panel
+            // What the first frame does not need, at once without a wait for it.
+            "notifications made",
+            "notifications.category",
+            "updater made",
+            "menuBar made",
+            "capture.prewarm",
         };
         QCOMPARE(*m_log, expected);
         // with the key press's time
@@ -202,6 +212,28 @@ private Q_SLOTS:
         m_coordinator->start();
         QVERIFY2(m_log->isEmpty(), "start runs once");
         QCOMPARE(m_bridge->handlerCount(), 1);
+    }
+
+    void whatTheFirstFrameDoesNotNeedWaitsForIt()
+    {
+        AppCoordinator::Wiring w = wiring();
+        std::function<void()> afterFirstFrame;
+        w.afterFirstFrame = [&afterFirstFrame](MainWindowing&, std::function<void()> work) {
+            afterFirstFrame = std::move(work);
+        };
+        w.registerCaptureShortcut = nullptr;
+        m_coordinator = std::make_unique<AppCoordinator>(std::move(w));
+        m_coordinator->start();
+        QCOMPARE(
+            *m_log,
+            (QStringList{"mainMenu", "auth made", "mainWindow made", "refresher.attach", "window.show", "activate"}));
+        QVERIFY(afterFirstFrame);
+
+        m_log->clear();
+        afterFirstFrame();
+        QCOMPARE(*m_log,
+                 (QStringList{"notifications made", "notifications.category", "updater made", "menuBar made",
+                              "capture made", "capture.prewarm"}));
     }
 
     void startInstallsTheNavigationHooks()
@@ -318,7 +350,8 @@ private Q_SLOTS:
 
         // A frame of the web app's own origin posts through its parent.
         m_log->clear();
-        QVERIFY(evaluate(QStringLiteral("document.getElementById('same').contentWindow.__postThroughParent('notify')")));
+        QVERIFY(
+            evaluate(QStringLiteral("document.getElementById('same').contentWindow.__postThroughParent('notify')")));
         QTRY_COMPARE(*m_log, QStringList{QStringLiteral("notify [Brindlewick] [] [-]")});
 
         view.reset();
@@ -394,11 +427,11 @@ private Q_SLOTS:
         QCOMPARE(*m_log, expected);
     }
 
-    void willFinishLaunchingMakesTheNotificationServiceFirst()
+    void willFinishLaunchingLeavesTheNotificationServiceForLater()
     {
         AppDelegate delegate(*m_coordinator);
         delegate.applicationWillFinishLaunching();
-        QCOMPARE(*m_log, QStringList{"notifications made"});
+        QCOMPARE(*m_log, QStringList{});
     }
 };
 
