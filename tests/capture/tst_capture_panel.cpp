@@ -5,6 +5,7 @@
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/panel/CapturePanelPlacement.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
+#include "Brindlewick/capture/views/CaptureIconButton.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 
@@ -12,6 +13,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -253,6 +257,45 @@ private Q_SLOTS:
         for (const CaptureAttachment& attachment : model->attachments())
             kept << attachment.filename;
         QCOMPARE(kept, files);
+    }
+
+    // The paper clip opens the file chooser: the panel waits behind it (the
+    // modal watch) instead of hiding, and eleven files chosen leave ten
+    // attached and the limit's message on screen once the chooser closes.
+    void fileChooserKeepsThePanelAndShowsTheLimit()
+    {
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < 11; ++i) {
+            names << QStringLiteral("f%1.txt").arg(i);
+            QFile file(dir.filePath(names.last()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        m_controller->show();
+        QTRY_VERIFY(m_controller->panel()->isActiveWindow());
+        m_clock->advance(2.0);
+        QTest::mouseClick(m_controller->panel()->view()->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QTRY_VERIFY(m_controller->isModalWatchRunning());
+        QVERIFY(m_controller->panel()->isVisible());
+
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QStringList quoted;
+        for (const QString& file : names)
+            quoted << QLatin1Char('"') + file + QLatin1Char('"');
+        name->setFocus();
+        QTest::keyClicks(name, quoted.join(QLatin1Char(' ')));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(m_controller->model()->attachments().size(), 10);
+        QCOMPARE(m_controller->model()->error(), std::optional<QString>("You can attach up to 10 files."));
+        QTRY_VERIFY(!m_controller->isModalWatchRunning());
+        QTRY_VERIFY(m_controller->panel()->isActiveWindow());
+        QVERIFY(m_controller->panel()->view()->errorLine()->isVisible());
     }
 
     // Showing again reuses the card: nothing is rebuilt while the look stays.

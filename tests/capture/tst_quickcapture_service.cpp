@@ -82,6 +82,29 @@ private Q_SLOTS:
         QCOMPARE(m_closes, 1);
     }
 
+    // The service refuses the bearer token once: the client renews it and
+    // sends the same capture again, which then goes through.
+    void aCaptureRefusedWithA401IsRetriedWithARenewedToken()
+    {
+        bwfake::Script refused;
+        refused.status = 401;
+        refused.times = 1;
+        m_fake->script(QByteArray("POST"), QStringLiteral("captures"), refused);
+        m_model->setText(QStringLiteral("retry me"));
+        m_model->submit();
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->phase(), Phase::saved, 10000);
+        QCOMPARE(m_delivered, 1);
+        QCOMPARE(m_model->error(), std::nullopt);
+
+        const auto requests = m_fake->requests(QByteArray("POST"), QStringLiteral("captures"));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.last().json().object().value("content").toString(), QStringLiteral("retry me"));
+        QCOMPARE(requests.last().json(), requests.first().json());
+        QCOMPARE_NE(requests.last().header("Authorization"), requests.first().header("Authorization"));
+        QCOMPARE(m_fake->requests(QByteArray("POST"), QStringLiteral("auth/refresh")).size(), 1);
+        QCOMPARE(m_store->load()->accessToken.toUtf8(), requests.last().header("Authorization").mid(7));
+    }
+
     void refusalsAreToldAndTheCaptureKept_data()
     {
         QTest::addColumn<QString>("failure");
