@@ -141,6 +141,12 @@ void registerStatusItemTypes()
         qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<DBusMenuItemKeys>();
         qDBusRegisterMetaType<DBusMenuItemKeysList>();
+        // The bus finds the types of a slot's or signal's arguments by the
+        // names written in its signature, so each alias is known by name too.
+        qRegisterMetaType<StatusIconPixmaps>("StatusIconPixmaps");
+        qRegisterMetaType<DBusMenuItemPropertiesList>("DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuEventList>("DBusMenuEventList");
+        qRegisterMetaType<DBusMenuItemKeysList>("DBusMenuItemKeysList");
         return true;
     }();
     Q_UNUSED(registered);

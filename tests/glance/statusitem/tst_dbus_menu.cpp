@@ -3,12 +3,37 @@
 #include "Brindlewick/glance/statusitem/DBusMenu.h"
 #include "support/PrivateBus.h"
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
 const QString menuPath = QStringLiteral("/MenuBar");
+
+// An event as a panel's own code marshals it: (isvu).
+struct PanelEvent {
+    int id = 0;
+    QString eventId;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PanelEvent& event)
+{
+    argument.beginStructure();
+    argument << event.id << event.eventId << QDBusVariant(QString()) << uint(0);
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PanelEvent&)
+{
+    return argument;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(PanelEvent)
 
 class TestDBusMenu : public QObject {
     Q_OBJECT
@@ -17,6 +42,7 @@ class TestDBusMenu : public QObject {
     std::unique_ptr<DBusMenu> m_menu;
     std::optional<QDBusConnection> m_server;
     std::optional<QDBusConnection> m_panel;
+    QList<QDBusMessage> m_updates;
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,6 +94,48 @@ private Q_SLOTS:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(reply.arguments().value(0).value<QDBusVariant>().variant(), value);
     }
+
+    // The group calls as a panel builds them from the wire signatures alone.
+    void eventGroupClicksEachKnownItemAndNamesTheOthers()
+    {
+        QSignalSpy triggered(m_menu.get(), &DBusMenu::triggered);
+        qDBusRegisterMetaType<PanelEvent>();
+        qDBusRegisterMetaType<QList<PanelEvent>>();
+        const QList<PanelEvent> events{{3, QStringLiteral("clicked")}, {42, QStringLiteral("clicked")}};
+        QDBusMessage call = QDBusMessage::createMethodCall(m_server->baseService(), menuPath, DBusMenu::interfaceName,
+                                                           QStringLiteral("EventGroup"));
+        call << QVariant::fromValue(events);
+        const QDBusMessage reply = m_panel->call(call, QDBus::BlockWithGui, 10000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QCOMPARE(reply.signature(), QStringLiteral("ai"));
+        QCOMPARE(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{42});
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(triggered.first().value(0).toInt(), 3);
+    }
+
+    // A changed shortcut reaches a panel that listens.
+    void shortcutChangesAreSignalled()
+    {
+        QVERIFY(m_panel->connect(m_server->baseService(), menuPath, DBusMenu::interfaceName,
+                                 QStringLiteral("ItemsPropertiesUpdated"), this, SLOT(heardUpdate(QDBusMessage))));
+        QVERIFY(m_menu->setShortcut(1, {QStringLiteral("Alt"), QStringLiteral("N")}));
+        QTRY_COMPARE(m_updates.size(), 1);
+        QCOMPARE(m_updates.first().signature(), QStringLiteral("a(ia{sv})a(ias)"));
+    }
+
+    void aboutToShowGroupAnswersWithTheUnknownIds()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_server->baseService(), menuPath, DBusMenu::interfaceName,
+                                                           QStringLiteral("AboutToShowGroup"));
+        call << QVariant::fromValue(QList<int>{0, 1, 7});
+        const QDBusMessage reply = m_panel->call(call, QDBus::BlockWithGui, 10000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QCOMPARE(reply.signature(), QStringLiteral("aiai"));
+        QCOMPARE(qdbus_cast<QList<int>>(reply.arguments().value(1)), QList<int>{7});
+    }
+
+public Q_SLOTS:
+    void heardUpdate(const QDBusMessage& message) { m_updates.append(message); }
 };
 
 QTEST_GUILESS_MAIN(TestDBusMenu)
