@@ -337,9 +337,9 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(20000));
         m_log->clear();
         const auto evaluate = [&view](const QString& script) {
-            bool answered = false;
-            view->page()->runJavaScript(script, [&answered](const QVariant&) { answered = true; });
-            return QTest::qWaitFor([&answered] { return answered; }, 5000);
+            const auto answered = std::make_shared<bool>(false); // a late answer outlives this call
+            view->page()->runJavaScript(script, [answered](const QVariant&) { *answered = true; });
+            return QTest::qWaitFor([answered] { return *answered; }, 5000);
         };
 
         // "open-auth-url" reaches sign-in with the view that asked.

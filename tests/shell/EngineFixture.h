@@ -5,9 +5,8 @@
 #include "shell/PageServer.h"
 #include "support/TestSandbox.h"
 
-#include <QEventLoop>
 #include <QSignalSpy>
-#include <QTimer>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <memory>
@@ -36,21 +35,22 @@ public:
     QString foreignOrigin() const { return m_foreign.origin(); }
 
     // The value of a script in the page's main world; an invalid value when
-    // the page gave none within five seconds.
+    // the page gave none within five seconds. An answer that comes later
+    // lands in state of its own, never in this call's.
     static QVariant evaluate(QWebEngineView* view, const QString& script)
     {
-        QVariant value;
-        bool answered = false;
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& result) {
-            value = result;
-            answered = true;
-            loop.quit();
+        struct Answer {
+            QVariant value;
+            bool given = false;
+        };
+        const auto answer = std::make_shared<Answer>();
+        view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& result) {
+            answer->value = result;
+            answer->given = true;
         });
-        if (!answered)
-            loop.exec();
-        return value;
+        if (!QTest::qWaitFor([&answer] { return answer->given; }, 5000))
+            return {};
+        return answer->value;
     }
 
     // A view on the web app's root whose first load has finished.
