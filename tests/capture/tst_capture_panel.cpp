@@ -298,6 +298,37 @@ private Q_SLOTS:
         QVERIFY(m_controller->panel()->view()->errorLine()->isVisible());
     }
 
+    // A fit grows the card from where it was placed, also when the window
+    // system reported the window elsewhere meanwhile; once the user moves
+    // the panel by its strip, from where the user put it.
+    void fitsKeepThePlacement_data()
+    {
+        QTest::addColumn<bool>("userMoves");
+        QTest::newRow("reported at the corner") << false;
+        QTest::newRow("moved by the user") << true;
+    }
+    void fitsKeepThePlacement()
+    {
+        QFETCH(bool, userMoves);
+        m_controller->show();
+        CapturePanel* panel = m_controller->panel();
+        CaptureTextView* editor = panel->view()->editor();
+        QTRY_VERIFY(editor->hasFocus());
+        QTRY_COMPARE(panel->cardGeometry().height(), panel->view()->height());
+        const QRect placed = panel->cardGeometry();
+        if (userMoves) {
+            QTest::mousePress(panel->dragStrip(), Qt::LeftButton);
+            QTest::mouseRelease(panel->dragStrip(), Qt::LeftButton);
+        }
+        panel->move(0, 0);
+        const QPoint moved = panel->cardGeometry().topLeft();
+        QTest::keyClicks(editor, "one");
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(editor, "two");
+        QTRY_VERIFY(panel->cardGeometry().height() > placed.height());
+        QCOMPARE(panel->cardGeometry().topLeft(), userMoves ? moved : placed.topLeft());
+    }
+
     // Showing again reuses the card: nothing is rebuilt while the look stays.
     void theCardIsKeptAcrossShows()
     {

@@ -16,8 +16,9 @@ namespace {
 // Moves the panel by the window manager's own move, as a title bar would.
 class DragStrip : public QWidget {
 public:
-    explicit DragStrip(QWidget* parent)
+    DragStrip(QWidget* parent, std::function<void()> onMove)
         : QWidget(parent)
+        , m_onMove(std::move(onMove))
     {
         setCursor(Qt::OpenHandCursor);
     }
@@ -25,9 +26,15 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && window()->windowHandle())
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_onMove();
+        if (window()->windowHandle())
             window()->windowHandle()->startSystemMove();
     }
+
+private:
+    std::function<void()> m_onMove;
 };
 
 // The shadow's darkest alpha, right at the card's edge.
@@ -41,7 +48,10 @@ CapturePanel::CapturePanel()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowTitle(tr("Quick Capture"));
-    m_dragStrip = new DragStrip(this);
+    m_dragStrip = new DragStrip(this, [this] {
+        if (onUserMove)
+            onUserMove();
+    });
     setCardGeometry(QRect(0, 0, panelWidth, panelMinimumHeight));
 }
 

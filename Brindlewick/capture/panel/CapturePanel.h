@@ -43,6 +43,8 @@ public:
 
     // Esc (unless the editor's input method composes).
     std::function<void()> onCancel;
+    // The user starts moving the panel by its strip.
+    std::function<void()> onUserMove;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -113,6 +113,10 @@ void CapturePanelController::makePanel()
         if (self)
             self->handleCancel();
     };
+    m_panel->onUserMove = [self] {
+        if (self)
+            self->m_movedByUser = true;
+    };
     m_panel->installEventFilter(this);
     applyTheme();
     connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,
@@ -156,7 +160,9 @@ void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
     m_panel->setCompositing(CapturePanelX11::isCompositing());
     const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
     const QRect available = CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
-    m_panel->setCardGeometry(CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available));
+    m_cardFrame = CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available);
+    m_movedByUser = false;
+    m_panel->setCardGeometry(m_cardFrame);
     // The key press's time for the map or the activation below.
     CapturePanelX11::noteUserTime(userTime);
     if (!m_panel->isVisible())
@@ -226,9 +232,15 @@ void CapturePanelController::fitToContent()
     if (height <= 0)
         return;
     m_contentHeight = height;
-    const QRect card = m_panel->cardGeometry();
-    if (card.height() != height)
-        m_panel->setCardGeometry(CapturePanelPlacement::fittedFrame(card, height));
+    // Grown or shrunk from where the placement (or the user) put it, never
+    // from a position the window system reported on the way: while a window
+    // is being mapped or restyled that can read as the screen's corner.
+    const QRect card = m_movedByUser || m_cardFrame.isNull() ? m_panel->cardGeometry() : m_cardFrame;
+    const QRect fitted = CapturePanelPlacement::fittedFrame(card, height);
+    if (!m_cardFrame.isNull())
+        m_cardFrame = fitted;
+    if (m_panel->cardGeometry() != fitted)
+        m_panel->setCardGeometry(fitted);
 }
 
 bool CapturePanelController::eventFilter(QObject* watched, QEvent* event)

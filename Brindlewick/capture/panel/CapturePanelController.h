@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
@@ -106,6 +107,10 @@ private:
     QPointer<CapturePanel> m_panel;
     QTimer m_modalWatch;
     QTimer m_dragWatch;
+    // Where the card was placed at the last show and fitted since; kept
+    // until the user moves the panel.
+    QRect m_cardFrame;
+    bool m_movedByUser = false;
     int m_contentHeight = 0;
     int m_reportedHeight = 0;
     bool m_fitScheduled = false;
