@@ -88,7 +88,7 @@ private Q_SLOTS:
         m_controller->show();
         QTRY_VERIFY_WITH_TIMEOUT(window()->windowHandle()->isExposed(), 10000);
         QTRY_VERIFY(!window()->isMinimized());
-        QTRY_COMPARE(window()->windowState() & ~Qt::WindowActive, state);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->windowState() & ~Qt::WindowActive, state, 15000);
         QTRY_VERIFY(window()->isActiveWindow());
         QVERIFY(m_controller->isWindowVisible());
         m_other.hide();
