@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -59,21 +60,45 @@ Figures figures(std::vector<double> times)
     return {times[times.size() / 2], times.back()};
 }
 
-// From the action to the panel's next painted frame, GUI thread only.
-double timed(CapturePanelController& controller, const std::function<void()>& action)
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// From the action to the panel's next painted frame: the wall-clock time
+// and the processor time the GUI thread spent (on a loaded machine the
+// first also counts the time the thread waited for a processor).
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing timed(CapturePanelController& controller, const std::function<void()>& action)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = threadMilliseconds();
     action();
     QCoreApplication::processEvents();
     controller.panel()->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    return {timer.nsecsElapsed() / 1e6, threadMilliseconds() - cpu};
 }
 
-void print(const char* what, const Figures& f)
+void print(const char* what, const std::vector<Timing>& timings)
 {
-    std::printf("%-8s median %7.2f ms  worst %7.2f ms  (%s one 60 Hz frame)\n", what, f.median, f.worst,
-                f.median <= 16.7 ? "within" : "over");
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Timing& t : timings) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    const Figures w = figures(wall);
+    const Figures c = figures(cpu);
+    std::printf("%-8s wall median %7.2f ms worst %7.2f ms | GUI-thread CPU median %6.2f ms worst %6.2f ms (%s one "
+                "60 Hz frame)\n",
+                what, w.median, w.worst, c.median, c.worst, c.median <= 16.7 ? "within" : "over");
 }
 
 } // namespace
@@ -99,7 +124,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer sinceFirstAdd;
     sinceFirstAdd.start();
-    std::vector<double> adds;
+    std::vector<Timing> adds;
     for (const QUrl& photo : photos)
         adds.push_back(timed(controller, [&] { model->addFiles({photo}); }));
     const auto chips = [&] { return controller.panel()->view()->chipArea()->findChildren<AttachmentChip*>(); };
@@ -116,22 +141,22 @@ int main(int argc, char** argv)
         std::printf("only %lld photos attached: %s\n", qlonglong(model->attachments().size()),
                     qPrintable(model->error().value_or(QString())));
 
-    std::vector<double> shows;
+    std::vector<Timing> shows;
     for (int i = 0; i < 20; ++i) {
         controller.hide();
         QCoreApplication::processEvents();
         shows.push_back(timed(controller, [&] { controller.show(); }));
     }
 
-    std::vector<double> removes;
+    std::vector<Timing> removes;
     while (!model->attachments().isEmpty()) {
         const QUuid id = model->attachments().first().id;
         removes.push_back(timed(controller, [&] { model->removeAttachment(id); }));
     }
 
-    print("add", figures(adds));
-    print("show", figures(shows));
-    print("remove", figures(removes));
+    print("add", adds);
+    print("show", shows);
+    print("remove", removes);
     std::printf("all ten thumbnails shown %.0f ms after the first add\n", thumbnailsAfter);
     return 0;
 }
