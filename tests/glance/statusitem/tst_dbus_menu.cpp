@@ -4,8 +4,8 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
