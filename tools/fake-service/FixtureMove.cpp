@@ -15,7 +15,31 @@ struct Shift {
     qint64 msecs = 0;
     qint64 days = 0;
     bool wholeDays = false; // inside an all-day record: date-times move by days too
+    QDateTime readWall; // the reading moment on the fixture's own clock
+    QDateTime nowWall; // now on the client's clock
 };
+
+// A task's due day and time of day ("HH:MM[:SS]") are a wall time: it moves
+// to the same distance from now on the client's clock as it had from the
+// reading moment on the fixture's.
+void moveDueTime(QJsonObject& record, const QJsonObject& original, const Shift& shift)
+{
+    static const QRegularExpression timeOfDay(QStringLiteral(R"(^\d{2}:\d{2}(:\d{2})?$)"));
+    const QString time = original.value(QStringLiteral("due_time")).toString();
+    const QDate day = QDate::fromString(original.value(QStringLiteral("due_date")).toString(), Qt::ISODate);
+    if (!timeOfDay.match(time).hasMatch() || !day.isValid())
+        return;
+    const bool seconds = time.size() > 5;
+    const QTime clock = QTime::fromString(time, seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    if (!clock.isValid())
+        return;
+    const QDateTime due(day, clock, Qt::UTC);
+    const QDateTime read(shift.readWall.date(), shift.readWall.time(), Qt::UTC);
+    const QDateTime moved = QDateTime(shift.nowWall.date(), shift.nowWall.time(), Qt::UTC).addMSecs(read.msecsTo(due));
+    record.insert(QStringLiteral("due_date"), moved.date().toString(Qt::ISODate));
+    record.insert(QStringLiteral("due_time"),
+                  moved.time().toString(seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm")));
+}
 
 QString movedText(const QString& text, const Shift& shift)
 {
@@ -53,6 +77,7 @@ QJsonValue moved(const QJsonValue& value, const Shift& shift)
         inner.wholeDays = shift.wholeDays || object.value(QStringLiteral("is_all_day")).toBool();
         for (auto it = object.begin(); it != object.end(); ++it)
             out.insert(it.key(), moved(it.value(), inner));
+        moveDueTime(out, object, shift);
         return out;
     }
     return value;
@@ -60,13 +85,14 @@ QJsonValue moved(const QJsonValue& value, const Shift& shift)
 
 } // namespace
 
-Fixture movedFixture(const Fixture& fixture, qint64 nowMsecsSince1970, QDate today)
+Fixture movedFixture(const Fixture& fixture, const QDateTime& now)
 {
     const std::optional<qint64> readAt = zonedMsecs(fixture.readAt);
     if (!readAt)
         return fixture;
     const QDateTime readMoment = QDateTime::fromString(fixture.readAt, Qt::ISODateWithMs);
-    const Shift shift{nowMsecsSince1970 - *readAt, readMoment.date().daysTo(today)};
+    const Shift shift{now.toMSecsSinceEpoch() - *readAt, readMoment.date().daysTo(now.date()), false, readMoment, now};
+    const qint64 nowMsecsSince1970 = now.toMSecsSinceEpoch();
     QJsonObject json = fixture.toJson();
     const QString about = fixture.about;
     json.remove(QStringLiteral("about"));

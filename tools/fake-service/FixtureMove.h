@@ -2,7 +2,7 @@
 
 #include "tools/fake-service/Fixture.h"
 
-#include <QDate>
+#include <QDateTime>
 
 namespace bwfake {
 
@@ -11,9 +11,11 @@ namespace bwfake {
 // moves by now − readAt, so each stays as far from now as it was from the
 // moment the fixture is meant to be read at; every day ("YYYY-MM-DD") moves
 // by the days from the fixture's day (readAt's date in its own offset) to
-// `today`, the day the client counts as today, and so do the date-times of
-// an all-day record ("is_all_day": true). A fixture without readAt is
+// now's date, the day the client counts as today, and so do the date-times
+// of an all-day record ("is_all_day": true). A task's due_date with a
+// due_time is a wall time: it keeps its distance from now on the client's
+// clock. `now` carries the client's time zone. A fixture without readAt is
 // returned unchanged.
-Fixture movedFixture(const Fixture& fixture, qint64 nowMsecsSince1970, QDate today);
+Fixture movedFixture(const Fixture& fixture, const QDateTime& now);
 
 } // namespace bwfake

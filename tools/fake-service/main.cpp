@@ -103,8 +103,7 @@ int main(int argc, char** argv)
         now = *pinned;
     }
     // The client counts its days in the local time zone, on this machine as well.
-    bwfake::FakeService service(
-        bwfake::movedFixture(*fixture, now, QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date()));
+    bwfake::FakeService service(bwfake::movedFixture(*fixture, QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime)));
     if (parser.isSet(nowOption))
         service.setNow(static_cast<double>(now) / 1000);
     if (parser.isSet(lifetimeOption)) {
