@@ -170,7 +170,7 @@ private Q_SLOTS:
         controller.show();
         QVERIFY(QTest::qWaitForWindowActive(controller.window()));
         ShortcutRecorder* recorder = controller.view()->recorder();
-        recorder->setFocus();
+        QTest::mouseClick(recorder, Qt::LeftButton); // the field records once the user clicks into it
         QTRY_VERIFY(shortcut.isSuspended());
 
         // While the field waits for keys the shortcut does not fire: its
