@@ -58,6 +58,9 @@ WebSessionSync::WebSessionSync(SessionPage* page, std::shared_ptr<BWSessionStore
 WebSessionSync::~WebSessionSync()
 {
     *m_alive = false;
+    // A wait on a script the page never answers would keep its coroutines
+    // suspended for good once the time-out below is gone with this object.
+    m_stop.request_stop();
 }
 
 void WebSessionSync::start()
@@ -142,8 +145,13 @@ QCoro::Task<std::optional<QVariant>> WebSessionSync::evaluate(QString script)
     }
     // The engine may never answer (page gone, renderer stuck): a script that
     // takes too long counts as failed, so that nobody waiting on a sync hangs.
-    QTimer::singleShot(m_options.scriptTimeout, [answer] { answer->fulfil(std::nullopt); });
-    co_return co_await answer->wait();
+    QTimer::singleShot(m_options.scriptTimeout, this, [answer] { answer->fulfil(std::nullopt); });
+    try {
+        co_return co_await answer->wait(m_stop.get_token());
+    } catch (const BWCancelledError&) {
+        // This object is gone: the caller finds out and ends.
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<> WebSessionSync::sync()

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 // Keeps the stored session and the web app's stored session in step, both
 // ways. A sync reads the page's session, lets SessionSyncLogic::decide say
@@ -22,7 +23,9 @@
 //
 // Syncs follow the end of a load (0.5 s later), a URL change (1.5 s), a page
 // message (1 s) and a repeating timer (180 s ± 20 s); a newer request replaces
-// one that has not run, and at most one sync runs at a time. Main thread only.
+// one that has not run, and at most one sync runs at a time. Destroying it ends
+// the waits on page scripts: a running sync and a write-back end at once,
+// changing nothing, and their waiters are resumed. Main thread only.
 class WebSessionSync : public QObject, public SessionBridging {
     Q_OBJECT
 public:
@@ -82,4 +85,6 @@ private:
     bool m_started = false;
     // Tells coroutines suspended in a script that the object is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Stopped on destruction: ends every wait on a page script.
+    std::stop_source m_stop;
 };

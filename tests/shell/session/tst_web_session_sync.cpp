@@ -1,7 +1,8 @@
 // The sync's schedule and actions against a page that answers what the test
 // says: one sync for a burst of requests, the newest request wins, syncNow
 // joins the running sync, the timer's jitter, the actions on the store, a
-// script that never answers, and a write-back kept out of a running read.
+// script that never answers, a sync destroyed while it waits on a script, and
+// a write-back kept out of a running read.
 
 #include "Brindlewick/shell/session/WebSessionSync.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
@@ -120,6 +121,20 @@ class TestWebSessionSync : public QObject {
     }
 
     static void await(const std::shared_ptr<SharedOutcome<Done>>& outcome) { QTRY_VERIFY(outcome->isFinished()); }
+
+    // Sets `ended` once the write-back has returned to its caller.
+    static QCoro::Task<> pushAndMark(WebSessionSync* sync, BWSession session, bool* ended)
+    {
+        co_await sync->pushToWeb(std::move(session));
+        *ended = true;
+    }
+
+    // Sets `ended` once a waiter of the sync has been resumed.
+    static QCoro::Task<> markWhenDone(std::shared_ptr<SharedOutcome<Done>> outcome, bool* ended)
+    {
+        co_await outcome->wait();
+        *ended = true;
+    }
 
 private Q_SLOTS:
     void init()
@@ -247,6 +262,33 @@ private Q_SLOTS:
         await(outcome);
         QCOMPARE(m_store->load()->accessToken, QStringLiteral("native"));
         QVERIFY(!sync->isSyncing());
+    }
+
+    void destroyedWhileWaitingOnAScriptReleasesItsWaiters_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::newRow("a read") << false;
+        QTest::newRow("a write-back") << true;
+    }
+    void destroyedWhileWaitingOnAScriptReleasesItsWaiters()
+    {
+        QFETCH(bool, writing);
+        m_store->save(session("renewed", "usr_a", 3, BWSession::Origin::native));
+        m_page->holdAnswers = true;
+        // A time-out far beyond the test: only the destruction ends the wait.
+        auto sync = make(1h);
+        bool ended = false;
+        if (writing)
+            pushAndMark(sync.get(), *m_store->load(), &ended);
+        else
+            markWhenDone(sync->syncNow(), &ended);
+        QTRY_COMPARE(m_page->held.size(), 1);
+        sync.reset();
+        QTRY_VERIFY(ended);
+        // The page answering after the sync is gone changes nothing.
+        m_page->held.takeFirst()(QVariantMap{{"ok", true}, {"value", "ok"}});
+        settle();
+        QCOMPARE(m_store->load()->origin, BWSession::Origin::native);
     }
 
     void noSyncOffTheAppOrWhileLoading_data()
