@@ -43,3 +43,21 @@ function(bw_add_x11_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
+
+# Gives a test that runs the real web engine the environment it needs on any
+# machine, plus extra VAR=value entries. As root (CI) the engine cannot start
+# its sandbox; there is no GPU; a fake camera and microphone stand in for
+# capture devices, so that media requests are decided alike on a machine
+# without them. In sanitizer builds the engine's own code trips the sized-delete
+# check and keeps allocations until exit: the suppressions name its libraries
+# only. Usage:
+#   bw_set_engine_test_environment(NAME [VAR=value...])
+function(bw_set_engine_test_environment name)
+  set(environment
+    QTWEBENGINE_DISABLE_SANDBOX=1
+    "QTWEBENGINE_CHROMIUM_FLAGS=--use-fake-device-for-media-stream --disable-gpu"
+    ASAN_OPTIONS=new_delete_type_mismatch=0
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp
+    ${ARGN})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()

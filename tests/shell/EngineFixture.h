@@ -35,8 +35,10 @@ public:
     QString foreignOrigin() const { return m_foreign.origin(); }
 
     // The value of a script in the page's main world; an invalid value when
-    // the page gave none within five seconds. An answer that comes later
-    // lands in state of its own, never in this call's.
+    // the page gave none. A loaded machine may take long to answer: the wait
+    // ends with the answer, and its bound only stops a page that never gives
+    // one. An answer that comes later lands in state of its own, never in
+    // this call's.
     static QVariant evaluate(QWebEngineView* view, const QString& script)
     {
         struct Answer {
@@ -48,7 +50,7 @@ public:
             answer->value = result;
             answer->given = true;
         });
-        if (!QTest::qWaitFor([&answer] { return answer->given; }, 5000))
+        if (!QTest::qWaitFor([&answer] { return answer->given; }, 60000))
             return {};
         return answer->value;
     }
