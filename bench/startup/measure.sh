@@ -59,8 +59,9 @@ soak_app() {
 }
 
 if ((soak > 0)); then
-  echo "soak: reloads and route changes for $soak s; the main process's PSS (s, KiB):"
-  soak_app | sed -n 's/.*"soak":\[\(.*\)\].*/\1/p' | tr -d '[' | tr ']' '\n' | sed 's/^,//; /^$/d; s/,/ s  /; s/$/ KiB/'
+  echo "soak: reloads and route changes for $soak s; the main process's memory (s, PSS KiB, anonymous KiB):"
+  soak_app | sed -n 's/.*"soak":\[\(.*\)\].*/\1/p' | tr -d '[' | tr ']' '\n' | sed 's/^,//; /^$/d' | tr ',' ' ' \
+    | awk '{ printf "  %5d s %10d KiB PSS %10d KiB anonymous\n", $1, $2, $3 }'
   exit 0
 fi
 

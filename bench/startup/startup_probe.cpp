@@ -18,7 +18,9 @@
 // process start) and "cpu_NAME" fields. With --soak, the main window is reloaded (Ctrl+R) and sent
 // to another route (PROGRAM brindlewick://nav/ROUTE, which the running
 // instance takes) in turn for S seconds after the idle, and the main
-// process's PSS is sampled: "soak": [[SECONDS, KIB], ...].
+// process's PSS and anonymous memory (its own heap and stacks, which other
+// programs' use of the same libraries does not move) are sampled:
+// "soak": [[SECONDS, PSS_KIB, ANONYMOUS_KIB], ...].
 // Runs on X (the bench script gives it Xvfb and a window manager): the window
 // is found by the _NET_WM_PID that its owner sets, through the window
 // manager's _NET_CLIENT_LIST.
@@ -126,16 +128,22 @@ QSet<qint64> processTree(qint64 root)
     return tree;
 }
 
-qint64 pssKiB(qint64 pid)
+// A field of /proc/PID/smaps_rollup ("Pss:", "Anonymous:"), in KiB.
+qint64 rollupKiB(qint64 pid, const QByteArray& field)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+qint64 pssKiB(qint64 pid)
+{
+    return rollupKiB(pid, "Pss:");
 }
 
 // User and system CPU time of the process, in ms.
@@ -330,7 +338,7 @@ int main(int argc, char** argv)
     const qint64 mainPss = pssKiB(program.processId());
 
     // Reloads and route changes in turn, one every two seconds, the main
-    // process's PSS read every ten.
+    // process's memory read every ten.
     QJsonArray soak;
     const qint64 soakMs = parser.value(soakOption).toLongLong() * 1000;
     if (soakMs > 0) {
@@ -341,7 +349,8 @@ int main(int argc, char** argv)
         soakClock.start();
         for (int step = 0; soakClock.elapsed() < soakMs; ++step) {
             if (step % 5 == 0)
-                soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId())});
+                soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId()),
+                                       rollupKiB(program.processId(), "Anonymous:")});
             if (step % 2 == 0) {
                 QProcess::execute(
                     QStringLiteral("xdotool"),
@@ -352,7 +361,8 @@ int main(int argc, char** argv)
             }
             QThread::msleep(2000);
         }
-        soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId())});
+        soak.append(QJsonArray{soakClock.elapsed() / 1000, pssKiB(program.processId()),
+                               rollupKiB(program.processId(), "Anonymous:")});
     }
 
     program.terminate();
