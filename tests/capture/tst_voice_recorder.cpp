@@ -294,7 +294,16 @@ private Q_SLOTS:
     void aSourceThatFailsAtOnceIsAFailureNotAShortRecording()
     {
         VoiceRecorder recorder(settings(toneSource + QStringLiteral(" ! identity error-after=1")));
-        recorder.start();
+        // The first buffer may fail before start() has returned (then start
+        // refuses) or just after it (then the recording fails): either way
+        // it is a failure and no file is left.
+        try {
+            recorder.start();
+        } catch (const VoiceRecorderError&) {
+            QVERIFY(!recorder.isRecording());
+            QVERIFY(filesIn(m_folder).isEmpty());
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(recorder.hasFailed(), 5000);
         QVERIFY_THROWS_EXCEPTION(VoiceRecorderError, stopped(recorder));
         QVERIFY(!recorder.hasFailed());
