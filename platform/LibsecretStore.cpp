@@ -17,6 +17,7 @@ const SecretSchema* schema()
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"accessGroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"appURL", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
         0,
@@ -43,6 +44,8 @@ Attributes attributesFor(const SecretQuery& query)
     g_hash_table_insert(table.get(), g_strdup("account"), g_strdup(query.account.toUtf8().constData()));
     if (query.accessGroup)
         g_hash_table_insert(table.get(), g_strdup("accessGroup"), g_strdup(query.accessGroup->toUtf8().constData()));
+    if (query.appURL)
+        g_hash_table_insert(table.get(), g_strdup("appURL"), g_strdup(query.appURL->toUtf8().constData()));
     return table;
 }
 
@@ -69,15 +72,42 @@ Ref<SecretService> connect()
     return Ref<SecretService>(service);
 }
 
-// Finds matching items without unlocking anything.
+// A search matches items that carry more attributes than it names: an item
+// kept for another web app is told apart by its "appURL" here.
+bool hasAppURLOf(SecretItem* item, const SecretQuery& query)
+{
+    GHashTable* attributes = secret_item_get_attributes(item);
+    const bool carries = attributes && g_hash_table_contains(attributes, "appURL");
+    if (attributes)
+        g_hash_table_unref(attributes);
+    return carries == query.appURL.has_value();
+}
+
+// Finds matching items without unlocking anything: every one with
+// SECRET_SEARCH_ALL, else the first (unlocked ones come first).
 int32_t search(SecretService* service, const SecretQuery& query, SecretSearchFlags flags, ItemList* found)
 {
     GError* error = nullptr;
     Attributes attributes = attributesFor(query);
-    found->items = secret_service_search_sync(service, schema(), attributes.get(), flags, nullptr, &error);
+    const bool all = (flags & SECRET_SEARCH_ALL) != 0;
+    found->items = secret_service_search_sync(service, schema(), attributes.get(),
+                                              static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_ALL), nullptr,
+                                              &error);
     if (error) {
         g_error_free(error);
         return SecretStatus::failure;
+    }
+    for (GList* node = found->items; node;) {
+        GList* next = node->next;
+        if (!hasAppURLOf(static_cast<SecretItem*>(node->data), query)) {
+            g_object_unref(node->data);
+            found->items = g_list_delete_link(found->items, node);
+        }
+        node = next;
+    }
+    if (!all && found->items && found->items->next) {
+        g_list_free_full(found->items->next, g_object_unref);
+        found->items->next = nullptr;
     }
     return found->items ? SecretStatus::success : SecretStatus::itemNotFound;
 }

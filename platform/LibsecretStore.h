@@ -6,7 +6,8 @@ namespace platform {
 
 // SecretStore over the freedesktop Secret Service (libsecret, synchronous
 // calls). Items carry the attributes "service", "account" and, when given,
-// "accessGroup". Locked items and collections are reported, never unlocked.
+// "accessGroup" and "appURL". Locked items and collections are reported,
+// never unlocked.
 class LibsecretStore final : public SecretStore {
 public:
     int32_t copyData(const SecretQuery& query, QByteArray* data) override;

@@ -23,6 +23,10 @@ struct SecretQuery {
     QString service;
     QString account;
     std::optional<QString> accessGroup; // matches items of any group when absent
+    // The web app an item is kept for when it is not the built-in one. A
+    // query without it matches only items without it, and the reverse, so
+    // that items of another web app never answer for the built-in one.
+    std::optional<QString> appURL = std::nullopt;
 };
 
 // A store of generic-password items. Never shows a prompt: an operation that

@@ -4,11 +4,13 @@
 
 using namespace platform;
 
-BWKeychain::BWKeychain(QString serviceName, QString accountName, std::optional<QString> group, SecretStore& backend)
+BWKeychain::BWKeychain(QString serviceName, QString accountName, std::optional<QString> group, SecretStore& backend,
+                       std::function<QUrl()> appURL)
     : service(std::move(serviceName))
     , account(std::move(accountName))
     , accessGroup(std::move(group))
     , m_backend(backend)
+    , m_appURL(std::move(appURL))
 {
 }
 
@@ -23,9 +25,21 @@ BWKeychain& BWKeychain::shared()
     return keychain;
 }
 
+std::optional<QString> BWKeychain::itemAppURL(const QUrl& appURL)
+{
+    const auto originOf = [](const QUrl& url) {
+        return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+            .toString();
+    };
+    const QString origin = originOf(appURL);
+    if (origin == originOf(builtInAppURL()))
+        return std::nullopt;
+    return origin;
+}
+
 SecretQuery BWKeychain::query() const
 {
-    return SecretQuery{service, account, accessGroup};
+    return SecretQuery{service, account, accessGroup, itemAppURL(m_appURL ? m_appURL() : builtInAppURL())};
 }
 
 std::optional<BWSession> BWKeychain::load()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Brindlewick/store/AppURL.h"
 #include "Brindlewick/store/BWSessionStore.h"
 #include "platform/SecretStore.h"
 
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 // A failed secret-store operation, with the store's status code.
@@ -20,15 +23,24 @@ struct BWKeychainError : std::exception {
 };
 
 // Keeps the session as one generic-password item in the secret store, shared
-// with the widget extension through the access group.
+// with the widget extension through the access group. The item of the
+// built-in service is the one it has always been; a session with any other
+// web app (`appURL`, asked on every call) is kept in an item of its own that
+// carries that app's origin, so that neither ever answers for the other.
 class BWKeychain final : public BWSessionStore {
 public:
     BWKeychain(QString service, QString account, std::optional<QString> accessGroup,
-               platform::SecretStore& backend = platform::SecretStore::system());
+               platform::SecretStore& backend = platform::SecretStore::system(),
+               std::function<QUrl()> appURL = sharedAppURL);
 
     // The process's item: service "com.brindlewick.desktop.session", account
-    // "session", in the configured access group.
+    // "session", in the configured access group, for the web app of
+    // sharedAppURL().
     static BWKeychain& shared();
+
+    // The app URL an item for `appURL` carries: nothing for the built-in
+    // service's origin, else the origin of `appURL`.
+    static std::optional<QString> itemAppURL(const QUrl& appURL);
 
     std::optional<BWSession> load() override;
     void save(const BWSession& session) override;
@@ -45,4 +57,5 @@ public:
 private:
     platform::SecretQuery query() const;
     platform::SecretStore& m_backend;
+    std::function<QUrl()> m_appURL;
 };
