@@ -310,6 +310,44 @@ private Q_SLOTS:
         QVERIFY(filesIn(m_folder).isEmpty());
     }
 
+    // Nothing reached the meter before the stream ended: the device failed
+    // before its first buffer, or the user stopped before it came. GStreamer
+    // asserts nothing (the test runs with fatal criticals) and nothing is
+    // answered or left behind.
+    void anEndBeforeTheFirstBufferRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("fails");
+        // Offers no audio format: the stream fails before it begins.
+        QTest::newRow("device fails before it delivers") << QStringLiteral("fakesrc is-live=true") << true;
+        // A live source delivers a buffer when the clock reaches its time:
+        // here the first comes after 30 s, long after the stop.
+        QTest::newRow("stopped before the first buffer")
+            << QStringLiteral("audiotestsrc is-live=true timestamp-offset=30000000000") << false;
+    }
+    void anEndBeforeTheFirstBufferRecordsNothing()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, fails);
+        VoiceRecorder recorder(settings(source));
+        // The failure may come before start() has returned: then it refuses.
+        bool refused = false;
+        try {
+            recorder.start();
+        } catch (const VoiceRecorderError&) {
+            refused = true;
+        }
+        if (!fails) {
+            QVERIFY(!refused);
+            QCOMPARE(stopped(recorder), std::nullopt);
+        } else if (!refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.hasFailed(), 5000);
+            QVERIFY_THROWS_EXCEPTION(VoiceRecorderError, stopped(recorder));
+        }
+        QCOMPARE(recorder.currentTime(), 0.0);
+        QVERIFY(filesIn(m_folder).isEmpty());
+    }
+
     void cancelRemovesTheRecording()
     {
         VoiceRecorder recorder(settings());

@@ -80,6 +80,7 @@ struct VoiceRecorder::Pipeline {
     qint64 limitNs = 0;
     std::atomic<qint64> firstTimestamp{-1};
     std::atomic<qint64> recordedNs{0};
+    std::atomic<bool> meterFed{false};
     std::atomic<bool> limitReached{false};
     std::atomic<bool> failed{false};
     std::atomic<bool> ended{false};
@@ -120,6 +121,21 @@ struct VoiceRecorder::Pipeline {
             return GST_PAD_PROBE_DROP;
         }
         self->recordedNs = end;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Keeps an end of stream that comes before the first buffer from the
+    // meter: the level element works out its last message from the stream's
+    // rate and segment, and GStreamer asserts when there are none yet (a
+    // device that failed before it delivered). Nothing was recorded then.
+    static GstPadProbeReturn onMeterInput(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<Pipeline*>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+            self->meterFed = true;
+        else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                 event && GST_EVENT_TYPE(event) == GST_EVENT_EOS && !self->meterFed.load())
+            return GST_PAD_PROBE_DROP;
         return GST_PAD_PROBE_OK;
     }
 
@@ -258,6 +274,11 @@ void VoiceRecorder::start()
     GstElement* sink = built ? gst_bin_get_by_name(GST_BIN(pipeline->pipeline), "sink") : nullptr;
     if (meter && sink) {
         g_object_set(sink, "location", QFile::encodeName(file).constData(), nullptr);
+        GstPad* input = gst_element_get_static_pad(meter, "sink");
+        gst_pad_add_probe(input,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &Pipeline::onMeterInput, pipeline.get(), nullptr);
+        gst_object_unref(input);
         GstPad* pad = gst_element_get_static_pad(meter, "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Pipeline::onBuffer, pipeline.get(), nullptr);
         gst_object_unref(pad);
@@ -299,15 +320,18 @@ QCoro::Task<std::optional<RecordedAudio>> VoiceRecorder::stop()
     const QString file = std::exchange(m_file, QString());
     const std::chrono::milliseconds timeout = m_settings.finishTimeout;
 
-    // A device that failed in its first moments made no short recording,
-    // and there is nothing to finish.
-    if (pipeline->failed.load() && !(duration >= 0.5)) {
+    // Under half a second nothing is kept, so nothing is finished: a stream
+    // that has not begun is never ended (see onMeterInput). A device that
+    // failed in its first moments made no short recording.
+    if (!(duration >= 0.5)) {
+        const bool failed = pipeline->failed.load();
         pipeline.reset();
         QFile::remove(file);
-        throw VoiceRecorderError();
+        if (failed)
+            throw VoiceRecorderError();
+        co_return std::nullopt;
     }
     const bool finished = co_await pipeline->finish(timeout);
-    const bool failed = pipeline->failed.load();
     gst_element_set_state(pipeline->pipeline, GST_STATE_NULL); // closes the file
     QByteArray data;
     if (finished) {
@@ -316,10 +340,8 @@ QCoro::Task<std::optional<RecordedAudio>> VoiceRecorder::stop()
             data = recording.readAll();
     }
     QFile::remove(file);
-    if (finished && !data.isEmpty() && duration >= 0.5)
+    if (finished && !data.isEmpty())
         co_return RecordedAudio{data, duration};
-    if (!(duration >= 0.5) && !failed)
-        co_return std::nullopt;
     throw VoiceRecorderError();
 }
 
