@@ -12,6 +12,7 @@
 #include "Brindlewick/style/fonts/Typefaces.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +41,10 @@ int runApplication(int argc, char** argv)
     StartupTrace::mark("main");
     DrawingPath::apply(DrawingPath::detect());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Read before the application object exists: the window system's
+    // platform takes the launch's startup id out of the environment as it
+    // starts, and a later launch hands that id on to the running instance.
+    const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
     QApplication app(argc, argv);
     StartupTrace::mark("qapplication");
     QApplication::setApplicationName(QStringLiteral("Brindlewick"));
@@ -47,7 +52,7 @@ int runApplication(int argc, char** argv)
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments());
+    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments(), launchEnvironment);
     SingleInstance instance(SingleInstance::defaultSocketPath());
     switch (instance.claim(request)) {
     case SingleInstance::Claim::Forwarded:

@@ -1,14 +1,114 @@
 #include "Brindlewick/app/SingleInstance.h"
 #include "Brindlewick/app/StartupActivation.h"
 
+#include <QGuiApplication>
+#include <QHash>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
-#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager that weighs focus requests by time sees on the
+// root window, read through a connection of its own: the focus requests
+// (_NET_ACTIVE_WINDOW) with the time each carries, and the startup
+// notification messages put together from their 20-byte pieces.
+class RootWatch {
+public:
+    RootWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_activeWindow = atomNamed(m_connection, "_NET_ACTIVE_WINDOW");
+        m_startupBegin = atomNamed(m_connection, "_NET_STARTUP_INFO_BEGIN");
+        m_startupMore = atomNamed(m_connection, "_NET_STARTUP_INFO");
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~RootWatch() { xcb_disconnect(m_connection); }
+    RootWatch(const RootWatch&) = delete;
+    RootWatch& operator=(const RootWatch&) = delete;
+
+    bool isValid() const { return m_root != XCB_WINDOW_NONE; }
+
+    // The time of the last focus request made for `window`, none before one.
+    std::optional<quint32> requestTime(xcb_window_t window)
+    {
+        read();
+        return m_requests.contains(window) ? std::optional(m_requests.value(window)) : std::nullopt;
+    }
+
+    // Every complete startup notification message seen so far.
+    QList<QByteArray> startupMessages()
+    {
+        read();
+        return m_messages;
+    }
+
+private:
+    void read()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                take(*reinterpret_cast<const xcb_client_message_event_t*>(event));
+            std::free(event);
+        }
+    }
+
+    void take(const xcb_client_message_event_t& message)
+    {
+        if (message.type == m_activeWindow && message.format == 32) {
+            m_requests.insert(message.window, message.data.data32[1]);
+            return;
+        }
+        if (message.format != 8 || (message.type != m_startupBegin && message.type != m_startupMore))
+            return;
+        QByteArray& pending = m_pending[message.window];
+        if (message.type == m_startupBegin)
+            pending.clear();
+        const char* bytes = reinterpret_cast<const char*>(message.data.data8);
+        const auto length = qsizetype(::strnlen(bytes, 20));
+        pending.append(bytes, length);
+        if (length < 20)
+            m_messages.append(std::exchange(pending, {}));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_startupBegin = XCB_ATOM_NONE;
+    xcb_atom_t m_startupMore = XCB_ATOM_NONE;
+    QHash<xcb_window_t, quint32> m_requests;
+    QHash<xcb_window_t, QByteArray> m_pending;
+    QList<QByteArray> m_messages;
+};
+
+} // namespace
 
 // A later launch brings the running window forward with its startup id, on
-// an X server with a window manager that keeps focus where the user last
-// worked unless the request is newer.
+// an X server with a window manager. The window manager here grants every
+// request, so the test also judges the request as one that keeps the focus
+// where the user last worked would: a request older than the user's last
+// input there is refused.
 class TestStartupActivation : public QObject {
     Q_OBJECT
 
@@ -83,16 +183,25 @@ private Q_SLOTS:
         bool read = false;
         const quint32 now = run(QStringLiteral(BW_X11_TIMESTAMP), {}).toUInt(&read);
         QVERIFY(read);
+        RootWatch watch;
+        QVERIFY(watch.isValid());
+        const QString startupId = QStringLiteral("launcher-second-launch_TIME%1").arg(now);
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"),
-                           QStringLiteral("launcher-second-launch_TIME%1").arg(now));
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(BW_PROGRAM), {});
         QVERIFY(second.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
         QCOMPARE(second.exitCode(), 0);
 
+        // The request is no older than the launch, which came after the
+        // user's last input in the other application; and the launch's
+        // startup notification is ended.
+        const auto ownWindow = xcb_window_t(window.winId());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.requestTime(ownWindow).has_value(), 10000);
+        QCOMPARE_GE(*watch.requestTime(ownWindow), now);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.startupMessages().contains("remove: ID=" + startupId.toUtf8()), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 10000);
         other.kill();
         other.waitForFinished();
