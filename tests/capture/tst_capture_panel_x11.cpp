@@ -11,6 +11,7 @@
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
+#include "platform/Compositing.h"
 #include "platform/GlobalShortcut.h"
 
 #include <QApplication>
@@ -191,7 +192,7 @@ private Q_SLOTS:
 
     void withoutACompositorTheCornersShowTheWindowBehind()
     {
-        QVERIFY(!CapturePanelX11::isCompositing());
+        QVERIFY(!platform::Compositing::isActive());
         openWithTheShortcut();
         QVERIFY(!panel()->isCompositing());
         const QRect card = panel()->cardGeometry();
@@ -209,14 +210,14 @@ private Q_SLOTS:
     {
         {
             FakeCompositor compositor;
-            QTRY_VERIFY(CapturePanelX11::isCompositing());
+            QTRY_VERIFY(platform::Compositing::isActive());
             openWithTheShortcut();
             QVERIFY(panel()->isCompositing());
             QVERIFY(!panel()->shadowMargins().isNull());
             QVERIFY(panel()->mask().isEmpty());
             m_controller->hide();
         }
-        QTRY_VERIFY(!CapturePanelX11::isCompositing());
+        QTRY_VERIFY(!platform::Compositing::isActive());
         openWithTheShortcut();
         QVERIFY(!panel()->isCompositing());
     }

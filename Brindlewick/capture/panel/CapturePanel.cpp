@@ -37,9 +37,6 @@ private:
     std::function<void()> m_onMove;
 };
 
-// The shadow's darkest alpha, right at the card's edge.
-constexpr int shadowAlpha = 56;
-
 } // namespace
 
 CapturePanel::CapturePanel()
@@ -59,7 +56,7 @@ QMargins CapturePanel::shadowMargins() const
 {
     if (!m_compositing)
         return {};
-    return QMargins(shadowBlur, shadowBlur - shadowDrop, shadowBlur, shadowBlur + shadowDrop);
+    return CardShadow::margins();
 }
 
 QRect CapturePanel::cardGeometry() const
@@ -129,29 +126,6 @@ void CapturePanel::layoutCard()
     }
 }
 
-QPixmap CapturePanel::shadowFor(QSize card) const
-{
-    const QSize size = card.grownBy(shadowMargins());
-    if (m_shadow.size() == size)
-        return m_shadow;
-    QPixmap shadow(size);
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF base = QRectF(QPointF(shadowBlur, shadowBlur), QSizeF(card));
-    // Rounded rings from the outside in, each a little darker: a soft edge
-    // that fades out over the blur's width.
-    for (int step = shadowBlur; step > 0; --step) {
-        const qreal t = 1.0 - qreal(step) / shadowBlur;
-        painter.setBrush(QColor(0, 0, 0, qRound(shadowAlpha * t * t / shadowBlur * 3)));
-        const QRectF ring = base.adjusted(-step, -step, step, step);
-        painter.drawPath(GlanceShape::roundedRect(QuickCaptureView::cornerRadius + step).path(ring));
-    }
-    m_shadow = shadow;
-    return m_shadow;
-}
-
 void CapturePanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -162,8 +136,5 @@ void CapturePanel::paintEvent(QPaintEvent*)
             painter.fillRect(rect(), GlancePalette{m_view->theme()}.background());
         return;
     }
-    const QMargins margins = shadowMargins();
-    const QRect card = rect().marginsRemoved(margins);
-    // The shadow image is laid out as if undropped; the drop moves it down.
-    painter.drawPixmap(card.left() - shadowBlur, card.top() - shadowBlur + shadowDrop, shadowFor(card.size()));
+    m_shadow.paint(painter, rect().marginsRemoved(shadowMargins()), QuickCaptureView::cornerRadius);
 }

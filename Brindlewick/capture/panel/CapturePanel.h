@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Brindlewick/style/buttons/CardShadow.h"
+
 #include <QMargins>
-#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,8 @@ class QuickCaptureView;
 // over the card's top edge, a strip that moves the window.
 //
 // Where a compositor runs, the window is translucent and larger than the
-// card by `shadowMargins`, and the panel paints the card's shadow there.
+// card by `shadowMargins`, and the panel paints the card's shadow there
+// (the style kit's CardShadow).
 // Without one, translucent pixels would reach the screen black: the window
 // is then exactly the card, cut to its rounded shape by a window mask.
 class CapturePanel : public QWidget {
@@ -21,9 +23,6 @@ class CapturePanel : public QWidget {
 public:
     static constexpr int panelWidth = 640;
     static constexpr int panelMinimumHeight = 92;
-    // Room for the shadow: its blur all round, and its drop below.
-    static constexpr int shadowBlur = 24;
-    static constexpr int shadowDrop = 8;
 
     CapturePanel();
 
@@ -53,10 +52,9 @@ protected:
 
 private:
     void layoutCard();
-    QPixmap shadowFor(QSize card) const;
 
     QuickCaptureView* m_view = nullptr;
     QWidget* m_dragStrip = nullptr;
     bool m_compositing = true;
-    mutable QPixmap m_shadow;
+    CardShadow m_shadow;
 };

@@ -9,6 +9,7 @@
 #include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/store/BWSessionStore.h"
 #include "Brindlewick/style/theme/ThemeController.h"
+#include "platform/Compositing.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -157,7 +158,7 @@ void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
     loadPreference(!mode.has_value());
     applyTheme();
     // A compositor may have come or gone since the last show.
-    m_panel->setCompositing(CapturePanelX11::isCompositing());
+    m_panel->setCompositing(platform::Compositing::isActive());
     const int height = std::max(CapturePanel::panelMinimumHeight, m_contentHeight);
     const QRect available = CapturePanelPlacement::availableAreaUnderPointer(screens(), QCursor::pos(), primaryIndex());
     m_cardFrame = CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, height, available);

@@ -107,13 +107,6 @@ bool isPointerButtonHeld()
     return reply && (reply->mask & buttons) != 0;
 }
 
-bool isCompositing()
-{
-    if (!isX11())
-        return true;
-    return QX11Info::isCompositingManagerRunning(QX11Info::appScreen());
-}
-
 QList<QByteArray> windowStates(QWidget* window)
 {
     QList<QByteArray> names;

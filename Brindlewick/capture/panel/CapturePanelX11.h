@@ -7,8 +7,7 @@
 class QWidget;
 
 // What the capture panel asks of an X11 window manager. Off X11 (the
-// offscreen platform of the tests) every function does nothing and answers
-// as a compositing desktop would, so the panel keeps its usual look.
+// offscreen platform of the tests) every function does nothing.
 namespace CapturePanelX11 {
 
 bool isX11();
@@ -27,10 +26,6 @@ void markAsFloatingHelper(QWidget* window);
 // Whether a pointer button is held anywhere on the screen (a drag from
 // another window may be under way); off X11, in this application only.
 bool isPointerButtonHeld();
-
-// Whether a compositing manager owns _NET_WM_CM_S<n> of the default screen;
-// without one, translucent pixels reach the screen black.
-bool isCompositing();
 
 // The names of the atoms in the window's _NET_WM_STATE and its
 // _NET_WM_DESKTOP (-1 when unset), as the window manager left them.

@@ -42,10 +42,16 @@ Edge panelEdge(QPoint point, const QRect& screen, const QRect& available)
 
 } // namespace
 
-QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available)
+QRect popoverArea(const QRect& screen, const QRect& available, const QMargins& shadow)
 {
+    return available.intersected(screen.marginsRemoved(shadow));
+}
+
+QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available, const QMargins& shadow)
+{
+    const QRect area = popoverArea(screen, available, shadow);
     const int width = size.width();
-    const int height = std::min(size.height(), available.height());
+    const int height = std::min(size.height(), area.height());
     int x = anchor.x() - width / 2;
     int y = anchor.y() - height / 2;
     switch (panelEdge(anchor, screen, available)) {
@@ -62,8 +68,8 @@ QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRec
         x = anchor.x() - gap - width;
         break;
     }
-    return {clampInto(x, width, available.left(), available.width()),
-            clampInto(y, height, available.top(), available.height()), width, height};
+    return {clampInto(x, width, area.left(), area.width()), clampInto(y, height, area.top(), area.height()), width,
+            height};
 }
 
 QPoint trayAnchor(const QRect& trayGeometry, const QRect& available)

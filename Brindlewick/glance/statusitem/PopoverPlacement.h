@@ -1,21 +1,29 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-// Where the glance opens for a click at `anchor` (logical global coordinates)
-// on a screen of geometry `screen` whose free area is `available`. The
-// popover sits on the side of the click away from the panel it came from:
-// below a click on a top panel, above one on a bottom panel, right of a left
-// panel, left of a right panel. The panel is the side where the click lies
-// outside the free area or, for a click inside it, the nearest screen edge.
-// Centred on the click along that edge, 4 px from it, then
-// moved inside `available`. A popover taller than `available` gets the
+// Where the glance's card may lie on a screen of geometry `screen` whose free
+// area is `available`, when its window carries a shadow of `shadow` around
+// the card: inside the free area, and far enough inside the screen that the
+// shadow shows in full (it may fall over a panel, never off the screen).
+QRect popoverArea(const QRect& screen, const QRect& available, const QMargins& shadow = {});
+
+// Where the glance's card of `size` opens for a click at `anchor` (logical
+// global coordinates) on a screen of geometry `screen` whose free area is
+// `available`. The popover sits on the side of the click away from the panel
+// it came from: below a click on a top panel, above one on a bottom panel,
+// right of a left panel, left of a right panel. The panel is the side where
+// the click lies outside the free area or, for a click inside it, the
+// nearest screen edge. Centred on the click along that edge, 4 px from it,
+// then moved inside popoverArea(). A card taller than that area gets the
 // area's height (its content scrolls); the result always lies inside the
 // area except for a width wider than the area, which starts at its left.
-QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available);
+QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available,
+                      const QMargins& shadow = {});
 
 // The anchor a tray icon's geometry gives: the middle of its edge that faces
 // the inside of the screen.

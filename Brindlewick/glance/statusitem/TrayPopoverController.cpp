@@ -5,8 +5,11 @@
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/buttons/GlancePillButton.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 #include "Brindlewick/style/palette/GlanceTheme.h"
 #include "Brindlewick/style/theme/ThemeController.h"
+#include "platform/Compositing.h"
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 
@@ -14,6 +17,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QRegion>
@@ -28,9 +32,11 @@ GlancePopover::GlancePopover(TodayGlanceView* view)
     , m_view(view)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Before the window exists: its visual must carry alpha for the shadow.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
+    box->setContentsMargins(shadowMargins());
     box->setSizeConstraint(QLayout::SetFixedSize);
     box->addWidget(view);
     // Ctrl+Z while the popover is open undoes an approval in its undo window.
@@ -52,13 +58,49 @@ void GlancePopover::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+QMargins GlancePopover::shadowMargins() const
+{
+    return m_compositing ? CardShadow::margins() : QMargins();
+}
+
+QRect GlancePopover::cardGeometry() const
+{
+    return geometry().marginsRemoved(shadowMargins());
+}
+
+void GlancePopover::setCompositing(bool compositing)
+{
+    if (compositing == m_compositing)
+        return;
+    m_compositing = compositing;
+    // The fixed-size layout resizes the window around the card.
+    layout()->setContentsMargins(shadowMargins());
+    layout()->activate();
+    update();
+}
+
+void GlancePopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_compositing) {
+        m_shadow.paint(painter, rect().marginsRemoved(shadowMargins()), TodayGlanceView::cornerRadius);
+        return;
+    }
+    // Under the card's antialiased edge: the card's own colour, never the
+    // black of a translucent pixel with nothing to blend it with.
+    painter.fillRect(rect(), GlancePalette{m_view->theme()}.background());
+}
+
 void GlancePopover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Rounded corners wherever it stands, also flush with a screen edge.
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    if (m_compositing) {
+        clearMask();
+    } else {
+        // Rounded corners wherever it stands, also flush with a screen edge.
+        const QPainterPath outline = GlanceShape::roundedRect(TodayGlanceView::cornerRadius).path(QRectF(rect()));
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
     Q_EMIT resized();
 }
 
@@ -94,6 +136,8 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
         m_options.clock = platform::Clock::system();
     if (!m_options.reduceMotion)
         m_options.reduceMotion = [] { return platform::DesktopSettings::shared().reducesMotion(); };
+    if (!m_options.compositing)
+        m_options.compositing = [] { return platform::Compositing::isActive(); };
 
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
     m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
@@ -171,6 +215,8 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
     applyAppearance();
 
     m_anchor = anchor.value_or(QCursor::pos());
+    // A compositor may have come or gone since the last opening.
+    m_popover->setCompositing(m_options.compositing());
     place();
     if (m_options.reduceMotion()) {
         m_popover->setWindowOpacity(1);
@@ -199,10 +245,12 @@ void TrayPopoverController::place()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_popover->sizeHint());
-    view()->setHeightLimit(available.height());
+    const QRect frame = screen ? screen->geometry() : available;
+    const QMargins shadow = m_popover->shadowMargins();
+    view()->setHeightLimit(popoverArea(frame, available, shadow).height());
     m_popover->adjustSize();
-    m_popover->setGeometry(
-        popoverGeometry(m_popover->size(), m_anchor, screen ? screen->geometry() : available, available));
+    const QRect card = popoverGeometry(m_popover->size().shrunkBy(shadow), m_anchor, frame, available, shadow);
+    m_popover->setGeometry(card.marginsAdded(shadow));
 }
 
 void TrayPopoverController::close()

@@ -3,6 +3,7 @@
 #include "Brindlewick/glance/TodayGlanceModel.h"
 #include "Brindlewick/glance/statusitem/GlanceShell.h"
 #include "Brindlewick/glance/views/GlanceContext.h"
+#include "Brindlewick/style/buttons/CardShadow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,14 +17,23 @@ class TodayGlanceView;
 
 // The frameless popup window that holds the glance: it closes on a click
 // outside (Qt::Popup), on Escape, and on Ctrl+Z undoes an approval in its
-// undo window. Its corners are rounded by a window mask.
+// undo window. The glance is its card, with rounded corners wherever it
+// stands. Where the desktop composites, the window is translucent and larger
+// than the card by `shadowMargins`, and the popover paints the card's shadow
+// there. Without a compositor translucent pixels would reach the screen
+// black: the window is then exactly the card, cut to its shape by a mask.
 class GlancePopover : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal cornerRadius = 12;
-
     explicit GlancePopover(TodayGlanceView* view);
     TodayGlanceView* view() const { return m_view; }
+
+    // Translucent with a painted shadow, or an opaque card cut by a mask.
+    void setCompositing(bool compositing);
+    bool isCompositing() const { return m_compositing; }
+    QMargins shadowMargins() const;
+    // The card's frame on the screen; the window is that plus the margins.
+    QRect cardGeometry() const;
 
 Q_SIGNALS:
     void closed();
@@ -31,11 +41,14 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     TodayGlanceView* m_view;
+    bool m_compositing = true;
+    CardShadow m_shadow;
 };
 
 // Owns the glance: its model fed with the current snapshot and theme, the
@@ -60,6 +73,9 @@ public:
         // Whether the desktop asks for reduced motion; the popover then opens
         // without fading in.
         std::function<bool()> reduceMotion;
+        // Whether the desktop composites windows now (asked at each opening):
+        // the popover then carries its shadow. platform::Compositing by default.
+        std::function<bool()> compositing;
     };
 
     // The process's options: the current snapshot's data source, the system
@@ -81,7 +97,8 @@ public:
 
     // Opens at `anchor` (logical, global), on the screen that holds it;
     // without one, at the pointer. While open it is placed again whenever its
-    // size changes, so it never leaves the screen's free area.
+    // size changes, so that its card never leaves the screen's free area and
+    // its shadow never leaves the screen.
     void show(std::optional<QPoint> anchor);
     void close();
     void applyAppearance();

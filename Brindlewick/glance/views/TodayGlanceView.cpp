@@ -10,6 +10,7 @@
 #include "Brindlewick/glance/views/TodaySection.h"
 #include "Brindlewick/style/buttons/GlanceEyebrow.h"
 #include "Brindlewick/style/buttons/GlanceIconButton.h"
+#include "Brindlewick/style/buttons/GlanceShape.h"
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 
 #include <QAbstractButton>
@@ -124,13 +125,15 @@ TodayGlanceView::TodayGlanceView(TodayGlanceModel& model, GlanceContext context,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar starts below the card's rounded top corner.
     m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px 2px 2px 0; }"
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: %2px 2px 2px 0; }"
                        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px;"
                        " min-height: 24px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(scrollBarWidth));
+            .arg(scrollBarWidth)
+            .arg(int(cornerRadius)));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
@@ -303,5 +306,7 @@ void TodayGlanceView::rebuild()
 
 void TodayGlanceView::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), m_context.palette.background());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(GlanceShape::roundedRect(cornerRadius).path(QRectF(rect())), m_context.palette.background());
 }

@@ -38,7 +38,8 @@ private:
     GlanceIconButton* m_settings;
 };
 
-// The glance's root view: 360 wide, at most 620 high, the header on top,
+// The glance's root view: 360 wide, at most 620 high, its corners rounded
+// by 12 (the popover's card), the header on top,
 // then the loading line, the signed-out card, or the day's cards, scrolling
 // above the capture field pinned at the foot. It rebuilds the cards on every
 // change of the model and keeps the capture field (and its focus) alive.
@@ -47,6 +48,7 @@ class TodayGlanceView : public QWidget {
 public:
     static constexpr int glanceWidth = 360;
     static constexpr int maxHeight = 620;
+    static constexpr qreal cornerRadius = 12;
     static constexpr int scrollBarWidth = 8;
     // How far ahead the meeting card looks, in seconds.
     static constexpr double meetingWindow = 10800;

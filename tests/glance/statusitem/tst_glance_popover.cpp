@@ -4,6 +4,7 @@
 #include "Brindlewick/glance/views/CaptureField.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
+#include "Brindlewick/style/buttons/CardShadow.h"
 #include "Brindlewick/style/buttons/GlancePillButton.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
 #include "GlanceViewFixture.h"
@@ -27,6 +28,8 @@ class TestGlancePopover : public QObject {
     GlanceTheme m_theme = GlanceTheme::light;
     double m_uptime = 100;
     bool m_reduceMotion = false;
+    // As the offscreen platform answers: a compositing desktop.
+    bool m_compositing = true;
     QStringList m_calls;
     std::unique_ptr<TrayPopoverController> m_tray;
 
@@ -48,6 +51,7 @@ class TestGlancePopover : public QObject {
                            {}};
         options.uptime = [this] { return m_uptime; };
         options.reduceMotion = [this] { return m_reduceMotion; };
+        options.compositing = [this] { return m_compositing; };
         m_tray = std::make_unique<TrayPopoverController>(options);
     }
 
@@ -55,6 +59,9 @@ class TestGlancePopover : public QObject {
     QString open() const { return m_tray->isShown() ? QStringLiteral(" (open)") : QString(); }
 
     QRect available() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    QRect screenFrame() const { return QGuiApplication::primaryScreen()->geometry(); }
+    // Where the card may lie with the popover's shadow as it is now.
+    QRect room() const { return popoverArea(screenFrame(), available(), m_tray->popover()->shadowMargins()); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(Typefaces::registerBundled()); }
@@ -66,6 +73,7 @@ private Q_SLOTS:
         m_theme = GlanceTheme::light;
         m_uptime = 100;
         m_reduceMotion = false;
+        m_compositing = true;
         m_calls.clear();
         publishSnapshot(longDay());
         makeTray();
@@ -77,9 +85,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-    // Where a popover of `size` opens for a click at `anchor` on a screen
-    // whose free area is `area`: always inside the area, on the side away
-    // from the nearest screen edge, never taller than the area.
+    // Where a card of `size` opens for a click at `anchor` on a screen whose
+    // free area is `area`: always inside the area, on the side away from the
+    // nearest screen edge, never taller than the area. With a shadow, the
+    // card keeps the shadow's room from the screen's edges (not from a
+    // panel's).
     void placement_data()
     {
         QTest::addColumn<QSize>("size");
@@ -87,35 +97,49 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QRect>("expected");
+        QTest::addColumn<QMargins>("shadow");
         const QSize glance(360, 400);
         const QRect screen(0, 0, 1000, 1000);
         const QRect topPanel(0, 30, 1000, 970);
         const QRect bottomPanel(0, 0, 1000, 970);
         QTest::newRow("top panel, middle")
-            << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400);
+            << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400) << QMargins();
         QTest::newRow("top panel, right corner")
-            << glance << QPoint(990, 15) << screen << topPanel << QRect(640, 30, 360, 400);
+            << glance << QPoint(990, 15) << screen << topPanel << QRect(640, 30, 360, 400) << QMargins();
         QTest::newRow("top panel, left corner")
-            << glance << QPoint(5, 15) << screen << topPanel << QRect(0, 30, 360, 400);
+            << glance << QPoint(5, 15) << screen << topPanel << QRect(0, 30, 360, 400) << QMargins();
         QTest::newRow("bottom panel") << glance << QPoint(500, 990) << screen << bottomPanel
-                                      << QRect(320, 570, 360, 400);
+                                      << QRect(320, 570, 360, 400) << QMargins();
         QTest::newRow("bottom panel, short glance")
-            << QSize(360, 150) << QPoint(500, 990) << screen << bottomPanel << QRect(320, 820, 360, 150);
+            << QSize(360, 150) << QPoint(500, 990) << screen << bottomPanel << QRect(320, 820, 360, 150) << QMargins();
         QTest::newRow("left panel") << glance << QPoint(15, 500) << screen << QRect(30, 0, 970, 1000)
-                                    << QRect(30, 300, 360, 400);
+                                    << QRect(30, 300, 360, 400) << QMargins();
         QTest::newRow("right panel") << glance << QPoint(985, 500) << screen << QRect(0, 0, 970, 1000)
-                                     << QRect(610, 300, 360, 400);
+                                     << QRect(610, 300, 360, 400) << QMargins();
         QTest::newRow("second screen") << glance << QPoint(1500, 10) << QRect(1000, 0, 800, 630)
-                                       << QRect(1000, 30, 800, 600) << QRect(1320, 30, 360, 400);
-        QTest::newRow("grown past a 1080 px screen") << QSize(360, 1489) << QPoint(1800, 10) << QRect(0, 0, 1920, 1080)
-                                                     << QRect(0, 27, 1920, 1053) << QRect(1560, 27, 360, 1053);
-        QTest::newRow("1366x768 at 125 %, top panel") << QSize(360, 620) << QPoint(1000, 10) << QRect(0, 0, 1093, 614)
-                                                      << QRect(0, 26, 1093, 588) << QRect(733, 26, 360, 588);
+                                       << QRect(1000, 30, 800, 600) << QRect(1320, 30, 360, 400) << QMargins();
+        QTest::newRow("grown past a 1080 px screen")
+            << QSize(360, 1489) << QPoint(1800, 10) << QRect(0, 0, 1920, 1080) << QRect(0, 27, 1920, 1053)
+            << QRect(1560, 27, 360, 1053) << QMargins();
+        QTest::newRow("1366x768 at 125 %, top panel")
+            << QSize(360, 620) << QPoint(1000, 10) << QRect(0, 0, 1093, 614) << QRect(0, 26, 1093, 588)
+            << QRect(733, 26, 360, 588) << QMargins();
         QTest::newRow("1920x1080 at 200 %, bottom panel")
             << QSize(360, 620) << QPoint(900, 530) << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 516)
-            << QRect(600, 0, 360, 516);
+            << QRect(600, 0, 360, 516) << QMargins();
         QTest::newRow("600 px screen") << QSize(360, 620) << QPoint(400, 10) << QRect(0, 0, 800, 600)
-                                       << QRect(0, 24, 800, 576) << QRect(220, 24, 360, 576);
+                                       << QRect(0, 24, 800, 576) << QRect(220, 24, 360, 576) << QMargins();
+        const QMargins shadow = CardShadow::margins();
+        QTest::newRow("screen edge below, shadow")
+            << QSize(360, 150) << QPoint(500, 990) << screen << screen << QRect(320, 818, 360, 150) << shadow;
+        QTest::newRow("bottom panel, shadow over it")
+            << glance << QPoint(500, 990) << screen << bottomPanel << QRect(320, 568, 360, 400) << shadow;
+        QTest::newRow("top panel, shadow over it")
+            << glance << QPoint(500, 15) << screen << topPanel << QRect(320, 30, 360, 400) << shadow;
+        QTest::newRow("top panel, right corner, shadow")
+            << glance << QPoint(990, 15) << screen << topPanel << QRect(616, 30, 360, 400) << shadow;
+        QTest::newRow("600 px screen, shadow") << QSize(360, 620) << QPoint(400, 10) << QRect(0, 0, 800, 600)
+                                               << QRect(0, 24, 800, 576) << QRect(220, 24, 360, 544) << shadow;
     }
 
     void placement()
@@ -125,9 +149,11 @@ private Q_SLOTS:
         QFETCH(QRect, screen);
         QFETCH(QRect, area);
         QFETCH(QRect, expected);
-        const QRect placed = popoverGeometry(size, anchor, screen, area);
+        QFETCH(QMargins, shadow);
+        const QRect placed = popoverGeometry(size, anchor, screen, area, shadow);
         QCOMPARE(placed, expected);
         QVERIFY(area.contains(placed));
+        QVERIFY(screen.contains(placed.marginsAdded(shadow)));
     }
 
     // A host reports the click in device pixels; each screen keeps its origin
@@ -151,17 +177,22 @@ private Q_SLOTS:
 
     // The popover is placed again whenever its content changes its size: a
     // day that arrives after "Getting your day…" stays on the screen, on the
-    // side of the click, and the capture field stays in view.
+    // side of the click, and the capture field stays in view; with or
+    // without a compositor.
     void staysOnTheScreenAsTheDayArrives_data()
     {
         QTest::addColumn<bool>("bottomPanel");
-        QTest::newRow("top panel") << false;
-        QTest::newRow("bottom panel") << true;
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("top panel") << false << true;
+        QTest::newRow("bottom panel") << true << true;
+        QTest::newRow("bottom panel, no compositor") << true << false;
     }
 
     void staysOnTheScreenAsTheDayArrives()
     {
         QFETCH(bool, bottomPanel);
+        QFETCH(bool, compositing);
+        m_compositing = compositing;
         publishSnapshot(placeholderSnapshot());
         m_tray->model().apply(placeholderSnapshot());
         const QRect area = available();
@@ -169,22 +200,26 @@ private Q_SLOTS:
                                          : QPoint(area.center().x(), area.top() + 2);
         m_tray->show(click);
         QVERIFY(m_tray->view()->loadingLine());
-        const int loadingHeight = m_tray->popover()->height();
+        const int loadingHeight = m_tray->popover()->cardGeometry().height();
         m_source->succeedFetch(longDay());
         QTRY_VERIFY(m_tray->view()->captureField()->isVisible());
-        QTRY_VERIFY(m_tray->popover()->height() > loadingHeight);
-        QTRY_COMPARE(m_tray->popover()->height(), m_tray->view()->height());
-        const QRect frame = m_tray->popover()->geometry();
+        QTRY_VERIFY(m_tray->popover()->cardGeometry().height() > loadingHeight);
+        QTRY_COMPARE(m_tray->popover()->cardGeometry().height(), m_tray->view()->height());
+        const QRect frame = m_tray->popover()->cardGeometry();
         QVERIFY(area.contains(frame));
-        // Rounded corners, also where it meets the screen's edge.
-        const QRegion shape = m_tray->popover()->mask();
-        QVERIFY(!shape.contains(QPoint(1, 1)) && !shape.contains(QPoint(frame.width() - 2, frame.height() - 2)));
-        QVERIFY(shape.contains(QPoint(frame.width() / 2, 1)) && shape.contains(QPoint(1, frame.height() / 2)));
-        // On the side of the click, unless the screen leaves no room for it.
-        if (frame.height() < area.height() - 4 && bottomPanel)
-            QCOMPARE(frame.bottom(), click.y() - 5);
-        else if (frame.height() < area.height() - 4)
-            QCOMPARE(frame.top(), click.y() + 4);
+        QVERIFY(screenFrame().contains(m_tray->popover()->geometry()));
+        if (!compositing) {
+            // Rounded corners, also where it meets the screen's edge.
+            const QRegion shape = m_tray->popover()->mask();
+            QVERIFY(!shape.contains(QPoint(1, 1)) && !shape.contains(QPoint(frame.width() - 2, frame.height() - 2)));
+            QVERIFY(shape.contains(QPoint(frame.width() / 2, 1)) && shape.contains(QPoint(1, frame.height() / 2)));
+        }
+        // On the side of the click, unless the screen leaves no room for it
+        // (and for the shadow).
+        if (frame.height() < room().height() - 4 && bottomPanel)
+            QCOMPARE(frame.bottom(), std::min(click.y() - 5, room().bottom()));
+        else if (frame.height() < room().height() - 4)
+            QCOMPARE(frame.top(), std::max(click.y() + 4, room().top()));
         QWidget* field = m_tray->view()->captureField();
         const QRect fieldFrame(field->mapToGlobal(QPoint(0, 0)), field->size());
         QVERIFY2(frame.contains(fieldFrame),
@@ -221,7 +256,8 @@ private Q_SLOTS:
         m_theme = theme;
         const QRect area = available();
         m_tray->show(QPoint(area.right() - 40, area.top() + 2));
-        const QRect frame = m_tray->popover()->geometry();
+        QVERIFY(screenFrame().contains(m_tray->popover()->geometry()));
+        const QRect frame = m_tray->popover()->cardGeometry();
         QVERIFY2(area.contains(frame),
                  qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
                                 .arg(frame.x())
@@ -236,12 +272,92 @@ private Q_SLOTS:
         QVERIFY(view->rect().contains(QRect(field->mapTo(view, QPoint(0, 0)), field->size())));
         QScreen* screen = m_tray->popover()->screen();
         const QPixmap picture = m_tray->popover()->grab();
+        // The scroll bar keeps inside the card's rounded corner: outside it
+        // only the faint shadow shows.
+        const QImage image = picture.toImage();
+        const QPoint corner = frame.translated(-m_tray->popover()->geometry().topLeft()).topRight() + QPoint(-2, 3);
+        QVERIFY(image.pixelColor(corner * image.devicePixelRatio()).alpha() < 100);
         QDir().mkpath(QStringLiteral(BW_GLANCE_PNG_DIR));
         picture.save(pngPath(QStringLiteral("overfull-%1x%2-at-%3-%4")
                                  .arg(qRound(screen->geometry().width() * screen->devicePixelRatio()))
                                  .arg(qRound(screen->geometry().height() * screen->devicePixelRatio()))
                                  .arg(qRound(screen->devicePixelRatio() * 100))
                                  .arg(glanceThemeRawValue(theme))));
+    }
+
+    // Opened from a click by the screen's bottom edge, the popover touches
+    // that edge and keeps its look there: on a compositing desktop a
+    // translucent window with the card's shadow in full below and beside the
+    // rounded card; without a compositor an opaque card cut to its rounded
+    // shape, never black in the corners.
+    void keepsItsShadowAndCornersAtTheScreenEdge_data()
+    {
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("light, shadow") << GlanceTheme::light << true;
+        QTest::newRow("dark, shadow") << GlanceTheme::dark << true;
+        QTest::newRow("light, no compositor") << GlanceTheme::light << false;
+        QTest::newRow("dark, no compositor") << GlanceTheme::dark << false;
+    }
+
+    void keepsItsShadowAndCornersAtTheScreenEdge()
+    {
+        QFETCH(GlanceTheme, theme);
+        QFETCH(bool, compositing);
+        m_theme = theme;
+        m_compositing = compositing;
+        publishSnapshot(shortDay());
+        const QPoint click(screenFrame().center().x(), screenFrame().bottom() - 2);
+        m_tray->show(click);
+        GlancePopover* popover = m_tray->popover();
+        QCOMPARE(popover->isCompositing(), compositing);
+        const QRect window = popover->geometry();
+        const QRect card = popover->cardGeometry();
+        QVERIFY(screenFrame().contains(window));
+        QVERIFY(card.bottom() < click.y());
+        const QImage image = popover->grab().toImage();
+        image.save(pngPath(QStringLiteral("popover-at-the-edge-%1-%2-at-%3")
+                               .arg(compositing ? QStringLiteral("shadow") : QStringLiteral("no-compositor"),
+                                    glanceThemeRawValue(theme))
+                               .arg(qRound(image.devicePixelRatio() * 100))));
+        const QColor background = GlancePalette{theme}.background();
+        // Sampled at logical points (the image may be scaled).
+        const qreal ratio = image.devicePixelRatio();
+        const auto colourAt = [&](int x, int y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+        // The card in window coordinates.
+        const QRect inside = card.translated(-window.topLeft());
+        QVERIFY(near(colourAt(inside.center().x(), inside.top() + 2), background));
+        QCOMPARE(colourAt(inside.center().x(), inside.top() + 2).alpha(), 255);
+        if (!compositing) {
+            QCOMPARE(window, card);
+            QVERIFY(popover->mask().contains(QPoint(inside.center().x(), 0)));
+            QVERIFY(!popover->mask().contains(QPoint(1, 1)));
+            QVERIFY(!popover->mask().contains(QPoint(inside.right() - 1, inside.bottom() - 1)));
+            // Under the mask's stepped edge, the card's own colour.
+            QVERIFY(near(colourAt(1, 1), background));
+            QCOMPARE(colourAt(1, 1).alpha(), 255);
+            return;
+        }
+        // The window touches the screen's edge; the shadow lies inside it.
+        QCOMPARE(window.bottom(), screenFrame().bottom());
+        QCOMPARE(window.marginsRemoved(CardShadow::margins()), card);
+        QVERIFY(popover->mask().isEmpty());
+        const auto alphaAt = [&](int x, int y) { return colourAt(x, y).alpha(); };
+        // The band below the card: dark, fading out towards the screen's edge.
+        const int x = inside.center().x();
+        const int below = inside.bottom() + 3;
+        QVERIFY2(alphaAt(x, below) >= 20, qPrintable(QString::number(alphaAt(x, below))));
+        QVERIFY(alphaAt(x, below) > alphaAt(x, below + 16));
+        QVERIFY(alphaAt(x, below + 16) > 0);
+        QVERIFY(alphaAt(x, window.height() - 1) < 8);
+        QVERIFY(colourAt(x, below).value() < 40);
+        // Beside the card and above it, fainter above (the drop).
+        const int y = inside.center().y();
+        QVERIFY(alphaAt(inside.left() - 3, y) > 0 && alphaAt(inside.right() + 3, y) > 0);
+        QVERIFY(alphaAt(x, inside.top() - 3) < alphaAt(x, below));
+        // The card's corner is rounded: there the shadow shows, not the card.
+        QVERIFY(alphaAt(inside.left(), inside.top()) < 255);
+        QVERIFY(alphaAt(inside.right(), inside.bottom()) < 255);
     }
 
     void trayAnchorFacesTheScreen()
@@ -255,12 +371,14 @@ private Q_SLOTS:
         const QPoint corner(available().right() - 2, available().top() + 2);
         m_tray->show(corner);
         QVERIFY(m_tray->isShown());
-        const QRect frame = m_tray->popover()->geometry();
+        const QRect frame = m_tray->popover()->cardGeometry();
         QVERIFY2(
             available().contains(frame),
             qPrintable(
                 QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        QCOMPARE(frame.right(), available().right());
+        // As far right as the shadow lets it.
+        QCOMPARE(frame.right(), room().right());
+        QVERIFY(screenFrame().contains(m_tray->popover()->geometry()));
         QCOMPARE(frame.width(), 360);
         QVERIFY(m_tray->isClockRunning());
         QVERIFY(m_tray->popover()->windowFlags().testFlag(Qt::Popup));
@@ -349,7 +467,7 @@ private Q_SLOTS:
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("BWThemeDidChange"));
         QCOMPARE(m_tray->view()->theme(), theme);
         QImage image = render(*m_tray->view(), QStringLiteral("popover-%1").arg(glanceThemeRawValue(theme)));
-        QVERIFY(near(image.pixelColor(2, 2), GlancePalette{theme}.background()));
+        QVERIFY(near(image.pixelColor(image.width() / 2, 2), GlancePalette{theme}.background()));
     }
 
     void followsNewSnapshots()

@@ -180,7 +180,8 @@ private Q_SLOTS:
 
         QCOMPARE(view.width(), 360);
         QVERIFY(view.height() <= 620);
-        QVERIFY(near(image.pixelColor(2, 2), palette.background()));
+        // The background (the corners are rounded off).
+        QVERIFY(near(image.pixelColor(image.width() / 2, 2), palette.background()));
         const bool dayShown = state.endsWith(QLatin1String("day"));
         QCOMPARE(view.footer()->isVisibleTo(&view), dayShown);
         QCOMPARE(view.loadingLine() != nullptr, state == QLatin1String("loading"));
