@@ -1,5 +1,7 @@
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
 
+#include "Brindlewick/capture/voice/MicrophoneProbe.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -255,6 +257,9 @@ void VoiceRecorder::start()
 {
     cancel();
     if (!gstreamerReady())
+        throw VoiceRecorderError();
+    if (m_settings.source == VoiceRecorderSettings::microphone()
+        && MicrophoneProbe::finding() == MicrophoneProbe::Finding::absent)
         throw VoiceRecorderError();
     const QString folder = m_settings.folder.isEmpty() ? defaultFolder() : m_settings.folder;
     const QString file = folder + QStringLiteral("/capture-")

@@ -9,9 +9,12 @@
 
 // What a VoiceRecorder records from and where; tests swap the source.
 struct VoiceRecorderSettings {
+    // The machine's default microphone.
+    static QString microphone() { return QStringLiteral("autoaudiosrc"); }
+
     // The audio source as a GStreamer element description: the default
     // microphone unless a test puts "audiotestsrc is-live=true" in its place.
-    QString source = QStringLiteral("autoaudiosrc");
+    QString source = microphone();
     // The folder for running recordings; empty: the user's runtime folder.
     QString folder;
     // The longest recording in seconds; what comes after it is not written.
@@ -48,7 +51,8 @@ public:
     // from the event loop like a real prompt.
     QCoro::Task<bool> requestPermission() override;
     // Throws VoiceRecorderError when the pipeline cannot be built or does
-    // not start.
+    // not start, and at once, without a pipeline, when the source is the
+    // microphone and the machine has none (MicrophoneProbe).
     void start() override;
     void cancel() override;
     QCoro::Task<std::optional<RecordedAudio>> stop() override;
