@@ -23,7 +23,7 @@ source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 # Started by scripts/, tests/ and bench/ (keep in step when one is added).
 programs=(
   cmake ninja c++ pkg-config ctest
-  dbus-run-session dbus-daemon gnome-keyring-daemon
+  dbus-run-session dbus-daemon dbus-send gnome-keyring-daemon
   Xvfb xvfb-run openbox xdotool xprop xauth
   qtpaths6 locale-gen gst-inspect-1.0
 )

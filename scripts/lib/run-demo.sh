@@ -2,11 +2,17 @@
 # Starts what scripts/run built in $BW_BUILD_DIR (default build/): the local
 # fake service (REST API and web app) on 127.0.0.1 and the application pointed
 # at it, signed in as the fake's demo user. The application keeps its
-# settings, web data and keyring in a folder of its own ($BW_RUN_DIR, default
-# build/run), never in your home folder, and talks to a private D-Bus session.
-# Quitting the application stops the fake. Without the application, only the
-# fake runs. The fake keeps the tokens it hands out in the run folder, so that
-# the session stored by one run still works in the next.
+# settings, web data and single-instance socket in a folder of its own
+# ($BW_RUN_DIR, default build/run), never in your home folder.
+# On a desktop session (a session bus and a display are given, and the bus has
+# a status-item watcher or a notification server) the application and the
+# widget host talk to your session bus, so that the status item, the glance,
+# notifications and the portal's shortcut show on your desktop; the demo's
+# session goes into your keyring as an item of its own, which carries the
+# fake's address. Anywhere else they talk to a private D-Bus session with a
+# keyring of its own. Quitting the application stops the fake. Without the
+# application, only the fake runs. The fake keeps the tokens it hands out in
+# the run folder, so that the session stored by one run still works in the next.
 #   run-demo.sh [APPLICATION ARGUMENT...]
 #   run-demo.sh --send LINK|--new-task   (to the demo that runs)
 set -euo pipefail
@@ -25,6 +31,28 @@ fi
 
 run_dir=${BW_RUN_DIR:-$build/run}
 mkdir -p "$run_dir"
+
+# A desktop session: a session bus and a display, and on that bus the
+# desktop's status-item watcher or notification server. Without an address
+# the bus is the one in the runtime folder, which is replaced below.
+if [[ -z ${DBUS_SESSION_BUS_ADDRESS:-} && -n ${XDG_RUNTIME_DIR:-} && -S $XDG_RUNTIME_DIR/bus ]]; then
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+fi
+desktop_session() {
+  [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} && ( -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ) ]] || return 1
+  local name
+  for name in org.kde.StatusNotifierWatcher org.freedesktop.Notifications; do
+    dbus-send --session --print-reply=literal --reply-timeout=3000 --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.NameHasOwner "string:$name" 2>/dev/null | grep -q true && return 0
+  done
+  return 1
+}
+on_desktop=0
+[[ ${1:-} != --send ]] && desktop_session && on_desktop=1
+# A Wayland display named relative to the runtime folder keeps its place.
+if [[ -n ${WAYLAND_DISPLAY:-} && $WAYLAND_DISPLAY != /* && -n ${XDG_RUNTIME_DIR:-} ]]; then
+  export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
+fi
 
 # The application's own folders. X keeps its authority where the real home has it.
 export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority}
@@ -81,14 +109,22 @@ else
 fi
 
 echo "run: application with its data in $run_dir"
-# A private session bus with a keyring of its own, so that the fake's tokens
-# never land in your keyring. The throw-away password only unlocks that one.
-dbus-run-session -- bash -c '
-  eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  # The widget host shares the bus, so the application can ask it to reload.
+# The widget host shares the application's bus, so that the application can
+# ask it to reload; it ends with the application.
+launch='
   host=$(dirname "$0")/../widget-host/brindlewick-widget-host
   if [[ -x "$host" ]]; then "$host" & fi
   "$0" "$@"; status=$?
   kill %1 2>/dev/null || true
   exit $status
-' "$app" "$@"
+'
+if ((on_desktop)); then
+  echo "run: on your desktop session's bus; the demo's session is kept apart in your keyring"
+  bash -c "$launch" "$app" "$@"
+else
+  # A private session bus with a keyring of its own, so that the fake's tokens
+  # never land in your keyring. The throw-away password only unlocks that one.
+  dbus-run-session -- bash -c '
+    eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+  '"$launch" "$app" "$@"
+fi

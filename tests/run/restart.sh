@@ -16,18 +16,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-export BW_BUILD_DIR=$1 BW_RUN_DIR=$work/run BW_FAKE_PORT=$(free_port) BW_FAKE_FOREIGN_PORT=$(free_port)
-app=$BW_BUILD_DIR/Brindlewick/brindlewick
-
-# The application's process among the run's descendants.
-app_of() {
-  local pid
-  for pid in $(pgrep -P "$1"); do
-    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$app" ]] && { echo "$pid"; return; }
-    app_of "$pid"
-  done
-}
+source "$root/tests/run/run-lib.sh"
+demo_in "$1" "$work"
 
 # run NAME PATTERN: starts the demo, waits until its output has a line with
 # PATTERN, then quits the application and waits for the run to end.
