@@ -27,8 +27,10 @@ void BWMirroredSessionStore::save(const BWSession& session)
     primary->save(session);
     try {
         mirror->save(session);
+    } catch (const std::exception& error) {
+        throw BWMirrorError(error.what());
     } catch (...) {
-        // The primary holds the session; the mirror is a best effort.
+        throw BWMirrorError("the mirror could not keep the session");
     }
 }
 

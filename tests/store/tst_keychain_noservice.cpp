@@ -1,4 +1,5 @@
 #include "Brindlewick/store/BWKeychain.h"
+#include "Brindlewick/store/BWMirroredSessionStore.h"
 #include "Brindlewick/store/SharedSessionStore.h"
 #include "platform/LibsecretStore.h"
 
@@ -8,7 +9,7 @@ using namespace platform;
 
 // With no Secret Service to talk to, the secret store fails every operation
 // without prompting or falling back to a file, and the application's store
-// keeps the session in memory.
+// keeps the session in memory while it reports that the keyring did not.
 class TestKeychainNoService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -32,7 +33,7 @@ private Q_SLOTS:
         const auto store = makeSessionStore(QStringLiteral("group"), keychain);
         BWSession session;
         session.accessToken = QStringLiteral("kept-in-memory");
-        store->save(session);
+        QVERIFY_THROWS_EXCEPTION(BWMirrorError, store->save(session));
         QCOMPARE(store->load()->accessToken, QStringLiteral("kept-in-memory"));
         store->clear();
         QVERIFY(!store->load());

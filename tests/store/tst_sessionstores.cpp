@@ -217,12 +217,17 @@ private Q_SLOTS:
         QCOMPARE(mirror->loads, 1);
     }
 
-    void mirroredSaveSurvivesAFailingMirror()
+    void mirroredSaveReportsAFailingMirrorAndKeepsTheSession()
     {
         auto memory = std::make_shared<BWMemorySessionStore>();
         auto mirror = std::make_shared<FailingStore>();
         BWMirroredSessionStore store(memory, mirror);
-        store.save(makeSession(QStringLiteral("kept")));
+        try {
+            store.save(makeSession(QStringLiteral("kept")));
+            QFAIL("the mirror's failure must be reported");
+        } catch (const BWMirrorError& error) {
+            QCOMPARE(QByteArray(error.what()), QByteArray(BWKeychainError(-1).what()));
+        }
         QCOMPARE(mirror->saves, 1);
         QCOMPARE(store.load()->accessToken, QStringLiteral("kept"));
     }

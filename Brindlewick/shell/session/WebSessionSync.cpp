@@ -3,6 +3,7 @@
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/store/AppURL.h"
+#include "Brindlewick/store/BWMirroredSessionStore.h"
 #include "platform/Logging.h"
 
 #include <QRandomGenerator>
@@ -176,6 +177,10 @@ QCoro::Task<> WebSessionSync::sync()
         const BWSession& session = *action.session;
         try {
             m_store->save(session);
+        } catch (const BWMirrorError& error) {
+            // Held for this process only: reported, and the session still
+            // takes effect, since the store now answers with it.
+            qCCritical(lcSession, "Could not save the session to the Keychain: %s", error.what());
         } catch (const std::exception& error) {
             qCCritical(lcSession, "Could not save the session to the Keychain: %s", error.what());
             co_return;

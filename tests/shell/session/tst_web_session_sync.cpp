@@ -1,16 +1,28 @@
 // The sync's schedule and actions against a page that answers what the test
 // says: one sync for a burst of requests, the newest request wins, syncNow
 // joins the running sync, the timer's jitter, the actions on the store, a
-// script that never answers, a sync destroyed while it waits on a script, and
-// a write-back kept out of a running read.
+// script that never answers, a sync destroyed while it waits on a script, a
+// write-back kept out of a running read, and a keyring that refuses the
+// session.
 
 #include "Brindlewick/shell/session/WebSessionSync.h"
+#include "Brindlewick/store/BWKeychain.h"
 #include "Brindlewick/store/BWMemorySessionStore.h"
+#include "Brindlewick/store/SharedSessionStore.h"
+#include "platform/LibsecretStore.h"
 #include "platform/UserDefaults.h"
+#include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
 
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 using platform::Instant;
@@ -80,6 +92,25 @@ QVariantMap signedIn(QString access, QString user, double updatedAtMs)
     return {{"state", "ok"}, {"access", access}, {"refresh", "refresh"}, {"userId", user}, {"updatedAt", updatedAtMs}};
 }
 
+// A Secret Service that is there and refuses every call, under the
+// service's own name and path. It answers from a thread of its own, since
+// the keyring's client waits for each answer on the main thread.
+class RefusingSecretService : public QDBusVirtualObject {
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.secrets");
+    static inline const QString path = QStringLiteral("/org/freedesktop/secrets");
+
+    std::atomic<int> calls = 0;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        ++calls;
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("the keyring is locked")));
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
 // Lets the event loop run what is due now, without waiting on any timer.
 void settle()
 {
@@ -100,14 +131,15 @@ class TestWebSessionSync : public QObject {
     qint64 m_jitter = 0;
     QList<std::optional<BWSession>> m_changes;
 
-    std::unique_ptr<WebSessionSync> make(std::chrono::milliseconds scriptTimeout = 10s)
+    std::unique_ptr<WebSessionSync> make(std::chrono::milliseconds scriptTimeout = 10s,
+                                         std::shared_ptr<BWSessionStore> store = nullptr)
     {
         WebSessionSync::Options options;
         options.clock = m_clock;
         options.scriptTimeout = scriptTimeout;
         options.jitter = [this] { return m_jitter; };
         options.subscribeToMessages = [this](std::function<void()> handler) { m_messageHandler = std::move(handler); };
-        auto sync = std::make_unique<WebSessionSync>(m_page.get(), m_store, options);
+        auto sync = std::make_unique<WebSessionSync>(m_page.get(), store ? store : m_store, options);
         sync->onSessionChange = [this](std::optional<BWSession> s) { m_changes.append(std::move(s)); };
         return sync;
     }
@@ -289,6 +321,44 @@ private Q_SLOTS:
         m_page->held.takeFirst()(QVariantMap{{"ok", true}, {"value", "ok"}});
         settle();
         QCOMPARE(m_store->load()->origin, BWSession::Origin::native);
+    }
+
+    // The application's store, a memory store mirrored to the keyring, with a
+    // Secret Service that refuses: the failure is reported, and the session
+    // still serves this process and is announced.
+    void aKeyringThatRefusesTheSessionIsReported()
+    {
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        QThread serviceThread;
+        RefusingSecretService secretService;
+        secretService.moveToThread(&serviceThread);
+        serviceThread.start();
+        const auto stopThread = qScopeGuard([&serviceThread] {
+            serviceThread.quit();
+            serviceThread.wait();
+        });
+        QDBusConnection serviceBus = bus.connect();
+        QVERIFY(serviceBus.registerVirtualObject(RefusingSecretService::path, &secretService,
+                                                 QDBusConnection::SubPath));
+        QVERIFY(serviceBus.registerService(RefusingSecretService::service));
+        // The keyring's client takes the session bus on its first call.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+
+        platform::LibsecretStore secrets;
+        auto keychain = std::make_shared<BWKeychain>(QStringLiteral("com.brindlewick.desktop.session"),
+                                                     QStringLiteral("session"), QStringLiteral("test.group"), secrets);
+        const std::shared_ptr<BWSessionStore> store = makeSessionStore(QStringLiteral("test.group"), keychain);
+        m_page->readAnswer = signedIn(QStringLiteral("page-token"), QStringLiteral("usr_a"), 5);
+        auto sync = make(10s, store);
+        QTest::ignoreMessage(QtCriticalMsg, "Could not save the session to the Keychain: secret store operation failed");
+        QTest::ignoreMessage(QtInfoMsg, "Session stored from the web app");
+        await(sync->syncNow());
+        QVERIFY(secretService.calls > 0);
+        QVERIFY(!keychain->load());
+        QCOMPARE(store->load()->accessToken, QStringLiteral("page-token"));
+        QCOMPARE(m_changes.size(), 1);
+        serviceBus.unregisterObject(RefusingSecretService::path);
     }
 
     void noSyncOffTheAppOrWhileLoading_data()
