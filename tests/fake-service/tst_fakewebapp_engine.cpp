@@ -6,6 +6,7 @@
 
 #include "FakeHttp.h"
 
+#include "support/EventWait.h"
 #include "tools/fake-service/Fixture.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ private:
                                    .arg(expression);
         std::optional<QVariant> result;
         m_page->runJavaScript(script, [&](const QVariant& value) { result = value; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
+        if (!waitUntil([&] { return result.has_value(); }, 10000)) {
             qWarning("no answer to %s", qPrintable(expression));
             return QJsonValue::Undefined;
         }
@@ -137,8 +138,8 @@ private:
             return std::any_of(finished.cbegin(), finished.cend(),
                                [](const QList<QVariant>& args) { return args.first().toBool(); });
         };
-        return QTest::qWaitFor(succeeded, 30000)
-            && QTest::qWaitFor([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
+        return waitUntil(succeeded, 30000)
+            && waitUntil([&] { return eval(QStringLiteral("!!window.__fake")).toBool(); }, 10000);
     }
 
     void click(const QString& selector)
@@ -183,6 +184,9 @@ private:
     }
 
 private Q_SLOTS:
+    // One fake and one page serve every test; each test loads the app afresh.
+    // Only the test of media requests asks for a permission, so no test meets
+    // a decision that another made.
     void initTestCase()
     {
         m_profile = std::make_unique<QWebEngineProfile>(); // off the record: nothing survives the run
@@ -190,24 +194,30 @@ private Q_SLOTS:
         m_profile->scripts()->insert(pageApiStub());
         m_profile->installUrlSchemeHandler("brindlewick", &m_schemeHandler);
         m_page = std::make_unique<ProbePage>(m_profile.get());
-    }
-
-    // Each test gets a fake of its own: another port, so another origin with
-    // empty storage and no permission decided yet.
-    void init()
-    {
         m_fake =
             std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
-        m_page->reset(originOf(m_fake->baseUrl()));
     }
 
-    void cleanup() { m_fake.reset(); }
+    void init() { m_page->reset(originOf(m_fake->baseUrl())); }
+
+    // What a test leaves behind is undone: the fake signs no one in by
+    // itself, and the app's origin stores nothing. The storage is cleared
+    // from a plain document of that origin, where no app runs to write again.
+    void cleanup()
+    {
+        m_fake->setAutoSignIn(false);
+        QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
+        m_page->load(QUrl(m_fake->baseUrl().toString() + QStringLiteral("/assets/app.css")));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(eval(QStringLiteral("(localStorage.clear(), localStorage.length)")).toInt(), 0);
+    }
 
     void cleanupTestCase()
     {
         m_page.reset();
         m_profile.reset();
+        m_fake.reset();
     }
 
     void routesFollowPopstate_data()

@@ -3,6 +3,7 @@
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "platform/UserDefaults.h"
 #include "shell/PageServer.h"
+#include "support/EventWait.h"
 #include "support/TestSandbox.h"
 
 #include <QSignalSpy>
@@ -50,7 +51,7 @@ public:
             answer->value = result;
             answer->given = true;
         });
-        if (!QTest::qWaitFor([&answer] { return answer->given; }, 60000))
+        if (!waitUntil([&answer] { return answer->given; }, 60000))
             return {};
         return answer->value;
     }

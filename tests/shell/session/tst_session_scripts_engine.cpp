@@ -5,6 +5,7 @@
 #include "Brindlewick/shell/session/SessionPage.h"
 #include "Brindlewick/shell/session/SessionPageScripts.h"
 #include "tools/fake-service/FakeService.h"
+#include "support/EventWait.h"
 #include "tools/fake-service/Fixture.h"
 
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ class TestSessionScriptsEngine : public QObject {
     {
         std::optional<QVariant> result;
         m_page->runJavaScript(script, [&](const QVariant& value) { result = value; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        if (!waitUntil([&] { return result.has_value(); }, 10000))
             return {};
         return *result;
     }
@@ -55,7 +56,7 @@ class TestSessionScriptsEngine : public QObject {
             return std::any_of(finished.cbegin(), finished.cend(),
                                [](const QList<QVariant>& a) { return a.first().toBool(); });
         };
-        return QTest::qWaitFor(succeeded, 30000);
+        return waitUntil(succeeded, 30000);
     }
 
     // Loads the app and puts one of its stored-session fixtures in place.
@@ -71,23 +72,23 @@ class TestSessionScriptsEngine : public QObject {
     std::optional<QVariant> read() { return SessionPageScripts::unwrap(run(SessionPageScripts::readScript())); }
 
 private Q_SLOTS:
-    void initTestCase() { m_profile = std::make_unique<QWebEngineProfile>(); }
-
-    void init()
+    // One fake and one page serve every test: each test loads the app afresh
+    // and puts its own fixture in the shared storage first.
+    void initTestCase()
     {
+        m_profile = std::make_unique<QWebEngineProfile>();
         m_fake =
             std::make_unique<bwfake::FakeService>(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
         QVERIFY(m_fake->start());
         m_page = std::make_unique<QWebEnginePage>(m_profile.get());
     }
 
-    void cleanup()
+    void cleanupTestCase()
     {
         m_page.reset();
         m_fake.reset();
+        m_profile.reset();
     }
-
-    void cleanupTestCase() { m_profile.reset(); }
 
     void readGivesWhatThePageHolds_data()
     {
@@ -231,6 +232,7 @@ private Q_SLOTS:
         // A second page of the same profile, seeded, shares the storage.
         QWebEnginePage seeded(m_profile.get());
         WebEngineSessionPage(&seeded).addDocumentStartScript(QStringLiteral("seed"), *source);
+        const double loadingAt = eval(QStringLiteral("Date.now()")).toDouble();
         QVERIFY(load(&seeded, QStringLiteral("/inbox")));
         const double loadedAt = eval(QStringLiteral("Date.now()")).toDouble();
         const QJsonObject now = QJsonDocument::fromJson(stored().toUtf8()).object();
@@ -241,15 +243,15 @@ private Q_SLOTS:
         QCOMPARE(now.value("session").toObject().value("access_token").toString(), QStringLiteral("seeded-access"));
         QCOMPARE(now.value("session").toObject().value("refresh_token").toString(), QStringLiteral("seeded-refresh"));
         QCOMPARE(now.value("user").toObject().value("id").toString(), demoUser);
-        // The page's own clock, not the payload's time.
+        // The page's own clock while the seeded page loaded, not the payload's time.
+        QVERIFY(now.value("updated_at").toDouble() >= loadingAt);
         QVERIFY(now.value("updated_at").toDouble() <= loadedAt);
-        QVERIFY(now.value("updated_at").toDouble() > pageTime + offsetMs - 1);
         // Unlike a write-back, the seed sends no storage event to the page.
         QVariant events;
         std::optional<QVariant> answer;
         seeded.runJavaScript(QStringLiteral("window.__log.filter(e => e.kind === 'storage').length"),
                              [&](const QVariant& v) { answer = v; });
-        QTRY_VERIFY(answer.has_value());
+        QVERIFY(waitUntil([&] { return answer.has_value(); }, 10000));
         QCOMPARE(answer->toInt(), 0);
     }
 
