@@ -1,7 +1,8 @@
 // GUI-thread time of the capture panel with ten 12-megapixel photos: each
 // add, each show (of a panel holding all ten) and each remove, measured from
 // the call to the panel's next painted frame, beside one 60 Hz frame. Also
-// when the last thumbnail arrived (decoded away from the GUI thread).
+// when the last file was read and the last thumbnail arrived (both away from
+// the GUI thread).
 // Run offscreen or on an X server:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_capture_photos
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
@@ -134,8 +135,12 @@ int main(int argc, char** argv)
                    return c->showsThumbnail();
                });
     };
-    while (!allThumbnails() && sinceFirstAdd.elapsed() < 60000)
+    double readAfter = -1;
+    while (!allThumbnails() && sinceFirstAdd.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (readAfter < 0 && !model->isReadingFiles())
+            readAfter = sinceFirstAdd.nsecsElapsed() / 1e6;
+    }
     const double thumbnailsAfter = sinceFirstAdd.nsecsElapsed() / 1e6;
     if (model->attachments().size() != 10)
         std::printf("only %lld photos attached: %s\n", qlonglong(model->attachments().size()),
@@ -157,6 +162,7 @@ int main(int argc, char** argv)
     print("add", adds);
     print("show", shows);
     print("remove", removes);
+    std::printf("all ten files read %.0f ms after the first add (each add shows its chip at once)\n", readAfter);
     std::printf("all ten thumbnails shown %.0f ms after the first add\n", thumbnailsAfter);
     return 0;
 }

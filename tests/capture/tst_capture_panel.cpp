@@ -292,7 +292,7 @@ private Q_SLOTS:
         QTest::keyClick(name, Qt::Key_Return);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QTRY_COMPARE(m_controller->model()->attachments().size(), 10);
-        QCOMPARE(m_controller->model()->error(), std::optional<QString>("You can attach up to 10 files."));
+        QTRY_COMPARE(m_controller->model()->error(), std::optional<QString>("You can attach up to 10 files."));
         QTRY_VERIFY(!m_controller->isModalWatchRunning());
         QTRY_VERIFY(m_controller->panel()->isActiveWindow());
         QVERIFY(m_controller->panel()->view()->errorLine()->isVisible());

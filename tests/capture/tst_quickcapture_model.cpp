@@ -71,6 +71,12 @@ class TestQuickCaptureModel : public QObject {
 
     QString errorText() const { return m_model->error().value_or(QString()); }
 
+    // Files are read away from the GUI thread: their content arrives later.
+    bool filesRead()
+    {
+        return QTest::qWaitFor([this] { return !m_model->isReadingFiles(); }, 5000);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -361,9 +367,11 @@ private Q_SLOTS:
         }
         m_model->removeAttachment(m_model->attachments().last().id);
         m_model->addFiles({QUrl::fromLocalFile(write("fits.bin", 1000))});
+        QVERIFY(filesRead());
         QCOMPARE(m_model->totalAttachmentBytes(), 26214400);
         QCOMPARE(m_model->error(), std::nullopt);
         m_model->addFiles({QUrl::fromLocalFile(write("one-more.bin", 1))});
+        QVERIFY(filesRead());
         QCOMPARE(errorText(), byteLimit);
         QCOMPARE(m_model->attachments().size(), 2);
     }
@@ -373,6 +381,7 @@ private Q_SLOTS:
         m_model->addFiles({QUrl::fromLocalFile(write("a.txt", 10)),
                            QUrl::fromLocalFile(write("huge.bin", QuickCaptureModel::maxAttachmentBytes)),
                            QUrl::fromLocalFile(write("c.txt", 10))});
+        QVERIFY(filesRead());
         QCOMPARE(m_model->attachments().size(), 1);
         QCOMPARE(m_model->attachments().first().filename, QStringLiteral("a.txt"));
         QCOMPARE(errorText(), byteLimit);
@@ -382,12 +391,67 @@ private Q_SLOTS:
     {
         const QUrl missing = QUrl::fromLocalFile(m_files->filePath(QStringLiteral("gone.pdf")));
         m_model->addFiles({missing});
+        QVERIFY(filesRead());
         QCOMPARE(errorText(), QStringLiteral("Couldn't read gone.pdf."));
         m_model->addFiles({missing, QUrl::fromLocalFile(write("b.txt", 3))});
+        QVERIFY(filesRead());
         QCOMPARE(m_model->attachments().size(), 1);
         QCOMPARE(m_model->attachments().first().mimeType, QStringLiteral("text/plain"));
         QCOMPARE(m_model->attachments().first().kind, CaptureAttachment::Kind::text);
         QCOMPARE(m_model->error(), std::nullopt); // the later success cleared it
+    }
+
+    // A file's attachment is there at once and its content follows; a send
+    // made before then waits, and goes out only whole.
+    void aSendWaitsForTheFilesBeingRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("sent"); // nothing sent: empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read") << "report.txt" << QStringList{"kept.bin", "report.txt"} << QString();
+        QTest::newRow("unreadable") << "gone.pdf" << QStringList() << "Couldn't read gone.pdf.";
+        QTest::newRow("over the byte limit") << "large.txt" << QStringList() << byteLimit;
+        QTest::newRow("removed while read") << "removed.txt" << QStringList{"kept.bin"} << QString();
+    }
+    void aSendWaitsForTheFilesBeingRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, message);
+        const qint64 room = file == QLatin1String("large.txt") ? 5 : QuickCaptureModel::maxAttachmentBytes - 2;
+        m_model->setText(QStringLiteral("with the file"));
+        m_model->addAttachment(blob(QuickCaptureModel::maxAttachmentBytes - room, QStringLiteral("kept.bin")));
+        const QString path = file == QLatin1String("gone.pdf") ? m_files->filePath(file) : write(file, 10);
+        m_model->addFiles({QUrl::fromLocalFile(path)});
+        QCOMPARE(m_model->attachments().size(), 2);
+        QVERIFY(m_model->attachments().last().contentPending);
+        QVERIFY(m_model->isReadingFiles());
+
+        m_model->submit();
+        QCOMPARE(m_model->phase(), Phase::saving);
+        if (file == QLatin1String("removed.txt"))
+            m_model->removeAttachment(m_model->attachments().last().id);
+        QVERIFY(m_uploader->calls.isEmpty());
+        if (!sent.isEmpty()) {
+            QTRY_COMPARE(m_model->phase(), Phase::saved);
+            QCOMPARE(m_uploader->calls.size(), 1);
+            const QJsonArray records = m_uploader->calls.first().body->value("attachments").toArray();
+            QStringList names;
+            for (const QJsonValue& record : records)
+                names.append(record.toObject().value("filename").toString());
+            QCOMPARE(names, sent);
+            if (sent.contains(file))
+                QCOMPARE(records.last().toObject().value("size_bytes").toInteger(), 10);
+            return;
+        }
+        // Nothing goes out; the text and the other attachment stay.
+        QTRY_COMPARE(m_model->phase(), Phase::editing);
+        QCOMPARE(errorText(), message);
+        QCOMPARE(m_model->text(), QStringLiteral("with the file"));
+        QCOMPARE(m_model->attachments().size(), 1);
+        QCOMPARE(m_model->attachments().first().filename, QStringLiteral("kept.bin"));
+        QTest::qWait(0);
+        QVERIFY(m_uploader->calls.isEmpty());
     }
 
     // Neither a pipe nor a folder is read: a pipe without a writer would
@@ -421,6 +485,7 @@ private Q_SLOTS:
             expected = QStringLiteral("Couldn't read file.pdf.");
         }
         m_model->addFiles({url});
+        QVERIFY(filesRead());
         QCOMPARE(errorText(), expected);
         QVERIFY(m_model->attachments().isEmpty());
     }
@@ -431,12 +496,14 @@ private Q_SLOTS:
         m_model->addAttachment(blob(1, "b"));
         m_model->addAttachment(blob(1, "c"));
         m_model->addFiles({QUrl::fromLocalFile(m_files->filePath(QStringLiteral("gone")))});
+        QVERIFY(filesRead());
         m_model->removeAttachment(m_model->attachments().at(1).id);
         QCOMPARE(m_model->attachments().size(), 2);
         QCOMPARE(m_model->attachments().at(0).filename, QStringLiteral("a"));
         QCOMPARE(m_model->attachments().at(1).filename, QStringLiteral("c"));
         QCOMPARE(m_model->error(), std::nullopt);
         m_model->addFiles({QUrl::fromLocalFile(m_files->filePath(QStringLiteral("gone")))});
+        QVERIFY(filesRead());
         m_model->removeAttachment(QUuid::createUuid());
         QCOMPARE(m_model->attachments().size(), 2);
         QCOMPARE(m_model->error(), std::nullopt);
@@ -452,6 +519,7 @@ private Q_SLOTS:
         image.fill(Qt::red);
         data.setImageData(image);
         QVERIFY(m_model->paste(data));
+        QVERIFY(filesRead());
         QCOMPARE(m_model->attachments().size(), 1);
         QCOMPARE(m_model->attachments().first().filename, QStringLiteral("photo.png"));
         QCOMPARE(m_model->attachments().first().source, CaptureAttachment::Source::upload);

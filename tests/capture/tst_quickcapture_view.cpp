@@ -139,6 +139,7 @@ private Q_SLOTS:
         // Editing with text and a chip: the save button fills.
         m_model->setText("Call the plumber");
         m_model->addFiles({file("invoice.pdf")});
+        QTRY_VERIFY(!m_model->isReadingFiles());
         image = shot("view-editing-filled-" + suffix);
         QVERIFY(m_view->saveButton()->isEnabled());
         QVERIFY(
@@ -190,7 +191,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             name += QStringLiteral(" part %1").arg(i);
         m_model->addFiles({QUrl::fromLocalFile(m_files->filePath(name))});
-        QVERIFY(m_model->error().has_value());
+        QTRY_VERIFY(m_model->error().has_value());
         QTRY_VERIFY(m_view->height() > withChip + 10);
         QVERIFY(m_view->errorLine()->height() >= QFontMetrics(m_view->errorLine()->font()).height() * 2);
         shot("view-error");
@@ -335,17 +336,22 @@ private Q_SLOTS:
         QFETCH(GlanceTheme, theme);
         makeView(theme);
         const QList<QColor> colours{QColor(0xD9, 0x4F, 0x3D), QColor(0x3D, 0x8B, 0xD9), QColor(0x4F, 0xA8, 0x5C)};
+        QList<QUrl> photos;
         for (int i = 0; i < colours.size(); ++i) {
             QImage photo(1200, 900, QImage::Format_RGB32);
             photo.fill(colours[i]);
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
             QVERIFY(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "JPEG", 90));
-            m_model->addAttachment(CaptureAttachment::upload(QStringLiteral("IMG_40%1.jpg").arg(i + 12), jpeg));
+            photos.append(file(QStringLiteral("IMG_40%1.jpg").arg(i + 12), jpeg));
         }
-        m_model->addAttachment(CaptureAttachment::upload("Quarterly plan.pdf", "%PDF"));
+        m_model->addFiles(photos + QList<QUrl>{file("Quarterly plan.pdf", "%PDF")});
         m_model->addAttachment(CaptureAttachment::recording("aac", 65, platform::Instant{}));
+        // Each file's chip is there at once, quiet until its content is in.
         const QList<AttachmentChip*> chips = m_view->chipArea()->findChildren<AttachmentChip*>();
+        QCOMPARE(chips.size(), 5);
+        QVERIFY(std::all_of(chips.begin(), chips.begin() + 4, [](AttachmentChip* c) { return c->isThumbnailPending(); }));
+        shot(QStringLiteral("view-photo-chips-reading-%1").arg(glanceThemeRawValue(theme)));
         QTRY_VERIFY(std::all_of(chips.begin(), chips.end(), [](AttachmentChip* c) { return !c->isThumbnailPending(); }));
         const QImage image = shot(QStringLiteral("view-photo-chips-%1").arg(glanceThemeRawValue(theme)));
         const QPoint thumbnail = chips.first()->mapTo(m_view.get(), QPoint(6 + 11, chips.first()->height() / 2));
@@ -357,6 +363,7 @@ private Q_SLOTS:
         makeView(GlanceTheme::light);
         for (int i = 0; i < 9; ++i)
             m_model->addFiles({file(QStringLiteral("f%1.txt").arg(i))});
+        QTRY_VERIFY(!m_model->isReadingFiles());
         QCOMPARE(m_model->attachments().size(), 9);
         QMimeData files;
         files.setUrls({file("ten.txt"), file("eleven.txt")});

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -255,27 +258,128 @@ void QuickCaptureModel::addAttachment(CaptureAttachment attachment)
 
 void QuickCaptureModel::addFiles(const QList<QUrl>& urls)
 {
+    const quint64 batch = ++m_fileBatch;
+    bool added = false;
     for (const QUrl& url : urls) {
-        const QString name = lastPathComponent(url);
-        try {
-            // Refuse before reading what could not be attached anyway.
-            if (m_attachments.size() >= maxAttachments)
-                throw LimitError(tr("You can attach up to %1 files.").arg(maxAttachments));
-            const CaptureFileRead read = url.isLocalFile()
-                ? CaptureFileRead::read(url.toLocalFile(), maxAttachmentBytes - totalAttachmentBytes())
-                : CaptureFileRead{};
-            if (read.status == CaptureFileRead::Status::tooLarge)
-                throw LimitError(tr("Attachments can be up to %1 MB in total.").arg(maxAttachmentBytes / 1048576));
-            if (read.status == CaptureFileRead::Status::unreadable) {
-                setError(tr("Couldn't read %1.").arg(name));
-                continue;
-            }
-            addAttachment(CaptureAttachment::upload(name, read.data));
-        } catch (const LimitError& limit) {
-            setError(limit.message);
-            return;
+        // Refuse before reading what could not be attached anyway.
+        if (m_attachments.size() >= maxAttachments) {
+            const QString limit = tr("You can attach up to %1 files.").arg(maxAttachments);
+            if (added)
+                m_batchLimitMessages.insert(batch, limit);
+            else
+                setError(limit);
+            break;
         }
+        const QString name = lastPathComponent(url);
+        if (!url.isLocalFile()) {
+            setError(tr("Couldn't read %1.").arg(name));
+            continue;
+        }
+        CaptureAttachment pending = CaptureAttachment::upload(name, {});
+        pending.contentPending = true;
+        m_fileQueue.append({pending.id, url.toLocalFile(), batch});
+        m_attachments.append(std::move(pending));
+        added = true;
     }
+    if (!added)
+        return;
+    Q_EMIT attachmentsChanged();
+    if (!m_readingFiles)
+        readQueuedFiles(QPointer(this)); // runs on by itself
+}
+
+bool QuickCaptureModel::isReadingFiles() const
+{
+    return std::any_of(m_attachments.cbegin(), m_attachments.cend(),
+                       [](const CaptureAttachment& a) { return a.contentPending; });
+}
+
+QCoro::Task<> QuickCaptureModel::readQueuedFiles(QPointer<QuickCaptureModel> self)
+{
+    self->m_readingFiles = true;
+    while (self && !self->m_fileQueue.isEmpty()) {
+        const QueuedFile next = self->m_fileQueue.first();
+        const bool stillAttached = std::any_of(self->m_attachments.cbegin(), self->m_attachments.cend(),
+                                               [&next](const CaptureAttachment& a) { return a.id == next.id; });
+        if (!stillAttached) {
+            self->m_fileQueue.removeFirst();
+            self->finishBatch(next.batch);
+            continue;
+        }
+        // One file at a time, so that each is read against what the ones
+        // before it left of the byte limit.
+        const qint64 budget = maxAttachmentBytes - self->totalAttachmentBytes();
+        // Watched rather than awaited directly: a read that is done before
+        // the wait begins still lands from the event loop, never inside the
+        // call that queued it.
+        QFutureWatcher<CaptureFileRead> reading;
+        reading.setFuture(QtConcurrent::run(&CaptureFileRead::read, next.path, budget));
+        co_await qCoro(&reading, &QFutureWatcher<CaptureFileRead>::finished);
+        if (!self)
+            co_return;
+        const CaptureFileRead read = reading.result();
+        self->m_fileQueue.removeFirst();
+        self->takeRead(next.id, next.batch, read);
+        self->finishBatch(next.batch);
+    }
+    if (!self)
+        co_return;
+    QuickCaptureModel* const model = self.data();
+    model->m_readingFiles = false;
+    if (model->m_sendWhenRead && !model->isReadingFiles()) {
+        model->m_sendWhenRead = false;
+        model->setPhase(Phase::editing);
+        if (!model->m_readFailedBeforeSend)
+            model->send();
+    }
+}
+
+void QuickCaptureModel::takeRead(const QUuid& id, quint64 batch, const CaptureFileRead& read)
+{
+    const auto found = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                    [&id](const CaptureAttachment& a) { return a.id == id && a.contentPending; });
+    if (found == m_attachments.end())
+        return; // removed while it was read
+    const QString name = found->filename;
+    // What was added meanwhile (a recording, a pasted image) counts too.
+    const bool tooLarge = read.status == CaptureFileRead::Status::tooLarge
+        || (read.status == CaptureFileRead::Status::read
+            && totalAttachmentBytes() + read.data.size() > maxAttachmentBytes);
+    if (read.status == CaptureFileRead::Status::read && !tooLarge) {
+        found->data = read.data;
+        found->contentPending = false;
+        Q_EMIT attachmentsChanged();
+        setError(std::nullopt);
+        return;
+    }
+    m_readFailedBeforeSend = m_readFailedBeforeSend || m_sendWhenRead;
+    m_attachments.erase(found);
+    if (tooLarge) {
+        dropPendingFiles(batch);
+        m_batchLimitMessages.remove(batch);
+    }
+    Q_EMIT attachmentsChanged();
+    setError(tooLarge ? tr("Attachments can be up to %1 MB in total.").arg(maxAttachmentBytes / 1048576)
+                      : tr("Couldn't read %1.").arg(name));
+}
+
+void QuickCaptureModel::finishBatch(quint64 batch)
+{
+    const bool done = std::none_of(m_fileQueue.cbegin(), m_fileQueue.cend(),
+                                   [batch](const QueuedFile& queued) { return queued.batch == batch; });
+    if (done && m_batchLimitMessages.contains(batch))
+        setError(m_batchLimitMessages.take(batch));
+}
+
+void QuickCaptureModel::dropPendingFiles(quint64 batch)
+{
+    QList<QUuid> dropped;
+    for (const QueuedFile& queued : std::as_const(m_fileQueue)) {
+        if (queued.batch == batch)
+            dropped.append(queued.id);
+    }
+    m_attachments.removeIf(
+        [&dropped](const CaptureAttachment& a) { return a.contentPending && dropped.contains(a.id); });
 }
 
 bool QuickCaptureModel::paste(const QMimeData& data)
@@ -322,7 +426,7 @@ void QuickCaptureModel::submit()
         submitWithRecording(QPointer(this)); // runs on by itself
         return;
     }
-    send();
+    sendWhenRead();
 }
 
 QCoro::Task<> QuickCaptureModel::submitWithRecording(QPointer<QuickCaptureModel> self)
@@ -333,12 +437,31 @@ QCoro::Task<> QuickCaptureModel::submitWithRecording(QPointer<QuickCaptureModel>
     if (!self)
         co_return;
     self->setPhase(Phase::editing);
-    self->send();
+    self->sendWhenRead();
+}
+
+void QuickCaptureModel::sendWhenRead()
+{
+    if (!isReadingFiles()) {
+        send();
+        return;
+    }
+    if (m_phase != Phase::editing)
+        return;
+    if (!m_isSignedIn || !m_isSignedIn()) {
+        setError(tr("Sign in to Brindlewick to save captures."));
+        return;
+    }
+    // Saving until the last file is read; never half an attachment out.
+    m_sendWhenRead = true;
+    m_readFailedBeforeSend = false;
+    setPhase(Phase::saving);
+    setError(std::nullopt);
 }
 
 void QuickCaptureModel::send()
 {
-    if (m_phase != Phase::editing || !canSubmit())
+    if (m_phase != Phase::editing || !canSubmit() || isReadingFiles())
         return;
     if (!m_isSignedIn || !m_isSignedIn()) {
         setError(tr("Sign in to Brindlewick to save captures."));

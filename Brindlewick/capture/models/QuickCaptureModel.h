@@ -5,6 +5,7 @@
 #include "Brindlewick/service/snapshot/BWSnapshotParts.h"
 #include "platform/Clock.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class BWDataError;
+struct CaptureFileRead;
 class CaptureSender;
 class QMimeData;
 class VoiceRecording;
@@ -110,16 +112,23 @@ public:
     void meterTick();
     // Appends `attachment`, or throws LimitError (count first, then bytes).
     void addAttachment(CaptureAttachment attachment);
-    // Attaches local files in order; a file that cannot be read is reported
-    // and skipped, a limit stops the rest.
+    // Attaches local files in order. Each appears at once with its content
+    // pending; the files are read one after another away from the GUI
+    // thread, and each one's content arrives in its attachment when read. A
+    // file that cannot be read is reported and its attachment goes; a limit
+    // (the count at once, the bytes when read) stops the rest of `urls`.
     void addFiles(const QList<QUrl>& urls);
+    // Whether an attachment's content is still being read.
+    bool isReadingFiles() const;
     // Takes file URLs (first) or an image (as PNG) from pasted data; false
     // when it holds neither, so that the editor pastes the text itself.
     bool paste(const QMimeData& data);
     // Removes the attachment with `id` (if any) and clears the message.
     void removeAttachment(const QUuid& id);
     // Return in the editor, the send button: stops a recording, then sends
-    // it with the rest (saving while its file is finished).
+    // it with the rest (saving while its file is finished). Files still
+    // being read are waited for (saving meanwhile); when one of them fails,
+    // nothing is sent and the capture stays as it is, with the message.
     void submit();
 
     bool isEmpty() const;
@@ -158,6 +167,17 @@ private:
     // The recorder stopped by itself, at its limit or on a failure.
     static QCoro::Task<> endOfRecording(QPointer<QuickCaptureModel> self, bool failed);
     static QCoro::Task<> submitWithRecording(QPointer<QuickCaptureModel> self);
+    // Reads the queued files one after another while any are queued.
+    static QCoro::Task<> readQueuedFiles(QPointer<QuickCaptureModel> self);
+    // Puts what was read into the attachment `id` (if it is still there).
+    void takeRead(const QUuid& id, quint64 batch, const CaptureFileRead& read);
+    // Drops the attachments of `batch` whose content has not arrived.
+    void dropPendingFiles(quint64 batch);
+    // Once no file of `batch` is left to read: the count limit it met, in
+    // its place after the messages of the files before it.
+    void finishBatch(quint64 batch);
+    // Sends the capture once no file is being read any more.
+    void sendWhenRead();
     // Sends the capture as it stands, from editing.
     void send();
     void resetAfterSave();
@@ -187,6 +207,22 @@ private:
 
     std::unique_ptr<CaptureScheduler::Handle> m_meterTimer;
     std::unique_ptr<CaptureScheduler::Handle> m_closeTimer;
+    // Files waiting to be read, in order; the first is under way while
+    // `m_readingFiles`. Each belongs to the addFiles call (batch) it came in.
+    struct QueuedFile {
+        QUuid id;
+        QString path;
+        quint64 batch = 0;
+    };
+    QList<QueuedFile> m_fileQueue;
+    bool m_readingFiles = false;
+    quint64 m_fileBatch = 0;
+    QHash<quint64, QString> m_batchLimitMessages;
+    // A submit waits for the files being read; a failed read meanwhile
+    // calls the send off.
+    bool m_sendWhenRead = false;
+    bool m_readFailedBeforeSend = false;
+
     // Moves on with every submit and every hide: a permission answer that
     // arrives after either starts no recording.
     quint64 m_recordingIntent = 0;

@@ -25,6 +25,9 @@ struct CaptureAttachment {
     Source source = Source::upload;
     // Whole seconds; recordings only.
     std::optional<qint64> durationSeconds;
+    // A file whose content is still being read: `data` is empty until it
+    // arrives, and the attachment is never sent meanwhile.
+    bool contentPending = false;
 
     bool operator==(const CaptureAttachment&) const = default;
 

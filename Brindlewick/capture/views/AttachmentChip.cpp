@@ -62,11 +62,9 @@ AttachmentChip::AttachmentChip(CaptureAttachment attachment, GlancePalette palet
     : QWidget(parent)
     , m_attachment(std::move(attachment))
     , m_palette(palette)
+    , m_thumbnails(thumbnails)
 {
-    if (m_attachment.kind != CaptureAttachment::Kind::image || !thumbnails)
-        m_thumbnail = QImage();
-    else
-        takeThumbnail(thumbnails);
+    takeThumbnail();
     auto* remove = new ChipRemoveButton(this, m_palette.secondaryText());
     remove->setAccessibleName(tr("Remove %1").arg(title()));
     connect(remove, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] {
@@ -78,8 +76,25 @@ AttachmentChip::AttachmentChip(CaptureAttachment attachment, GlancePalette palet
     resize(sizeHint());
 }
 
-void AttachmentChip::takeThumbnail(ChipThumbnails* thumbnails)
+void AttachmentChip::setAttachment(const CaptureAttachment& attachment)
 {
+    const bool contentArrived = m_attachment.contentPending && !attachment.contentPending;
+    m_attachment = attachment;
+    if (contentArrived)
+        takeThumbnail();
+    update();
+}
+
+void AttachmentChip::takeThumbnail()
+{
+    ChipThumbnails* const thumbnails = m_thumbnails.data();
+    if (m_attachment.kind != CaptureAttachment::Kind::image || !thumbnails) {
+        m_thumbnail = QImage();
+        return;
+    }
+    // Nothing to decode before the file's content is in.
+    if (m_attachment.contentPending)
+        return;
     m_thumbnail = thumbnails->thumbnail(m_attachment.id);
     if (m_thumbnail)
         return;

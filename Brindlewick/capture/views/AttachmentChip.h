@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -30,19 +31,25 @@ public:
     static QString title(const CaptureAttachment& attachment);
 
     // An image's thumbnail comes from `thumbnails` once it is decoded (a
-    // quiet square stands in meanwhile); without `thumbnails`, the chip
-    // shows the symbol.
+    // quiet square stands in meanwhile, as it does while a file's content
+    // is still being read); without `thumbnails`, the chip shows the symbol.
     AttachmentChip(CaptureAttachment attachment, GlancePalette palette, std::function<void()> onRemove,
                    ChipThumbnails* thumbnails = nullptr, QWidget* parent = nullptr);
 
     const CaptureAttachment& attachment() const { return m_attachment; }
+    // The same attachment with its content read: the thumbnail is asked for.
+    void setAttachment(const CaptureAttachment& attachment);
     QString title() const { return title(m_attachment); }
     // The title as drawn: shortened in the middle to at most 180 wide.
     QString shownTitle() const;
     // Whether the leading visual is the image's thumbnail (else a symbol).
     bool showsThumbnail() const { return m_thumbnail && !m_thumbnail->isNull(); }
-    // The image's thumbnail is still being decoded.
-    bool isThumbnailPending() const { return m_attachment.kind == CaptureAttachment::Kind::image && !m_thumbnail; }
+    // The file's content is still being read, or the image's thumbnail
+    // decoded.
+    bool isThumbnailPending() const
+    {
+        return m_attachment.contentPending || (m_attachment.kind == CaptureAttachment::Kind::image && !m_thumbnail);
+    }
     // The symbol drawn when there is no thumbnail, and its colour.
     QString symbol() const;
     QColor symbolColor() const;
@@ -62,11 +69,12 @@ private:
     QRect titleRect() const;
     int titleWidth() const;
 
-    void takeThumbnail(ChipThumbnails* thumbnails);
+    void takeThumbnail();
 
     CaptureAttachment m_attachment;
     GlancePalette m_palette;
     // None while an image's thumbnail is decoded; a null image: no thumbnail.
     std::optional<QImage> m_thumbnail;
     QAbstractButton* m_remove = nullptr;
+    QPointer<ChipThumbnails> m_thumbnails;
 };

@@ -352,6 +352,8 @@ void QuickCaptureView::refreshChips()
     const QList<CaptureAttachment> attachments = m_model->attachments();
     for (const CaptureAttachment& attachment : attachments) {
         AttachmentChip* chip = kept.take(attachment.id);
+        if (chip && chip->attachment().contentPending)
+            chip->setAttachment(attachment);
         if (!chip) {
             chip = new AttachmentChip(
                 attachment, GlancePalette{m_theme},
