@@ -351,7 +351,8 @@ private Q_SLOTS:
         const std::shared_ptr<BWSessionStore> store = makeSessionStore(QStringLiteral("test.group"), keychain);
         m_page->readAnswer = signedIn(QStringLiteral("page-token"), QStringLiteral("usr_a"), 5);
         auto sync = make(10s, store);
-        QTest::ignoreMessage(QtCriticalMsg, "Could not save the session to the Keychain: secret store operation failed");
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Could not save the session to the Keychain: secret store operation failed");
         QTest::ignoreMessage(QtInfoMsg, "Session stored from the web app");
         await(sync->syncNow());
         QVERIFY(secretService.calls > 0);
