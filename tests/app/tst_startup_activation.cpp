@@ -9,21 +9,13 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // What a window manager that weighs focus requests by time sees on the
 // root window, read through a connection of its own: the focus requests
@@ -37,9 +29,18 @@ public:
         if (xcb_connection_has_error(m_connection))
             return;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        m_activeWindow = atomNamed(m_connection, "_NET_ACTIVE_WINDOW");
-        m_startupBegin = atomNamed(m_connection, "_NET_STARTUP_INFO_BEGIN");
-        m_startupMore = atomNamed(m_connection, "_NET_STARTUP_INFO");
+        // The three names asked for at once, their answers read in turn.
+        const std::array<const char*, 3> names{"_NET_ACTIVE_WINDOW", "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"};
+        std::array<xcb_intern_atom_cookie_t, 3> asked{};
+        for (size_t i = 0; i < names.size(); ++i)
+            asked[i] = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+        std::array<xcb_atom_t*, 3> atoms{&m_activeWindow, &m_startupBegin, &m_startupMore};
+        for (size_t i = 0; i < asked.size(); ++i) {
+            if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, asked[i], nullptr)) {
+                *atoms[i] = reply->atom;
+                std::free(reply);
+            }
+        }
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
