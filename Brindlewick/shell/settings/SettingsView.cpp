@@ -4,11 +4,12 @@
 #include "Brindlewick/shell/settings/SettingsSection.h"
 #include "Brindlewick/shell/settings/ShortcutRecorder.h"
 #include "Brindlewick/store/BWSettingsKeys.h"
-#include "Brindlewick/style/fonts/SystemFonts.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
+#include "Brindlewick/style/theme/ApplicationPalette.h"
 #include "platform/UserDefaults.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 namespace {
 
+constexpr int bodyPixelSize = 13;
 constexpr int calloutPixelSize = 12;
 constexpr int formMargin = 12;
 constexpr int sectionSpacing = 8;
@@ -28,7 +30,7 @@ constexpr int recorderWidth = 180;
 QLabel* makeCallout(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(SystemFonts::general(calloutPixelSize, QFont::Normal));
+    label->setFont(SettingsView::calloutFont());
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
@@ -43,14 +45,14 @@ SettingsView::SettingsView(Context context, std::unique_ptr<LoginItemModel> logi
 {
     Q_ASSERT(m_context.defaults && m_context.shortcut);
     setAutoFillBackground(true);
-    setBackgroundRole(SettingsSection::backgroundRole(palette()));
+    setFont(bodyFont());
+    setPalette(ApplicationPalette::fromGlance(GlancePalette{m_theme}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(formMargin, formMargin, formMargin, formMargin);
     layout->setSpacing(sectionSpacing);
     layout->addWidget(makeShortcutSection());
     layout->addWidget(makeTogglesSection());
     layout->addWidget(makeAccountSection());
-    layout->addStretch(1);
 
     connect(m_context.shortcut, &CaptureShortcut::changed, this, [this] {
         m_refusal.clear();
@@ -72,12 +74,23 @@ SettingsView::~SettingsView()
         m_context.shortcut->setSuspended(false);
 }
 
-void SettingsView::changeEvent(QEvent* event)
+void SettingsView::setTheme(GlanceTheme theme)
 {
-    // Setting the role sends a palette change itself: only when it differs.
-    if (event->type() == QEvent::PaletteChange && backgroundRole() != SettingsSection::backgroundRole(palette()))
-        setBackgroundRole(SettingsSection::backgroundRole(palette()));
-    QWidget::changeEvent(event);
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    // Every role set, so the application's own palette never shows through.
+    setPalette(ApplicationPalette::fromGlance(GlancePalette{theme}));
+}
+
+QFont SettingsView::bodyFont()
+{
+    return glanceSansFont(bodyPixelSize);
+}
+
+QFont SettingsView::calloutFont()
+{
+    return glanceSansFont(calloutPixelSize);
 }
 
 bool SettingsView::storedChoice(const platform::UserDefaults& defaults, const QString& key)

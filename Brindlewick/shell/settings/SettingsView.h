@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brindlewick/shell/settings/LoginItemModel.h"
+#include "Brindlewick/style/palette/GlanceTheme.h"
 
 #include <QWidget>
 #include <functional>
@@ -20,7 +21,8 @@ class UserDefaults;
 // status-item choices, and the way to the web app's account settings. The
 // two choices are written to the defaults as soon as they change (a missing
 // value reads as on); the shortcut's recorder writes the binding, which the
-// shortcut then grabs.
+// shortcut then grabs. It wears the native views' look: the glance's sans
+// face and, for its theme, the glance palette (light until told).
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,10 @@ public:
 
     LoginItemModel& loginItem() { return *m_loginItem; }
 
+    // The look the form is drawn in; the owner hands it the resolved theme.
+    void setTheme(GlanceTheme theme);
+    GlanceTheme theme() const { return m_theme; }
+
     // The form's controls, for the window and for tests.
     ShortcutRecorder* recorder() const { return m_recorder; }
     QLabel* shortcutMessage() const { return m_shortcutMessage; }
@@ -48,11 +54,12 @@ public:
     QCheckBox* showMeetingCountdown() const { return m_showMeetingCountdown; }
     QPushButton* accountSettings() const { return m_accountSettings; }
 
+    // The faces of the form's rows and of its secondary lines.
+    static QFont bodyFont();
+    static QFont calloutFont();
+
     // A choice as the form reads it: stored value, else on.
     static bool storedChoice(const platform::UserDefaults& defaults, const QString& key);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeShortcutSection();
@@ -64,6 +71,7 @@ private:
 
     Context m_context;
     std::unique_ptr<LoginItemModel> m_loginItem;
+    GlanceTheme m_theme = GlanceTheme::light;
     ShortcutRecorder* m_recorder = nullptr;
     QLabel* m_shortcutMessage = nullptr;
     QString m_refusal;

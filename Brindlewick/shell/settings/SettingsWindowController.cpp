@@ -1,30 +1,56 @@
 #include "Brindlewick/shell/settings/SettingsWindowController.h"
 
+#include "Brindlewick/style/theme/ThemeController.h"
 #include "platform/ActivationObserver.h"
 #include "platform/LoginItem.h"
+#include "platform/NotificationCenter.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
-#include <QScrollArea>
+#include <QLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 // Esc and Ctrl+W close the window, as they close any dialog. They arrive
 // here only when nothing in the form took them: the shortcut field takes
 // them while it records, and a window-wide shortcut of the same keys acts
-// before this.
+// before this. Its size is fixed to its layout's at `width`, again after
+// every change of the layout's content.
 class SettingsWindow final : public QWidget {
 public:
-    SettingsWindow()
+    explicit SettingsWindow(int width)
         : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+        , m_width(width)
     {
     }
 
+    void fitContent()
+    {
+        QLayout* content = layout();
+        if (!content)
+            return;
+        const int width = std::max(m_width, content->totalMinimumSize().width());
+        const int height = content->hasHeightForWidth() ? content->totalHeightForWidth(width)
+                                                        : content->totalSizeHint().height();
+        setFixedSize(width, height);
+    }
+
 protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        // Posted when a row appears or goes, or a text changes its lines.
+        if (event->type() == QEvent::LayoutRequest)
+            fitContent();
+        return handled;
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->matches(QKeySequence::Cancel) || event->matches(QKeySequence::Close)) {
@@ -33,6 +59,9 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+
+private:
+    int m_width;
 };
 
 } // namespace
@@ -41,6 +70,12 @@ SettingsWindowController::SettingsWindowController(Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
 {
+    if (!m_hooks.theme)
+        m_hooks.theme = [] { return glanceThemeCurrent(); };
+    platform::NotificationCenter::defaultCenter().observe(ThemeController::didChangeNotification, this,
+                                                          [this](const QVariant&) { applyTheme(); });
+    connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,
+            &SettingsWindowController::applyTheme, Qt::QueuedConnection);
 }
 
 SettingsWindowController::~SettingsWindowController()
@@ -52,6 +87,7 @@ void SettingsWindowController::show()
 {
     if (!m_window)
         makeWindow();
+    applyTheme();
     if (!m_window->isVisible())
         centre();
     if (m_hooks.activateApplication)
@@ -67,25 +103,16 @@ void SettingsWindowController::makeWindow()
     auto loginItem = std::make_unique<LoginItemModel>(std::move(item));
 
     // A dialog, titled and closable only: no minimise or maximise button, a
-    // fixed size.
-    auto* window = new SettingsWindow;
+    // fixed size that fits the form.
+    auto* window = new SettingsWindow(width);
     window->setObjectName(QStringLiteral("settings"));
     window->setWindowTitle(tr("Settings"));
-    window->setFixedSize(width, height);
-
-    // The form scrolls when a message makes it taller than the window; the
-    // window never grows with it.
-    auto* scroll = new QScrollArea(window);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setBackgroundRole(QPalette::Window);
-    scroll->viewport()->setBackgroundRole(QPalette::Window);
     m_view = new SettingsView(m_hooks.form, std::move(loginItem));
-    scroll->setWidget(m_view);
+    m_view->setTheme(m_hooks.theme());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(m_view);
+    window->fitContent();
 
     // The window opens with the focus on the form itself, not in the field:
     // the field records only once the user moves into it.
@@ -100,6 +127,12 @@ void SettingsWindowController::makeWindow()
     if (m_hooks.windowMade)
         m_hooks.windowMade(window);
     centre();
+}
+
+void SettingsWindowController::applyTheme()
+{
+    if (m_view)
+        m_view->setTheme(m_hooks.theme());
 }
 
 void SettingsWindowController::centre()

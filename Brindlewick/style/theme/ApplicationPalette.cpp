@@ -1,5 +1,7 @@
 #include "Brindlewick/style/theme/ApplicationPalette.h"
 
+#include "Brindlewick/style/palette/GlancePalette.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -56,6 +58,29 @@ QPalette dark()
         palette.setColor(QPalette::Disabled, role, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Base, window);
     palette.setColor(QPalette::Disabled, QPalette::Highlight, disabledText);
+    return palette;
+}
+
+QPalette fromGlance(const GlancePalette& glance)
+{
+    // Light, dark and the bevels Fusion draws come from the button and
+    // window colours; the roles below are the glance's own.
+    QPalette palette(glance.card(), glance.background());
+    const QColor text = glance.primaryText();
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Base, glance.hoverFill());
+    palette.setColor(QPalette::AlternateBase, glance.card());
+    palette.setColor(QPalette::ToolTipBase, glance.card());
+    palette.setColor(QPalette::Mid, glance.hairline());
+    palette.setColor(QPalette::PlaceholderText, glance.secondaryText());
+    palette.setColor(QPalette::Highlight, glance.accent());
+    palette.setColor(QPalette::HighlightedText, glance.onAccent());
+    palette.setColor(QPalette::Link, glance.accent());
+    palette.setColor(QPalette::LinkVisited, glance.accent());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, glance.outlineStroke());
     return palette;
 }
 

@@ -1,11 +1,17 @@
 #include "Brindlewick/shell/settings/CaptureShortcut.h"
+#include "Brindlewick/shell/settings/SettingsSection.h"
 #include "Brindlewick/shell/settings/SettingsView.h"
 #include "Brindlewick/shell/settings/SettingsWindowController.h"
 #include "Brindlewick/shell/settings/ShortcutRecorder.h"
 #include "Brindlewick/store/BWSettingsKeys.h"
+#include "Brindlewick/style/fonts/GlanceFonts.h"
+#include "Brindlewick/style/fonts/Typefaces.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 #include "Brindlewick/style/theme/ApplicationPalette.h"
+#include "Brindlewick/style/theme/ThemeController.h"
 #include "platform/ActivationObserver.h"
 #include "platform/LoginItem.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -27,6 +33,10 @@ namespace {
 // A login item whose state the test sets, as the desktop would.
 struct FakeLoginState {
     Status status = Status::notRegistered;
+    // What the desktop answers to the next change; nothing: it succeeds.
+    std::optional<QString> failure;
+    // The state a registration leaves.
+    Status registered = Status::requiresApproval;
 };
 
 class FakeLoginItem final : public platform::LoginItem {
@@ -38,7 +48,9 @@ public:
     Status status() const override { return m_state->status; }
     std::optional<QString> registerItem() override
     {
-        m_state->status = Status::requiresApproval;
+        if (m_state->failure)
+            return m_state->failure;
+        m_state->status = m_state->registered;
         return std::nullopt;
     }
     std::optional<QString> unregisterItem() override
@@ -51,11 +63,12 @@ private:
     std::shared_ptr<FakeLoginState> m_state;
 };
 
+// Kept with the scale it was drawn at: "-at-150" for 1.5.
 void savePng(const QImage& image, const QString& name)
 {
     const QString folder = QStringLiteral(BW_SETTINGS_PNG_DIR);
     QDir().mkpath(folder);
-    image.save(folder + u'/' + name + QStringLiteral(".png"));
+    image.save(QStringLiteral("%1/%2-at-%3.png").arg(folder, name).arg(qRound(image.devicePixelRatio() * 100)));
 }
 
 } // namespace
@@ -70,6 +83,7 @@ class TestSettingsWindow : public QObject {
     std::shared_ptr<FakeLoginState> m_loginState;
     int m_activations = 0;
     int m_accountOpens = 0;
+    GlanceTheme m_theme = GlanceTheme::light;
 
     QString autostartEntry() const { return m_sandbox.configHome() + QStringLiteral("/autostart/brindlewick.desktop"); }
 
@@ -82,6 +96,7 @@ class TestSettingsWindow : public QObject {
         hooks.form.shortcut = m_shortcut.get();
         hooks.form.openAccountSettings = [this] { ++m_accountOpens; };
         hooks.activateApplication = [this] { ++m_activations; };
+        hooks.theme = [this] { return m_theme; };
         if (fakeLogin) {
             std::shared_ptr<FakeLoginState> state = m_loginState;
             hooks.makeLoginItem = [state] { return std::make_unique<FakeLoginItem>(state); };
@@ -100,6 +115,8 @@ class TestSettingsWindow : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(Typefaces::registerBundled()); }
+
     void init()
     {
         QFile::remove(m_sandbox.configHome() + QStringLiteral("/settings-test.conf"));
@@ -108,6 +125,7 @@ private Q_SLOTS:
         m_shortcut = std::make_unique<CaptureShortcut>(*m_defaults);
         m_loginState = std::make_shared<FakeLoginState>();
         m_activations = m_accountOpens = 0;
+        m_theme = GlanceTheme::light;
     }
     void cleanup()
     {
@@ -412,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Settings"));
         QCOMPARE(window->objectName(), QStringLiteral("settings"));
-        QCOMPARE(window->size(), QSize(460, 270));
+        QCOMPARE(window->width(), 460);
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -451,35 +469,122 @@ private Q_SLOTS:
         QCOMPARE(m_accountOpens, 1);
     }
 
-    void rendersLightAndDark_data()
+    // The form wears the native views' look: the glance palette of the
+    // theme (also after a change of theme while it is open) and the glance's
+    // sans face, whatever the application's standard palette is.
+    void wearsTheStyleKitsLook_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<GlanceTheme>("opened");
+        QTest::addColumn<GlanceTheme>("theme");
+        QTest::newRow("light") << GlanceTheme::light << GlanceTheme::light;
+        QTest::newRow("dark") << GlanceTheme::dark << GlanceTheme::dark;
+        QTest::newRow("light, then dark while open") << GlanceTheme::light << GlanceTheme::dark;
     }
-    void rendersLightAndDark()
+    void wearsTheStyleKitsLook()
     {
-        QFETCH(bool, dark);
-        ApplicationPalette::install(dark);
+        QFETCH(GlanceTheme, opened);
+        QFETCH(GlanceTheme, theme);
+        // The standard palette says the opposite of the theme.
+        ApplicationPalette::install(!glanceThemeUsesDarkAppearance(theme));
+        m_theme = opened;
         SettingsView& view = open();
+        if (theme != opened) {
+            m_theme = theme;
+            platform::NotificationCenter::defaultCenter().post(ThemeController::didChangeNotification);
+        }
         QWidget* window = m_controller->window();
         const QImage image = window->grab().toImage();
-        savePng(image, dark ? QStringLiteral("settings-dark") : QStringLiteral("settings-light"));
-        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(460, 270));
+        savePng(image, QStringLiteral("settings-%1").arg(glanceThemeRawValue(theme)));
+        const GlancePalette palette{theme};
+        const qreal ratio = image.devicePixelRatio();
+        const auto colourAt = [&](QPoint point) { return image.pixelColor(point * ratio).rgb(); };
 
-        const QPalette palette = dark ? ApplicationPalette::dark() : ApplicationPalette::light();
-        // The form's background around the cards, and the cards lighter.
-        const QColor background = image.pixelColor(4, 4);
+        // The background around the cards, and a card.
+        QCOMPARE(colourAt(QPoint(2, 2)), palette.background().rgb());
         const QPoint insideCard = view.openAtLogin()->parentWidget()->mapTo(window, QPoint(4, 20));
-        const QColor card = image.pixelColor(insideCard);
-        QCOMPARE(background, dark ? palette.color(QPalette::Base) : palette.color(QPalette::Window));
-        QCOMPARE(card, dark ? palette.color(QPalette::Window) : palette.color(QPalette::Base));
-        QVERIFY(card.lightness() > background.lightness());
-        // The secondary lines in the secondary colour.
-        QCOMPARE(view.shortcutMessage()->palette().color(view.shortcutMessage()->foregroundRole()),
-                 palette.color(QPalette::PlaceholderText));
-        // Everything fits without scrolling while no message shows but the grab's.
-        QVERIFY(view.accountSettings()->mapTo(window, QPoint(0, view.accountSettings()->height())).y() <= 270);
+        QCOMPARE(colourAt(insideCard), palette.card().rgb());
+        // Rows in the glance's face and primary text, secondary lines smaller
+        // and in the secondary colour.
+        for (QWidget* row :
+             {static_cast<QWidget*>(view.openAtLogin()), static_cast<QWidget*>(view.accountSettings())}) {
+            QCOMPARE(row->font(), glanceSansFont(13));
+            QCOMPARE(QFontInfo(row->font()).family(), QFontInfo(glanceSansFont(13)).family());
+        }
+        QCOMPARE(view.openAtLogin()->palette().color(QPalette::WindowText), palette.primaryText());
+        QLabel* callout = view.shortcutMessage();
+        QCOMPARE(callout->font(), glanceSansFont(12));
+        QCOMPARE(callout->palette().color(callout->foregroundRole()), palette.secondaryText());
+    }
+
+    // The window is exactly as high as its form: below the account card the
+    // same margin as above the first card, no empty band, nothing cut; with
+    // a long message from the desktop it grows, and shrinks back when the
+    // message goes.
+    void fitsItsFormExactly_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("approval");
+        QTest::newRow("plain") << QString() << false;
+        QTest::newRow("a long failure message")
+            << QStringLiteral("The autostart folder %1 cannot be written: permission denied by the desktop's policy.")
+                   .arg(QStringLiteral("/home/a-person-with-a-rather-long-name/.config/autostart"))
+            << false;
+        QTest::newRow("the approval row") << QString() << true;
+    }
+    void fitsItsFormExactly()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, approval);
+        if (approval)
+            m_loginState->status = Status::requiresApproval;
+        SettingsView& view = open(true);
+        QWidget* window = m_controller->window();
+        // Here no key can be grabbed: once that answer is in, the form says
+        // so under the recorder, and the window has grown for it.
+        QTRY_VERIFY(view.shortcutMessage()->isVisible());
+        QTRY_COMPARE(window->size(), QSize(460, view.heightForWidth(460)));
+        const int plainHeight = window->height();
+        if (!failure.isEmpty()) {
+            m_loginState->failure = failure;
+            view.openAtLogin()->click();
+            QVERIFY(view.loginMessage()->isVisible());
+            QTRY_VERIFY(window->height() > plainHeight);
+        }
+        // The form's own height at the window's width.
+        QTRY_COMPARE(window->size(), QSize(460, view.heightForWidth(460)));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+
+        const QImage image = window->grab().toImage();
+        savePng(
+            image,
+            QStringLiteral("settings-fit-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        const qreal ratio = image.devicePixelRatio();
+        QCOMPARE(image.size(), window->size() * ratio);
+        // Down and up a column through the cards: the first pixel that is
+        // not the background is a card's edge.
+        const QRgb background = image.pixelColor(0, 0).rgb();
+        const int x = qRound(40 * ratio);
+        int top = 0;
+        while (top < image.height() && image.pixelColor(x, top).rgb() == background)
+            ++top;
+        int bottom = image.height() - 1;
+        while (bottom > 0 && image.pixelColor(x, bottom).rgb() == background)
+            --bottom;
+        const int bandBelow = image.height() - 1 - bottom;
+        QVERIFY2(std::abs(bandBelow - top) <= 1,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(top).arg(bandBelow)));
+        // The account card is the last thing, whole.
+        QWidget* accountCard = view.accountSettings()->parentWidget();
+        QCOMPARE(accountCard->mapTo(window, QPoint(0, accountCard->height())).y() + top / ratio, window->height());
+
+        if (!failure.isEmpty()) {
+            // The next change succeeds: the message goes, the window with it.
+            m_loginState->failure.reset();
+            m_loginState->registered = Status::enabled;
+            view.openAtLogin()->click();
+            QVERIFY(!view.loginMessage()->isVisible());
+            QTRY_COMPARE(window->height(), plainHeight);
+        }
     }
 };
 
