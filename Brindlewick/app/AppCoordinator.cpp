@@ -138,7 +138,7 @@ void AppCoordinator::start()
         m_wiring.buildMainMenu();
     StartupTrace::mark("main_menu");
     // 2. The dispatcher sees every page message before the web-session
-    //    bridge, which subscribes when the refresher is attached (5).
+    //    bridge, which subscribes when the refresher is attached (9).
     DesktopBridge* bridge = m_wiring.bridge ? m_wiring.bridge : &DesktopBridge::shared();
     bridge->appendHandler([weak](const BridgeMessage& message) {
         if (weak)
@@ -154,15 +154,10 @@ void AppCoordinator::start()
     WebPolicy::navigationInterceptor() = [weak](const QUrl& url, BWWebView* webView) {
         return weak && weak->m_auth && weak->m_auth->interceptNavigation(url, webView);
     };
-    // 5. The main window, its web view's first load, and the refresher on
-    //    it: as early as the page's hooks above allow, for the first frame.
+    // 5, 6, 7. The main window with its launch overlay, shown and in front
+    //    before the engine starts: the overlay's minimum runs while the
+    //    engine starts behind it.
     MainWindowing& window = mainWindow();
-    StartupTrace::mark("first_load");
-    StartupTrace::watchFirstLoad(window.webView());
-    if (m_wiring.attachRefresher)
-        m_wiring.attachRefresher(window);
-    StartupTrace::mark("session_keyring");
-    // 6, 7. Shown and in front.
     window.show();
     activate();
     StartupTrace::mark("window_shown");
@@ -174,21 +169,47 @@ void AppCoordinator::start()
         });
     }
     StartupTrace::mark("shortcut");
-    // 9. What the first frame does not need waits for it: the notification
-    //    service, updates, the status item and the capture panel built
-    //    ahead of use. Each is also made on its first use before then.
-    const auto afterFirstFrame = [weak] {
+    // 9. The web view, its first load and the refresher on it, once the
+    //    overlay is on screen (made at once by anything that asks earlier).
+    const auto afterOverlayDrawn = [weak] {
+        if (weak)
+            weak->loadPage();
+    };
+    if (m_wiring.afterOverlayDrawn)
+        m_wiring.afterOverlayDrawn(window, afterOverlayDrawn);
+    else
+        afterOverlayDrawn();
+}
+
+void AppCoordinator::loadPage()
+{
+    StartupTrace::mark("overlay_drawn");
+    const QPointer<AppCoordinator> weak(this);
+    MainWindowing& window = mainWindow();
+    StartupTrace::watchFirstLoad(window.webView());
+    StartupTrace::mark("first_load");
+    if (m_wiring.restorePageZoom)
+        m_wiring.restorePageZoom();
+    if (m_wiring.attachRefresher)
+        m_wiring.attachRefresher(window);
+    StartupTrace::mark("session_keyring");
+    // 10. What the page's showing does not need waits for it: the
+    //    notification service, updates, the status item and the capture
+    //    panel built ahead of use. Each is also made on its first use
+    //    before then.
+    const auto afterOverlayGone = [weak] {
         if (weak)
             weak->finishStart();
     };
-    if (m_wiring.afterFirstFrame)
-        m_wiring.afterFirstFrame(window, afterFirstFrame);
+    if (m_wiring.afterOverlayGone)
+        m_wiring.afterOverlayGone(window, afterOverlayGone);
     else
-        afterFirstFrame();
+        afterOverlayGone();
 }
 
 void AppCoordinator::finishStart()
 {
+    StartupTrace::mark("overlay_gone");
     notifications().registerCategory();
     StartupTrace::mark("notifications");
     updater();

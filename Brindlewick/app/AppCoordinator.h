@@ -38,6 +38,8 @@ public:
         std::function<void()> buildMainMenu;
         // Hands the main window's web view to the snapshot refresher.
         std::function<void(MainWindowing&)> attachRefresher;
+        // Gives the main window's page the zoom the user left it at.
+        std::function<void()> restorePageZoom;
         // Registers the quick-capture shortcut's key-down action.
         // The action takes the key press's X server time (0 when unknown).
         std::function<void(std::function<void(quint32 timestamp)> action)> registerCaptureShortcut;
@@ -45,9 +47,12 @@ public:
         std::function<void(const QString&)> handleDeepLink;
         // Brings the application to the front.
         std::function<void()> activateApplication;
-        // Runs the work once the main window's page has been drawn for the
-        // first time (or its load has ended without it); unset: at once.
-        std::function<void(MainWindowing&, std::function<void()> work)> afterFirstFrame;
+        // Runs the work once the main window's launch overlay has been drawn
+        // on screen; unset: at once.
+        std::function<void(MainWindowing&, std::function<void()> work)> afterOverlayDrawn;
+        // Runs the work once the launch overlay has faded away from the main
+        // window's first page; unset: at once.
+        std::function<void(MainWindowing&, std::function<void()> work)> afterOverlayGone;
         // The page bridge the dispatcher subscribes to.
         DesktopBridge* bridge = nullptr;
     };
@@ -98,7 +103,9 @@ public:
     static qint64 badgeCount(const QVariantMap& payload);
 
 private:
-    // The launch steps that wait for the first frame.
+    // The page, made once its overlay is on screen.
+    void loadPage();
+    // The launch steps that wait for the page to show.
     void finishStart();
     void activate();
 

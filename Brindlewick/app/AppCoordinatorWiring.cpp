@@ -23,6 +23,7 @@
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/window/MainWindow.h"
+#include "Brindlewick/shell/window/LaunchOverlaying.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "platform/InfoDictionary.h"
 #include "platform/UserDefaults.h"
@@ -154,23 +155,34 @@ private:
     UpdaterController m_controller;
 };
 
-// Runs the work once, after the page's first load has ended (its content
-// drawn) or after FirstLoadWait if it has not by then, from the event loop, so
-// that the frame goes out first.
-void whenFirstLoadEnds(QWebEngineView* view, std::function<void()> work)
+// Runs the work once, from the event loop: when `wait` calls it back or
+// after `limit`, whichever comes first.
+void whicheverFirst(const std::function<void(std::function<void()>)>& wait, std::chrono::milliseconds limit,
+                    std::function<void()> work)
 {
-    constexpr int FirstLoadWait = 5000;
     auto pending = std::make_shared<std::function<void()>>(std::move(work));
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto run = [pending, connection] {
-        QObject::disconnect(*connection);
-        if (!*pending)
-            return;
-        QTimer::singleShot(0, qApp, std::exchange(*pending, nullptr));
+    const auto run = [pending] {
+        if (*pending)
+            QTimer::singleShot(0, qApp, std::exchange(*pending, nullptr));
     };
-    *connection = QObject::connect(view, &QWebEngineView::loadFinished, qApp, run);
-    QTimer::singleShot(FirstLoadWait, qApp, run);
+    wait(run);
+    QTimer::singleShot(limit, qApp, run);
 }
+
+// The main window's launch overlay, when it has one.
+LaunchOverlaying* launchOverlayOf(MainWindowing& window)
+{
+    auto* controller = dynamic_cast<MainWindowController*>(&window);
+    return controller ? controller->overlay() : nullptr;
+}
+
+// How long the page waits for its overlay to be drawn: a window the desktop
+// does not draw (another workspace, minimised at once) holds it back no
+// longer.
+constexpr std::chrono::milliseconds OverlayDrawnWait{500};
+// How long what the page's showing does not need waits for the overlay to
+// leave: an offline notice at launch holds it back no longer.
+constexpr std::chrono::milliseconds OverlayGoneWait{5000};
 
 void activateMainWindow()
 {
@@ -199,9 +211,12 @@ MenuShell mainMenuShell()
                                                        : nullptr;
         return controller ? controller->window() : nullptr;
     };
+    // Only once made: the menu's checks never start the engine.
     shell.webView = []() -> QWebEngineView* {
         AppCoordinator& coordinator = AppCoordinator::shared();
-        return coordinator.hasMainWindow() ? coordinator.mainWindow().webView() : nullptr;
+        auto* controller = coordinator.hasMainWindow() ? dynamic_cast<MainWindowController*>(&coordinator.mainWindow())
+                                                       : nullptr;
+        return controller && controller->hasWebView() ? controller->webView() : nullptr;
     };
     shell.captureShortcutText = shortcutText;
     shell.fallbackVersion = appVersion;
@@ -213,7 +228,7 @@ MenuShell mainMenuShell()
 AppCoordinator::Wiring AppCoordinator::productionWiring()
 {
     Wiring wiring;
-    wiring.makeMainWindow = [] { return std::make_unique<MainWindowController>(&LaunchOverlayController::forWebView); };
+    wiring.makeMainWindow = [] { return std::make_unique<MainWindowController>(&LaunchOverlayController::forMainWindow); };
     wiring.attachRefresher = [](MainWindowing& window) {
         SnapshotRefresher::shared().attach(webSessionBridgeFor(window.webView()));
     };
@@ -254,8 +269,19 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
     };
     wiring.makeUpdater = [] { return std::make_unique<UpdaterSeam>(); };
     wiring.buildMainMenu = [] { installedMainMenu() = buildMainMenu(mainMenuShell()); };
-    wiring.afterFirstFrame = [](MainWindowing& window, std::function<void()> work) {
-        whenFirstLoadEnds(window.webView(), std::move(work));
+    wiring.restorePageZoom = [] {
+        if (installedMainMenu())
+            installedMainMenu()->actions().restorePageZoom();
+    };
+    wiring.afterOverlayDrawn = [](MainWindowing& window, std::function<void()> work) {
+        LaunchOverlaying* overlay = launchOverlayOf(window);
+        whicheverFirst([overlay](std::function<void()> run) { overlay ? overlay->afterDrawn(run) : run(); },
+                       OverlayDrawnWait, std::move(work));
+    };
+    wiring.afterOverlayGone = [](MainWindowing& window, std::function<void()> work) {
+        LaunchOverlaying* overlay = launchOverlayOf(window);
+        whicheverFirst([overlay](std::function<void()> run) { overlay ? overlay->afterLaunch(run) : run(); },
+                       OverlayGoneWait, std::move(work));
     };
     wiring.bridge = &DesktopBridge::shared();
     return wiring;

@@ -76,9 +76,9 @@ done
 
 echo
 echo "application's phases, median of $runs runs (ms from process start; its own CPU ms by then)"
-for phase in main qapplication instance_claim fonts_style will_finish_launching main_menu first_load \
-  session_keyring window_shown shortcut page_request page_first_paint load_finished notifications updater \
-  status_item capture_prewarm; do
+for phase in main qapplication instance_claim fonts_style will_finish_launching main_menu window_shown shortcut \
+  overlay_drawn first_load session_keyring page_request page_first_paint load_finished overlay_gone notifications \
+  updater status_item capture_prewarm; do
   at=$(field "at_$phase" <"$work/app.jsonl" | median)
   cpu=$(field "cpu_$phase" <"$work/app.jsonl" | median)
   printf '  %-24s %8s ms  %8s ms CPU\n' "$phase" "${at:--}" "${cpu:--}"

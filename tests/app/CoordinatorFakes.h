@@ -22,7 +22,11 @@ public:
     void show() override { m_log->append(QStringLiteral("window.show")); }
     void navigate(const QString& path) override { m_log->append(QStringLiteral("window.navigate ") + path); }
     bool isWindowVisible() const override { return false; }
-    BWWebView* webView() const override { return nullptr; }
+    BWWebView* webView() override
+    {
+        m_log->append(QStringLiteral("window.webView"));
+        return nullptr;
+    }
     Log m_log;
 };
 

@@ -3,6 +3,8 @@
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
+#include "Brindlewick/shell/window/LaunchOverlaying.h"
+#include "Brindlewick/shell/window/MainWindowController.h"
 #include "app/CoordinatorFakes.h"
 #include "platform/UserDefaults.h"
 #include "shell/PageServer.h"
@@ -14,6 +16,24 @@
 #include <QWebEnginePage>
 
 using namespace CoordinatorFakes;
+
+namespace {
+
+// An overlay that is never drawn and never leaves.
+class StuckOverlay : public LaunchOverlaying {
+public:
+    bool hasLoadedPage() const override { return false; }
+    bool isVisible() const override { return true; }
+    bool isOffline() const override { return false; }
+    void startLaunchIfIdle() override { }
+    void applyTheme() override { }
+    QWidget* hostingView() override { return nullptr; }
+    void cover(BWWebView*) override { }
+    void afterDrawn(std::function<void()>) override { }
+    void afterLaunch(std::function<void()>) override { }
+};
+
+} // namespace
 
 class TestCoordinator : public QObject {
     Q_OBJECT
@@ -60,6 +80,7 @@ class TestCoordinator : public QObject {
         };
         w.buildMainMenu = [log] { log->append(QStringLiteral("mainMenu")); };
         w.attachRefresher = [log](MainWindowing&) { log->append(QStringLiteral("refresher.attach")); };
+        w.restorePageZoom = [log] { log->append(QStringLiteral("page.zoom")); };
         w.registerCaptureShortcut = [log](std::function<void(quint32)> action) {
             log->append(QStringLiteral("shortcut.register"));
             action(4242);
@@ -105,13 +126,15 @@ private Q_SLOTS:
             "mainMenu",
             "auth made",
             "mainWindow made",
-            "refresher.attach",
-            "window.show",
+            "window.show", // before the web view makes the engine's profile
             "activate",
             "shortcut.register",
             "capture made",
             "capture.toggle", // the registered action toggles the panel
-            // What the first frame does not need, at once without a wait for it.
+            // Without waits: the page at once, then what its showing does not need.
+            "window.webView",
+            "page.zoom",
+            "refresher.attach",
             "notifications made",
             "notifications.category",
             "updater made",
@@ -132,26 +155,55 @@ private Q_SLOTS:
         QCOMPARE(m_bridge->handlerCount(), 1);
     }
 
-    void whatTheFirstFrameDoesNotNeedWaitsForIt()
+    // The page waits for the overlay to be on screen; what the page's showing
+    // does not need waits for the overlay to leave; anything asked for
+    // earlier is made at once.
+    void launchWaitsForTheOverlay()
     {
         AppCoordinator::Wiring w = wiring();
-        std::function<void()> afterFirstFrame;
-        w.afterFirstFrame = [&afterFirstFrame](MainWindowing&, std::function<void()> work) {
-            afterFirstFrame = std::move(work);
-        };
+        std::function<void()> drawn;
+        std::function<void()> gone;
+        w.afterOverlayDrawn = [&drawn](MainWindowing&, std::function<void()> work) { drawn = std::move(work); };
+        w.afterOverlayGone = [&gone](MainWindowing&, std::function<void()> work) { gone = std::move(work); };
         w.registerCaptureShortcut = nullptr;
         m_coordinator = std::make_unique<AppCoordinator>(std::move(w));
         m_coordinator->start();
-        QCOMPARE(
-            *m_log,
-            (QStringList{"mainMenu", "auth made", "mainWindow made", "refresher.attach", "window.show", "activate"}));
-        QVERIFY(afterFirstFrame);
+        QCOMPARE(*m_log, (QStringList{"mainMenu", "auth made", "mainWindow made", "window.show", "activate"}));
+        QVERIFY(drawn);
+        QVERIFY(!gone);
 
         m_log->clear();
-        afterFirstFrame();
+        drawn();
+        QCOMPARE(*m_log, (QStringList{"window.webView", "page.zoom", "refresher.attach"}));
+        QVERIFY(gone);
+
+        m_log->clear();
+        post("{\"type\":\"notify\",\"payload\":{\"title\":\"t\"}}");
+        QCOMPARE(*m_log, (QStringList{"notifications made", "notify [t] [] [-]"}));
+
+        m_log->clear();
+        gone();
         QCOMPARE(*m_log,
-                 (QStringList{"notifications made", "notifications.category", "updater made", "menuBar made",
-                              "capture made", "capture.prewarm"}));
+                 (QStringList{"notifications.category", "updater made", "menuBar made", "capture made",
+                              "capture.prewarm"}));
+    }
+
+    // The application's waits end by themselves when the overlay never says:
+    // the page after half a second, what its showing does not need after five.
+    void theApplicationsWaitsForTheOverlayHaveLimits()
+    {
+        MainWindowController window([] { return std::make_unique<StuckOverlay>(); });
+        const AppCoordinator::Wiring production = AppCoordinator::productionWiring();
+        int drawn = 0;
+        int gone = 0;
+        production.afterOverlayDrawn(window, [&drawn] { ++drawn; });
+        production.afterOverlayGone(window, [&gone] { ++gone; });
+        QCoreApplication::processEvents();
+        QCOMPARE(drawn, 0);
+        QTRY_COMPARE(drawn, 1);
+        QCOMPARE(gone, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gone, 1, 15000);
+        QVERIFY(!window.hasWebView());
     }
 
     void startInstallsTheNavigationHooks()
@@ -308,7 +360,7 @@ private Q_SLOTS:
     void sendCommandShowsTheWindowFirst()
     {
         m_coordinator->sendCommand(QStringLiteral("new-task"));
-        QCOMPARE(*m_log, (QStringList{"mainWindow made", "window.show", "activate"}));
+        QCOMPARE(*m_log, (QStringList{"mainWindow made", "window.show", "activate", "window.webView"}));
     }
 
     void reopen_data()

@@ -18,6 +18,9 @@ struct OverlayState {
     bool visible = false;
     bool offline = false;
     int launches = 0;
+    BWWebView* covered = nullptr;
+    // Laid over the web view; none: the overlay shows nothing.
+    QWidget* hosting = nullptr;
 };
 
 class FakeOverlay : public LaunchOverlaying {
@@ -31,7 +34,10 @@ public:
     bool isOffline() const override { return m_state->offline; }
     void startLaunchIfIdle() override { ++m_state->launches; }
     void applyTheme() override { }
-    QWidget* hostingView() override { return nullptr; }
+    QWidget* hostingView() override { return m_state->hosting; }
+    void cover(BWWebView* webView) override { m_state->covered = webView; }
+    void afterDrawn(std::function<void()> work) override { work(); }
+    void afterLaunch(std::function<void()> work) override { work(); }
     OverlayState* m_state;
 };
 
@@ -67,7 +73,7 @@ class TestMainWindow : public QObject {
     std::unique_ptr<MainWindowController> makeController()
     {
         return std::make_unique<MainWindowController>(
-            [this](BWWebView*) { return std::make_unique<FakeOverlay>(&m_overlay); });
+            [this] { return std::make_unique<FakeOverlay>(&m_overlay); });
     }
 
     bool waitForLoad()
@@ -230,6 +236,29 @@ private Q_SLOTS:
         QTRY_COMPARE(platform::UserDefaults::standard().value(ShellDefaults::MainWindowFullScreen).toBool(), true);
         window->showNormal();
         platform::UserDefaults::standard().remove(ShellDefaults::MainWindowFullScreen);
+    }
+
+    // The window and its overlay show without the web view; the web view,
+    // made on first use, goes under the overlay and reports to it.
+    void theWindowShowsBeforeItsWebViewIsMade()
+    {
+        auto* cover = new QWidget; // the window's once laid out
+        m_overlay.hosting = cover;
+        auto controller = makeController();
+        controller->show();
+        QVERIFY(controller->window()->isVisible());
+        QCOMPARE(m_overlay.launches, 1);
+        QVERIFY(!controller->hasWebView());
+        QVERIFY(!m_overlay.covered);
+
+        BWWebView* made = controller->webView();
+        QVERIFY(made);
+        QCOMPARE(controller->webView(), made);
+        QCOMPARE(m_overlay.covered, made);
+        QVERIFY(made->isVisible());
+        const QObjectList stacking = controller->container()->children();
+        QVERIFY(stacking.indexOf(made) < stacking.indexOf(cover));
+        QTRY_COMPARE(made->geometry(), cover->geometry());
     }
 
     void closingHidesAndShowingKeepsThePage()

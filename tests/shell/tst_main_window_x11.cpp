@@ -64,6 +64,7 @@ private Q_SLOTS:
         WebPolicy::urlOpener() = [](const QUrl&) {};
         m_controller = std::make_unique<MainWindowController>();
         m_controller->show();
+        view(); // the page once the window shows, as the application makes it
         QVERIFY(QTest::qWaitForWindowActive(window()));
         m_other.setWindowTitle(QStringLiteral("another application"));
         m_other.resize(300, 200);

@@ -8,17 +8,17 @@ namespace {
 
 class CoveredBWWebView : public CoveredWebViewing {
 public:
-    explicit CoveredBWWebView(BWWebView* view)
-        : m_view(view)
-    {
-    }
-
     void setLoadHandlers(DidFinish didFinish, DidFail didFail) override
     {
-        if (!m_view)
-            return;
-        m_view->policy()->onDidFinish = std::move(didFinish);
-        m_view->policy()->onDidFail = std::move(didFail);
+        m_didFinish = std::move(didFinish);
+        m_didFail = std::move(didFail);
+        install();
+    }
+
+    void cover(BWWebView* view) override
+    {
+        m_view = view;
+        install();
     }
 
     bool exists() const override { return m_view; }
@@ -36,12 +36,22 @@ public:
     }
 
 private:
+    void install()
+    {
+        if (!m_view)
+            return;
+        m_view->policy()->onDidFinish = m_didFinish;
+        m_view->policy()->onDidFail = m_didFail;
+    }
+
     QPointer<BWWebView> m_view;
+    DidFinish m_didFinish;
+    DidFail m_didFail;
 };
 
 } // namespace
 
-std::unique_ptr<CoveredWebViewing> CoveredWebViewing::of(BWWebView* view)
+std::unique_ptr<CoveredWebViewing> CoveredWebViewing::forMainWindow()
 {
-    return std::make_unique<CoveredBWWebView>(view);
+    return std::make_unique<CoveredBWWebView>();
 }

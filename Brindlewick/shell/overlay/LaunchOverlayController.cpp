@@ -39,6 +39,7 @@ LaunchOverlayController::LaunchOverlayController(Parts parts, QObject* parent)
                 weak->pageDidFail(error);
         });
     connect(m_monitor.get(), &NetworkMonitor::pathChanged, this, &LaunchOverlayController::pathDidChange);
+    connect(m_view, &LaunchOverlayView::drawn, this, &LaunchOverlayController::viewWasDrawn);
     m_monitor->start();
 }
 
@@ -49,10 +50,10 @@ LaunchOverlayController::~LaunchOverlayController()
         delete m_view;
 }
 
-std::unique_ptr<LaunchOverlaying> LaunchOverlayController::forWebView(BWWebView* view)
+std::unique_ptr<LaunchOverlaying> LaunchOverlayController::forMainWindow()
 {
     Parts parts;
-    parts.webView = CoveredWebViewing::of(view);
+    parts.webView = CoveredWebViewing::forMainWindow();
     parts.scheduler = OverlayScheduler::main();
     parts.monitor = NetworkMonitor::system();
     parts.reduceMotion = [] { return platform::DesktopSettings::shared().reducesMotion(); };
@@ -67,6 +68,43 @@ QWidget* LaunchOverlayController::hostingView()
 LaunchOverlayView* LaunchOverlayController::overlayView() const
 {
     return m_view;
+}
+
+void LaunchOverlayController::cover(BWWebView* webView)
+{
+    m_webView->cover(webView);
+}
+
+void LaunchOverlayController::afterDrawn(std::function<void()> work)
+{
+    if (m_wasDrawn || !m_view)
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    else
+        m_afterDrawn.push_back(std::move(work));
+}
+
+void LaunchOverlayController::afterLaunch(std::function<void()> work)
+{
+    if (m_launchEnded)
+        work();
+    else
+        m_afterLaunch.push_back(std::move(work));
+}
+
+void LaunchOverlayController::viewWasDrawn()
+{
+    if (m_wasDrawn)
+        return;
+    m_wasDrawn = true;
+    // The user sees the phase from here: its minimum counts from here.
+    if (m_model->phase() == Phase::launching) {
+        m_phaseStart = m_scheduler->now();
+        if (m_pendingEvaluation)
+            evaluate();
+    }
+    // After the frame has gone to the screen, which the paint precedes.
+    for (std::function<void()>& work : std::exchange(m_afterDrawn, {}))
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 void LaunchOverlayController::applyTheme()
@@ -159,6 +197,11 @@ void LaunchOverlayController::dismiss()
         if (weak->m_view)
             weak->m_view->hide();
         weak->m_model->setPhase(Phase::idle);
+        if (weak->m_launchEnded)
+            return;
+        weak->m_launchEnded = true;
+        for (std::function<void()>& work : std::exchange(weak->m_afterLaunch, {}))
+            work();
     });
 }
 

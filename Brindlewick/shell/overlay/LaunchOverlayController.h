@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BWWebView;
 class CoveredWebViewing;
@@ -28,7 +29,9 @@ struct WebLoadError;
 // and it retries by itself when the network returns.
 //
 // A launching phase ends only when both the page's outcome and the end of
-// the animation (or its 1.5 s watchdog) are known, and never before 0.7 s.
+// the animation (or its 1.5 s watchdog) are known, and never before 0.7 s;
+// for the phase that begins before the overlay was ever drawn, 0.7 s from
+// its first frame on screen, so that the engine can start behind it.
 // Late reports (an animation of an earlier phase, an earlier watchdog) change
 // nothing. Main thread only; owned by the main window's controller.
 class LaunchOverlayController : public QObject, public LaunchOverlaying {
@@ -45,13 +48,14 @@ public:
         std::function<bool()> reduceMotion = [] { return false; };
     };
 
-    // Watches the load the web view has already started.
+    // Watches the loads of the web view, from the first one on.
     explicit LaunchOverlayController(Parts parts, QObject* parent = nullptr);
     ~LaunchOverlayController() override;
 
-    // The production overlay of the main window's web view: the main
-    // thread's timers, the desktop's reachability and motion preference.
-    static std::unique_ptr<LaunchOverlaying> forWebView(BWWebView* view);
+    // The production overlay of the main window's web view, given to it once
+    // made: the main thread's timers, the desktop's reachability and motion
+    // preference.
+    static std::unique_ptr<LaunchOverlaying> forMainWindow();
 
     // Begins a launching phase; `resetOutcome` false keeps an outcome already
     // known (a page that finished before the window was shown).
@@ -63,6 +67,9 @@ public:
     void startLaunchIfIdle() override;
     void applyTheme() override;
     QWidget* hostingView() override;
+    void cover(BWWebView* webView) override;
+    void afterDrawn(std::function<void()> work) override;
+    void afterLaunch(std::function<void()> work) override;
 
     LaunchOverlayModel* model() const { return m_model; }
     LaunchOverlayView* overlayView() const;
@@ -81,6 +88,7 @@ private:
     void pageDidFinish();
     void pageDidFail(const WebLoadError& error);
     void pathDidChange(bool satisfied);
+    void viewWasDrawn();
 
     std::unique_ptr<CoveredWebViewing> m_webView;
     std::shared_ptr<OverlayScheduler> m_scheduler;
@@ -97,4 +105,8 @@ private:
     QUrl m_lastFailingURL;
     std::optional<bool> m_pathSatisfied;
     bool m_hasLoadedPage = false;
+    bool m_wasDrawn = false;
+    bool m_launchEnded = false;
+    std::vector<std::function<void()>> m_afterDrawn;
+    std::vector<std::function<void()>> m_afterLaunch;
 };

@@ -39,6 +39,8 @@ void LaunchOverlayView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_model->background());
+    if (!std::exchange(m_drawn, true))
+        Q_EMIT drawn();
 }
 
 void LaunchOverlayView::sync()

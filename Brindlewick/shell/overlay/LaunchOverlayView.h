@@ -29,6 +29,10 @@ public:
     LaunchMarkView* markView() const;
     OfflineView* offlineView() const;
 
+Q_SIGNALS:
+    // Its first frame has been painted, to go on screen.
+    void drawn();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -41,4 +45,5 @@ private:
     QPointer<QWidget> m_content;
     // The launch ID the mark on screen was built under; -1: no mark.
     int m_contentLaunchID = -1;
+    bool m_drawn = false;
 };

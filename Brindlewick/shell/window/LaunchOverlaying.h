@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class BWWebView;
 class QWidget;
 
 // What the main window needs of the launch and offline overlay that covers
@@ -22,4 +25,13 @@ public:
     virtual void applyTheme() = 0;
     // The view laid over the web view, or none.
     virtual QWidget* hostingView() = 0;
+    // The web view under it, made after the overlay so that the overlay is
+    // on screen while the engine starts; called once.
+    virtual void cover(BWWebView* webView) = 0;
+    // Runs `work` once, from the event loop, after the overlay has first been
+    // drawn on screen (soon, when it has been or draws nothing).
+    virtual void afterDrawn(std::function<void()> work) = 0;
+    // Runs `work` once, when the first launch has ended: the overlay has
+    // faded away from the loaded page (at once, when it has).
+    virtual void afterLaunch(std::function<void()> work) = 0;
 };

@@ -23,9 +23,9 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     : QObject(parent)
     , m_window(new MainWindow)
     , m_container(new MainContentView)
-    , m_webView(new BWWebView(QStringLiteral("/")))
+    , m_webView(nullptr)
 {
-    m_overlay = makeOverlay ? makeOverlay(m_webView) : std::make_unique<PageLoadTracker>(m_webView);
+    m_overlay = makeOverlay ? makeOverlay() : std::make_unique<PageLoadTracker>();
 
     m_window->setWindowTitle(tr("Brindlewick"));
     m_window->setMinimumSize(MinimumWidth, MinimumHeight);
@@ -34,9 +34,8 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     auto* layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_webView, 0, 0);
     if (QWidget* hosting = m_overlay->hostingView())
-        layout->addWidget(hosting, 0, 0); // above the web view
+        layout->addWidget(hosting, 0, 0);
     auto* windowLayout = new QGridLayout(m_window);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(m_container, 0, 0);
@@ -55,7 +54,7 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     connect(m_window, &MainWindow::geometryChanged, this, &MainWindowController::saveFrame);
     // Only the user's own choice is remembered, not a page element's.
     connect(m_window, &MainWindow::fullScreenChanged, this, [this](bool fullScreen) {
-        if (!m_webView->isElementFullScreen())
+        if (!m_webView || !m_webView->isElementFullScreen())
             platform::UserDefaults::standard().setValue(ShellDefaults::MainWindowFullScreen, fullScreen);
     });
 
@@ -76,6 +75,20 @@ MainWindowController::~MainWindowController()
 QWidget* MainWindowController::window() const
 {
     return m_window;
+}
+
+BWWebView* MainWindowController::webView()
+{
+    if (m_webView)
+        return m_webView;
+    m_webView = new BWWebView(QStringLiteral("/"));
+    static_cast<QGridLayout*>(m_container->layout())->addWidget(m_webView, 0, 0);
+    if (QWidget* hosting = m_overlay->hostingView())
+        m_webView->stackUnder(hosting);
+    if (m_container->isVisible())
+        m_webView->show();
+    m_overlay->cover(m_webView);
+    return m_webView;
 }
 
 bool MainWindowController::isWindowVisible() const
@@ -104,8 +117,9 @@ void MainWindowController::show()
 
 void MainWindowController::navigate(const QString& path)
 {
+    BWWebView* view = webView();
     const bool inPlace = m_overlay->hasLoadedPage() && !(m_overlay->isVisible() && m_overlay->isOffline())
-        && !m_webView->isLoading() && isAppHost(m_webView->url());
+        && !view->isLoading() && isAppHost(view->url());
     const std::optional<QString> script = inPlace ? spaNavigationScript(path) : std::nullopt;
     if (!script) {
         loadPath(path);
@@ -127,21 +141,21 @@ void MainWindowController::navigate(const QString& path)
     });
     timeout->start(NavigationScriptTimeoutMs);
     QPointer<MainWindowController> guard(this);
-    m_webView->page()->runJavaScript(guarded, QWebEngineScript::MainWorld,
-                                     [guard, path, answered, timeout](const QVariant& result) {
-                                         if (!guard || *answered)
-                                             return;
-                                         *answered = true;
-                                         timeout->stop();
-                                         timeout->deleteLater();
-                                         if (result.toBool() != true)
-                                             guard->loadPath(path);
-                                     });
+    view->page()->runJavaScript(guarded, QWebEngineScript::MainWorld,
+                                [guard, path, answered, timeout](const QVariant& result) {
+                                    if (!guard || *answered)
+                                        return;
+                                    *answered = true;
+                                    timeout->stop();
+                                    timeout->deleteLater();
+                                    if (result.toBool() != true)
+                                        guard->loadPath(path);
+                                });
 }
 
 void MainWindowController::loadPath(const QString& path)
 {
-    m_webView->load(urlForPath(path));
+    webView()->load(urlForPath(path));
 }
 
 void MainWindowController::applyTheme()
@@ -151,7 +165,8 @@ void MainWindowController::applyTheme()
     palette.setColor(QPalette::Window, background);
     m_window->setPalette(palette);
     m_container->setBackgroundColor(background);
-    m_webView->applyThemeBackground();
+    if (m_webView)
+        m_webView->applyThemeBackground();
     m_overlay->applyTheme();
 }
 

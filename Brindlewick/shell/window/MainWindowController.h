@@ -16,12 +16,15 @@ class QWidget;
 // The main window: the web view under the launch overlay, painted in the
 // theme's background, hidden (never destroyed) when closed, its frame saved
 // under "MainWindow" and its full screen remembered for the next launch.
+// The web view, and with it the engine, is made on its first use, so that
+// the window and its overlay can be shown first.
 // Made once by the coordinator; lives for the whole process.
 class MainWindowController : public QObject, public MainWindowing {
     Q_OBJECT
 public:
-    // Makes the overlay for the web view; none: a stand-in that shows nothing.
-    using OverlayFactory = std::function<std::unique_ptr<LaunchOverlaying>(BWWebView*)>;
+    // Makes the overlay, given the web view once made; none: a stand-in that
+    // shows nothing.
+    using OverlayFactory = std::function<std::unique_ptr<LaunchOverlaying>()>;
 
     static constexpr int DefaultWidth = 1280;
     static constexpr int DefaultHeight = 820;
@@ -38,7 +41,8 @@ public:
     // fails, a load of the path's URL.
     void navigate(const QString& path) override;
     bool isWindowVisible() const override;
-    BWWebView* webView() const override { return m_webView; }
+    BWWebView* webView() override;
+    bool hasWebView() const { return m_webView; }
 
     // Paints window, content, the area under the page and the overlay in the
     // theme's window background.

@@ -15,6 +15,7 @@ public:
     // Moves the web app to an in-app path, in place when it can.
     virtual void navigate(const QString& path) = 0;
     virtual bool isWindowVisible() const = 0;
-    // The main web view (none in tests that need no page).
-    virtual BWWebView* webView() const = 0;
+    // The main web view, made with its engine profile and first load on
+    // first use (none in tests that need no page).
+    virtual BWWebView* webView() = 0;
 };

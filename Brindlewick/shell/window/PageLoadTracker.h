@@ -2,13 +2,12 @@
 
 #include "Brindlewick/shell/window/LaunchOverlaying.h"
 
-class BWWebView;
+#include <vector>
 
 // The stand-in for the launch overlay: shows nothing, and only remembers
-// whether the web view has finished a load.
+// whether the web view has finished a load; its launch ends with that load.
 class PageLoadTracker : public LaunchOverlaying {
 public:
-    explicit PageLoadTracker(BWWebView* webView);
 
     bool hasLoadedPage() const override { return m_hasLoadedPage; }
     bool isVisible() const override { return false; }
@@ -16,7 +15,11 @@ public:
     void startLaunchIfIdle() override { }
     void applyTheme() override { }
     QWidget* hostingView() override { return nullptr; }
+    void cover(BWWebView* webView) override;
+    void afterDrawn(std::function<void()> work) override;
+    void afterLaunch(std::function<void()> work) override;
 
 private:
     bool m_hasLoadedPage = false;
+    std::vector<std::function<void()>> m_afterLaunch;
 };

@@ -17,6 +17,7 @@ public:
         QList<QUrl> loads;
         int focusTaken = 0;
         bool exists = true;
+        BWWebView* covered = nullptr;
         DidFinish didFinish;
         DidFail didFail;
     };
@@ -31,6 +32,7 @@ public:
         m_record->didFinish = std::move(didFinish);
         m_record->didFail = std::move(didFail);
     }
+    void cover(BWWebView* view) override { m_record->covered = view; }
     bool exists() const override { return m_record->exists; }
     void load(const QUrl& url) override { m_record->loads.append(url); }
     void takeKeyboardFocus() override { ++m_record->focusTaken; }

@@ -8,6 +8,7 @@
 #include "support/TestSandbox.h"
 
 #include <QSignalSpy>
+#include <map>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -141,6 +142,92 @@ private Q_SLOTS:
         QVERIFY(m_overlay->isVisible());
         m_clock->advanceTo(700ms);
         QVERIFY(!m_overlay->isVisible());
+    }
+
+    // The phase under way when the overlay is first drawn counts its minimum
+    // from that frame; the fade starts once that minimum, the page and the
+    // mark (0.63 s) are all done.
+    void theMinimumCountsFromTheFirstFrameOnScreen_data()
+    {
+        QTest::addColumn<int>("drawnAt"); // ms into the phase; -1: before it began
+        QTest::addColumn<int>("pageAt");
+        QTest::addColumn<int>("fadeAt");
+        QTest::newRow("drawn as it begins") << 0 << 300 << 700;
+        QTest::newRow("drawn later, page early") << 300 << 200 << 1000;
+        QTest::newRow("drawn later, page later still") << 300 << 1200 << 1200;
+        QTest::newRow("drawn before it began") << -1 << 200 << 700;
+    }
+    void theMinimumCountsFromTheFirstFrameOnScreen()
+    {
+        QFETCH(int, drawnAt);
+        QFETCH(int, pageAt);
+        QFETCH(int, fadeAt);
+        const auto draw = [this] { m_overlay->overlayView()->grab(); };
+        if (drawnAt < 0)
+            draw();
+        m_overlay->startLaunchIfIdle();
+        bool visibleJustBefore = false;
+        bool visibleAt = true;
+        // In time order; at equal times, in the order given here.
+        std::multimap<int, std::function<void()>> events{
+            {pageAt, [this] { finishPage(); }},
+            {630, [this] { finishAnimation(); }},
+            {fadeAt - 1, [&] { visibleJustBefore = m_overlay->isVisible(); }},
+            {fadeAt, [&] { visibleAt = m_overlay->isVisible(); }},
+        };
+        if (drawnAt >= 0)
+            events.emplace(drawnAt, draw);
+        for (const auto& [at, event] : events) {
+            m_clock->advanceTo(std::chrono::milliseconds(at));
+            event();
+        }
+        QVERIFY(visibleJustBefore);
+        QVERIFY(!visibleAt);
+    }
+
+    // What waits for the first frame runs once, from the event loop after
+    // the paint, never inside it.
+    void workAfterTheFirstFrameRunsOnceAfterThePaint()
+    {
+        int runs = 0;
+        m_overlay->afterDrawn([&runs] { ++runs; });
+        m_overlay->startLaunchIfIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0);
+        m_overlay->overlayView()->grab();
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE(runs, 1);
+        m_overlay->overlayView()->grab();
+        int later = 0;
+        m_overlay->afterDrawn([&later] { ++later; });
+        QTRY_COMPARE(later, 1);
+        QCOMPARE(runs, 1);
+    }
+
+    // What waits for the launch runs when the overlay's fade out has ended,
+    // not when the page loads or the fade begins; an offline notice holds it.
+    void workAfterTheLaunchWaitsForTheFadeToEnd()
+    {
+        int runs = 0;
+        m_overlay->afterLaunch([&runs] { ++runs; });
+        launchOffline();
+        QCOMPARE(runs, 0);
+        m_monitor->report(true); // retries by itself
+        finishPage();
+        finishAnimation();
+        m_clock->advance(LaunchOverlayController::minimumLaunch);
+        QVERIFY(!m_overlay->isVisible());
+        QCOMPARE(runs, 0); // fading
+        QTRY_VERIFY(m_overlay->isHostingViewHidden());
+        QCOMPARE(runs, 1);
+        int later = 0;
+        m_overlay->afterLaunch([&later] { ++later; });
+        QCOMPARE(later, 1);
+
+        failPage(engineError(internetDisconnected)); // the notice again, then gone again
+        finishPage();
+        QTRY_VERIFY(m_overlay->isHostingViewHidden());
+        QCOMPARE(runs, 1);
     }
 
     void watchdogCountsTheAnimationFinishedAfterOneAndAHalfSeconds()

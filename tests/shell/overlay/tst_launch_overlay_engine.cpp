@@ -63,11 +63,12 @@ private Q_SLOTS:
         platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"),
                                                     QStringLiteral("http://127.0.0.1:%1").arg(port));
 
-        MainWindowController controller(&LaunchOverlayController::forWebView);
+        MainWindowController controller(&LaunchOverlayController::forMainWindow);
         auto* overlay = dynamic_cast<LaunchOverlayController*>(controller.overlay());
         QVERIFY(overlay);
         controller.show();
         QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        controller.webView(); // the engine starts behind the overlay
 
         QTRY_VERIFY_WITH_TIMEOUT(overlay->isOffline(), 30000);
         OfflineView* notice = overlay->overlayView()->offlineView();
