@@ -25,7 +25,7 @@ programs=(
   cmake ninja c++ pkg-config ctest
   dbus-run-session dbus-daemon dbus-send gnome-keyring-daemon
   Xvfb xvfb-run openbox xdotool xprop xauth
-  qtpaths6 locale-gen gst-inspect-1.0
+  qtpaths6 locale-gen gst-inspect-1.0 python3
 )
 # GStreamer elements that the recorder's pipeline and its tests name.
 gst_elements=(autoaudiosrc audioconvert audioresample level avenc_aac mp4mux filesink audiotestsrc)
@@ -50,8 +50,11 @@ system_paths() { grep -E '^/' | grep -vE "^($root|$source|$build|/tmp)/" | grep 
 } | system_paths >"$work/files"
 
 missing_tools=()
+# Looked up on the system's own path: a shim or a hand install under /usr/local
+# or a home folder is not what a fresh machine has.
+system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 for program in "${programs[@]}"; do
-  path=$(command -v "$program" 2>/dev/null || true)
+  path=$(PATH=$system_path command -v "$program" 2>/dev/null || true)
   if [[ -z $path ]]; then missing_tools+=("$program"); else printf '%s\n' "$path"; fi
 done >>"$work/files"
 if command -v gst-inspect-1.0 >/dev/null; then
