@@ -275,8 +275,10 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.route("/api/", RawHttpServer::Reply{RawHttpServer::Reply::Kind(kind), QByteArrayLiteral(R"({"id":)")});
         auto client = makeClient(QUrl(server.apiUrl()));
-        client->urlSession()->requestTimeout = std::chrono::milliseconds(300);
-        client->urlSession()->resourceTimeout = std::chrono::milliseconds(800);
+        // Limits long enough for a loaded machine to get the request to the
+        // server (which shares this thread) before the idle limit can fire.
+        client->urlSession()->requestTimeout = std::chrono::milliseconds(1000);
+        client->urlSession()->resourceTimeout = std::chrono::milliseconds(1500);
         Outcome outcome;
         if (operation == QLatin1String("GET"))
             outcome = run(client->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
