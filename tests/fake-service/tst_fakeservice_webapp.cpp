@@ -36,7 +36,7 @@ private Q_SLOTS:
     void everyRouteIsTheSinglePageApp_data()
     {
         QTest::addColumn<QByteArray>("target");
-        for (const char* target : {"/", "/inbox", "/tasks?filter=today", "/chat", "/settings", "/login",
+        for (const char* target : {"/", "/inbox", "/tasks?filter=today", "/chat", "/settings", "/login", "/controls",
                                    "/settings/integrations/slack?status=success", "/nav/anything"})
             QTest::newRow(target) << QByteArray(target);
     }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(FakeHttp(*m_fake).send("POST", "/inbox", {}, QByteArray("{}")).status, 405);
     }
 
-    void theConfigurationNamesBothOriginsAndTheDemoUser()
+    void theConfigurationNamesBothOriginsTheDemoUserAndTheDay()
     {
         m_fake->setAutoSignIn(true);
         const HttpReply script = FakeHttp(*m_fake).get("/fake/config.js");
@@ -91,6 +91,11 @@ private Q_SLOTS:
         QCOMPARE(config.value(QStringLiteral("foreignOrigin")).toString(), m_fake->foreignBaseUrl().toString());
         QCOMPARE(config.value(QStringLiteral("demoUserId")).toString(), demoUser);
         QCOMPARE(config.value(QStringLiteral("autoSignIn")).toBool(), true);
+        QCOMPARE(config.value(QStringLiteral("controlsPath")).toString(), m_fake->controlsUrl().path());
+        // The home's day: the fake's clock, in milliseconds.
+        m_fake->setNow(1797411600.5);
+        const HttpReply pinned = FakeHttp(*m_fake).get("/fake/config.js");
+        QVERIFY(pinned.body.contains(R"("now":1797411600500)"));
     }
 
     void signInEntriesRedirect_data()

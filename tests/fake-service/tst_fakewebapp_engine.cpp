@@ -8,6 +8,7 @@
 
 #include "support/EventWait.h"
 #include "tools/fake-service/Fixture.h"
+#include "tools/fake-service/FixtureMove.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -321,7 +322,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, posted);
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         eval(QStringLiteral("window.__posted.length = 0"));
         click(QStringLiteral("[data-action='%1']").arg(action));
         QTRY_COMPARE(eval(QStringLiteral("JSON.stringify(window.__posted)")).toString(), posted);
@@ -343,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(bool, dark);
         QFETCH(QString, theme);
-        QVERIFY(load(QStringLiteral("/settings")));
+        QVERIFY(load(QStringLiteral("/controls")));
         click(QStringLiteral("[data-action='%1']").arg(action));
         QCOMPARE(eval(QStringLiteral("document.documentElement.classList.contains('dark')")).toBool(), dark);
         QCOMPARE(eval(QStringLiteral("document.documentElement.getAttribute('data-bw-theme') || ''")).toString(),
@@ -373,7 +374,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, check);
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         eval(QStringLiteral("localStorage.setItem('bw.auth.state.v1', '{\"session\":{\"access_token\":\"old\"}}')"));
         click(QStringLiteral("[data-action='%1']").arg(action));
         const QString probe =
@@ -386,7 +387,7 @@ private Q_SLOTS:
 
     void theSignedInFixtureHoldsTokensTheFakeAccepts()
     {
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         click(QStringLiteral("[data-action='storage-signed-in']"));
         const QString read = QStringLiteral("(JSON.parse(localStorage.getItem('bw.auth.state.v1') || 'null') || "
                                             "{session: {}}).session.access_token || ''");
@@ -419,7 +420,7 @@ private Q_SLOTS:
 
     void theForeignFrameCannotPostButFollowsBrindlewickLinks()
     {
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         QTRY_VERIFY(!frameReport(QStringLiteral("ready")).isEmpty());
         QCOMPARE(frameReport(QStringLiteral("ready")).value(QStringLiteral("origin")).toString(),
                  originOf(m_fake->foreignBaseUrl()));
@@ -440,7 +441,7 @@ private Q_SLOTS:
 
     void mediaRequestsComeFromTheirOwnOrigin()
     {
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         QTRY_VERIFY(!frameReport(QStringLiteral("ready")).isEmpty());
 
         click(QStringLiteral("[data-action='media']"));
@@ -462,10 +463,84 @@ private Q_SLOTS:
 
     void theConfirmAnswerReachesThePage()
     {
-        QVERIFY(load(QStringLiteral("/")));
+        QVERIFY(load(QStringLiteral("/controls")));
         click(QStringLiteral("[data-action='confirm']"));
         QTRY_COMPARE(eval(QStringLiteral("JSON.stringify(window.__log.filter(e => e.kind === 'confirm'))")).toString(),
                      QStringLiteral(R"([{"kind":"confirm","result":false}])"));
+    }
+
+    // The home on the fake's day moved to today, as the program serves it:
+    // signed out it offers the sign-in and asks the service for nothing; a
+    // click on it and on the demo sign-in shows today's meetings and tasks,
+    // and the overdue ones, by title.
+    void theHomeShowsTheSignedInUsersDay()
+    {
+        const bwfake::Fixture written = m_fake->fixture();
+        const QDateTime now(QDate::currentDate(), QTime(10, 0));
+        m_fake->setFixture(bwfake::movedFixture(written, now));
+        m_fake->setNow(static_cast<double>(now.toSecsSinceEpoch()));
+        m_fake->clearRequests();
+        QVERIFY(load(QStringLiteral("/")));
+        QTRY_VERIFY(eval(QStringLiteral("!!document.getElementById('day-sign-in')")).toBool());
+        QVERIFY(eval(QStringLiteral("document.getElementById('day').hidden")).toBool());
+        QCOMPARE(m_fake->requestCount("GET", QStringLiteral("tasks/dashboard")), 0);
+
+        click(QStringLiteral("#day-sign-in"));
+        QTRY_COMPARE(eval(QStringLiteral("document.body.dataset.route")).toString(), QStringLiteral("/login"));
+        click(QStringLiteral("[data-action='sign-in-demo']"));
+        QTRY_VERIFY(!eval(QStringLiteral("document.getElementById('day').hidden")).toBool());
+        QCOMPARE(eval(QStringLiteral("location.pathname")).toString(), QStringLiteral("/"));
+
+        const QString meetings = eval(QStringLiteral("document.getElementById('day-meetings').innerText")).toString();
+        for (const char* title : {"Year-end planning week", "Atlas product sync", "1:1 Lena / Jonas",
+                                  "Vendor contract review with Legal", "H1 hiring plan: leadership review"})
+            QVERIFY2(meetings.contains(QLatin1String(title)), title);
+        const QString tasks = eval(QStringLiteral("document.getElementById('day-tasks').innerText")).toString();
+        for (const char* title : {"Prepare talking points for the Atlas sync", "Book flights for the Lisbon offsite",
+                                  "Submit the November expense report", "Send Q4 budget variance to Finance"})
+            QVERIFY2(tasks.contains(QLatin1String(title)), title);
+        for (const char* title : {"Prepare the OKR check-in", "Publish release notes for 3.2"})
+            QVERIFY2(!tasks.contains(QLatin1String(title)), title);
+        QVERIFY(eval(QStringLiteral("document.getElementById('day-title').textContent"))
+                    .toString()
+                    .contains(QString::number(now.date().day())));
+        QVERIFY(!eval(QStringLiteral("document.getElementById('day-inbox').innerText")).toString().isEmpty());
+        // No test controls and no raw tokens on the home.
+        QVERIFY(eval(QStringLiteral("document.getElementById('controls').hidden")).toBool());
+        QCOMPARE(eval(QStringLiteral("document.getElementById('foreign-frame').getAttribute('src')")),
+                 QJsonValue(QJsonValue::Null));
+
+        m_fake->setClock(platform::Clock::system());
+        m_fake->setFixture(written);
+    }
+
+    void theHomeOffersTheSignInWithoutAWorkingSession_data()
+    {
+        QTest::addColumn<QString>("stored"); // script giving what "bw.auth.state.v1" holds; null: nothing
+        QTest::addColumn<QString>("saying");
+        QTest::newRow("nothing stored") << QStringLiteral("null") << QStringLiteral("You are signed out.");
+        QTest::newRow("a session the service refuses")
+            << QStringLiteral("JSON.stringify({session: {access_token: 'revoked', refresh_token: 'r'},"
+                              " user: {id: 'usr_4b7e1f20'}, updated_at: 1})")
+            << QStringLiteral("Your session has ended.");
+        QTest::newRow("unreadable") << QStringLiteral("'{\"session\": '")
+                                    << QStringLiteral("Your session could not be read.");
+    }
+    void theHomeOffersTheSignInWithoutAWorkingSession()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, saying);
+        m_fake->clearRequests();
+        QVERIFY(load(QStringLiteral("/controls")));
+        eval(QStringLiteral("(() => { const v = %1; if (v === null) localStorage.clear();"
+                            " else localStorage.setItem('bw.auth.state.v1', v); })()")
+                 .arg(stored));
+        QVERIFY(load(QStringLiteral("/")));
+        QTRY_VERIFY(eval(QStringLiteral("document.getElementById('day-state').textContent")).toString().startsWith(saying));
+        QCOMPARE(eval(QStringLiteral("new URL(document.getElementById('day-sign-in').href).pathname")).toString(),
+                 QStringLiteral("/login"));
+        QVERIFY(eval(QStringLiteral("document.getElementById('day').hidden")).toBool());
+        QCOMPARE(m_fake->requestCount("POST", QStringLiteral("auth/refresh")), 0);
     }
 };
 

@@ -98,6 +98,7 @@ WebAppConfig FakeService::Impl::webAppConfig()
         config = webApp;
     }
     config.demoUserID = demoUserID(state);
+    config.now = clock.now().secondsSince1970();
     return config;
 }
 
@@ -317,6 +318,11 @@ void FakeService::setAutoSignIn(bool on)
 {
     std::lock_guard lock(m_impl->configMutex);
     m_impl->webApp.autoSignIn = on;
+}
+
+QUrl FakeService::controlsUrl() const
+{
+    return QUrl(baseUrl().toString() + QLatin1String(WebApp::controlsPath));
 }
 
 QUrl FakeService::apiUrl() const

@@ -50,6 +50,9 @@ public:
     // The second origin's port; takes effect at the first start (0: any).
     void setForeignPort(quint16 port);
     QUrl foreignBaseUrl() const; // http://localhost:PORT2, empty before the first start
+    // The web app's page with the test controls: buttons, links, the frame of
+    // the second origin and the list of deliveries (the home shows the day).
+    QUrl controlsUrl() const;
     // The sign-in page signs the demo user in without waiting for a click.
     void setAutoSignIn(bool on);
 

@@ -60,6 +60,8 @@ Reply configScript(const WebAppConfig& config)
         {QStringLiteral("foreignOrigin"), config.foreignOrigin.toString(QUrl::FullyEncoded)},
         {QStringLiteral("demoUserId"), config.demoUserID},
         {QStringLiteral("autoSignIn"), config.autoSignIn},
+        {QStringLiteral("now"), config.now * 1000},
+        {QStringLiteral("controlsPath"), QLatin1String(WebApp::controlsPath)},
     };
     Reply reply{200,
                 "window.__fakeConfig = Object.freeze(" + QJsonDocument(values).toJson(QJsonDocument::Compact) + ");\n",

@@ -90,7 +90,7 @@ private Q_SLOTS:
 
         QWebEngineView view;
         QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-        view.load(fake.baseUrl());
+        view.load(fake.controlsUrl());
         QVERIFY(loaded.wait(30000));
         QTRY_VERIFY(eval(*view.page(), QStringLiteral("!!window.__fake")).toBool());
 

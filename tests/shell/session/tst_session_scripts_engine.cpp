@@ -59,10 +59,11 @@ class TestSessionScriptsEngine : public QObject {
         return waitUntil(succeeded, 30000);
     }
 
-    // Loads the app and puts one of its stored-session fixtures in place.
+    // Loads the app's test controls and puts one of its stored-session
+    // fixtures in place.
     void fixture(const QString& action)
     {
-        QVERIFY(load(m_page.get(), QStringLiteral("/")));
+        QVERIFY(load(m_page.get(), QStringLiteral("/controls")));
         QTRY_VERIFY(eval(QStringLiteral("!!window.__fake")).toBool());
         eval(QStringLiteral("localStorage.setItem('bw.auth.state.v1', 'before')"));
         eval(QStringLiteral("(window.__fake.run('%1'), 0)").arg(action));

@@ -54,7 +54,7 @@ private Q_SLOTS:
         m_profile = std::make_unique<QWebEngineProfile>();
         m_page = std::make_unique<QWebEnginePage>(m_profile.get());
         QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
-        m_page->load(m_fake->baseUrl());
+        m_page->load(m_fake->controlsUrl());
         QVERIFY(finished.wait(30000));
         QTRY_VERIFY(eval(QStringLiteral("!!window.__fake")).toBool());
     }

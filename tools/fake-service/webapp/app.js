@@ -1,14 +1,18 @@
 // The fake web app: a single-page application with the routes, the page-bridge
 // use, the stored session and the links that the desktop shell relies on.
-// Tests drive it through the buttons (data-action) or window.__fake.run(name)
-// and read what reached the page from window.__log and window.__routes.
+// The home shows the signed-in user's day from the fake's data. The test
+// controls live on a route of their own (config.controlsPath): tests drive
+// them through the buttons (data-action) or window.__fake.run(name) and read
+// what reached the page from window.__log and window.__routes.
 'use strict';
 
 (() => {
   const config = window.__fakeConfig || {};
   const storageKey = 'bw.auth.state.v1';
   const consolePrefix = 'ELECTRON_MESSAGE:';
-  const routeNames = ['/', '/inbox', '/tasks', '/chat', '/settings', '/login'];
+  const controlsPath = config.controlsPath || '/controls';
+  const routeNames = ['/', '/inbox', '/tasks', '/chat', '/settings', '/login', controlsPath];
+  const titles = {'/inbox': 'Inbox', '/tasks': 'Tasks', '/chat': 'Chat', '/settings': 'Settings', '/login': 'Sign in'};
   const integrationsPrefix = '/settings/integrations/';
   // What the shell sends to the page.
   const nativeTypes = ['command', 'auth-callback', 'captures-changed'];
@@ -60,6 +64,7 @@
     else if (hasSession())
       text = 'signed in' + (state.user && typeof state.user.id === 'string' ? ' as ' + state.user.id : '');
     byId('session-state').textContent = text;
+    byId('nav-sign-in').hidden = hasSession();
     byId('storage').textContent = raw === null ? '(nothing stored)' : raw;
   }
 
@@ -140,6 +145,133 @@
     return 'https://accounts.google.com/o/oauth2/v2/auth?' + query.toString();
   }
 
+  // --- the home: the signed-in user's day
+
+  const shownDay = () => new Date(typeof config.now === 'number' && config.now > 0 ? config.now : Date.now());
+  const pad = (n) => String(n).padStart(2, '0');
+  // "YYYY-MM-DD" of a local day, as the service names days.
+  const dayName = (date) => date.getFullYear() + '-' + pad(date.getMonth() + 1) + '-' + pad(date.getDate());
+  const timeOf = (iso) => {
+    const date = new Date(iso);
+    return isNaN(date) ? '' : pad(date.getHours()) + ':' + pad(date.getMinutes());
+  };
+
+  function item(text, detail, className) {
+    const entry = document.createElement('li');
+    if (className)
+      entry.className = className;
+    const title = document.createElement('span');
+    title.className = 'title';
+    title.textContent = text;
+    entry.appendChild(title);
+    if (detail) {
+      const more = document.createElement('span');
+      more.className = 'detail';
+      more.textContent = detail;
+      entry.appendChild(more);
+    }
+    return entry;
+  }
+
+  function fill(id, entries, empty) {
+    const list = byId(id);
+    list.replaceChildren(...(entries.length ? entries : [item(empty, '', 'empty')]));
+  }
+
+  function daySaying(text, signInLink) {
+    const state = byId('day-state');
+    state.replaceChildren(text);
+    if (signInLink) {
+      const link = document.createElement('a');
+      link.id = 'day-sign-in';
+      link.href = '/login';
+      link.dataset.route = '';
+      link.textContent = 'Sign in';
+      state.append(' ', link, ' to see your day.');
+    }
+    state.hidden = false;
+  }
+
+  class SignedOut extends Error {}
+
+  // Reads with the page's access token only: renewing is the shell's, and a
+  // refresh here would spend the refresh token it holds.
+  async function read(path, token) {
+    const reply = await fetch('/api/' + path, {headers: {Authorization: 'Bearer ' + token}});
+    if (reply.status === 401)
+      throw new SignedOut();
+    if (!reply.ok)
+      throw new Error(path + ': ' + reply.status);
+    return reply.json();
+  }
+
+  function renderDay(profile, dashboard, calendar, inbox) {
+    const name = profile.display_name || profile.full_name || '';
+    byId('day-state').hidden = !name;
+    byId('day-state').textContent = name ? 'Hello, ' + name + '. Here is your day.' : '';
+
+    const meetings = (calendar.events || []).map((event) => item(event.title,
+      event.is_all_day ? 'all day' : timeOf(event.start_time) + '–' + timeOf(event.end_time)
+        + (event.location ? ', ' + event.location : '')));
+    fill('day-meetings', meetings, 'No meetings today.');
+
+    const tasks = [];
+    for (const task of dashboard.overdue || [])
+      tasks.push(item(task.title, 'overdue, due ' + task.due_date, 'overdue'));
+    for (const task of dashboard.today || []) {
+      const done = task.status === 'completed';
+      tasks.push(item(task.title, done ? 'done' : (task.due_time ? 'due ' + String(task.due_time).slice(0, 5) : 'today'),
+                      done ? 'done' : ''));
+    }
+    fill('day-tasks', tasks, 'Nothing due today.');
+
+    const items = inbox.items || [];
+    const unread = items.filter((entry) => entry.is_read === false).length;
+    byId('day-inbox-count').textContent = items.length
+      ? unread + ' unread of the latest ' + items.length + (inbox.has_more ? ', and more' : '') + '.'
+      : '';
+    fill('day-inbox', items.slice(0, 5).map((entry) => item(entry.title,
+      (entry.integration || '').replace(/_/g, ' ') + (entry.received_at ? ', ' + timeOf(entry.received_at) : ''))),
+      'Your inbox is empty.');
+    byId('day').hidden = false;
+  }
+
+  // The day the fake serves (its clock, on this machine's calendar).
+  let dayLoads = 0;
+  async function showDay() {
+    const load = ++dayLoads;
+    const date = shownDay();
+    byId('day-title').textContent = date.toLocaleDateString(undefined, {weekday: 'long', day: 'numeric', month: 'long'});
+    byId('day').hidden = true;
+    const state = readState();
+    if (!hasSession()) {
+      daySaying(state === undefined ? 'Your session could not be read.' : 'You are signed out.', true);
+      return;
+    }
+    daySaying('Loading your day…', false);
+    const token = state.session.access_token;
+    const start = new Date(date.getFullYear(), date.getMonth(), date.getDate());
+    const end = new Date(date.getFullYear(), date.getMonth(), date.getDate() + 1);
+    try {
+      const [profile, dashboard, calendar, inbox] = await Promise.all([
+        read('profile', token),
+        read('tasks/dashboard?date=' + dayName(date), token),
+        read('calendar/events/range?start=' + encodeURIComponent(start.toISOString())
+             + '&end=' + encodeURIComponent(end.toISOString()), token),
+        read('inbox?limit=20', token),
+      ]);
+      if (load === dayLoads && location.pathname === '/')
+        renderDay(profile, dashboard, calendar, inbox);
+    } catch (e) {
+      if (load !== dayLoads)
+        return;
+      if (e instanceof SignedOut)
+        daySaying('Your session has ended.', true);
+      else
+        daySaying('Your day could not be loaded. Try again later.', false);
+    }
+  }
+
   // --- routes
 
   function navigate(path) {
@@ -153,14 +285,23 @@
     const params = new URLSearchParams(query);
     routes.push({path, query});
 
-    byId('route').textContent = path;
-    byId('query').textContent = query;
-    const known = routeNames.includes(path) || (path.startsWith(integrationsPrefix) && path.length > integrationsPrefix.length);
+    const integration = path.startsWith(integrationsPrefix) && path.length > integrationsPrefix.length;
+    const known = routeNames.includes(path) || integration;
     document.body.dataset.route = known ? path : 'unknown';
+    byId('route').textContent = integration
+      ? 'Integration ' + decodeURIComponent(path.slice(integrationsPrefix.length))
+      : (titles[path] || (known ? '' : 'Page not found'));
+    byId('query').textContent = query;
     byId('provider').textContent = path.startsWith(integrationsPrefix)
       ? 'integration ' + decodeURIComponent(path.slice(integrationsPrefix.length)) + ': ' + (params.get('status') || 'not connected')
       : '';
+    byId('where-details').hidden = !query && !byId('provider').textContent;
+    byId('home').hidden = path !== '/';
+    byId('controls').hidden = path !== controlsPath;
+    byId('where').hidden = path === '/' || path === controlsPath;
     byId('login-panel').hidden = path !== '/login';
+    if (path === controlsPath)
+      showFrame();
     showSession();
 
     if (path === '/' && params.get('code')) {
@@ -172,7 +313,10 @@
         navigate('/login');
       else
         signInDemo().catch((e) => { byId('login-state').textContent = String(e.message || e); });
+      return;
     }
+    if (path === '/')
+      showDay();
   }
 
   // --- what the buttons do
@@ -183,6 +327,15 @@
     charcoal: () => { document.documentElement.classList.add('dark'); document.documentElement.setAttribute('data-bw-theme', 'charcoal'); },
     night: () => { document.documentElement.classList.add('dark'); document.documentElement.setAttribute('data-bw-theme', 'night'); },
   };
+
+  // The frame of the second origin loads with the controls, not before.
+  function showFrame() {
+    const frame = byId('foreign-frame');
+    if (frame.getAttribute('src'))
+      return;
+    const frameOrigin = new URLSearchParams(location.search).get('frame') === 'same' ? '' : (config.foreignOrigin || '');
+    frame.src = frameOrigin + '/frame';
+  }
 
   function askFrame(command) {
     const frame = byId('foreign-frame');
@@ -294,8 +447,12 @@
   window.__fake = Object.freeze({config, run, actions: Object.keys(actions), navigate, storageKey});
 
   listenToTheShell();
-  window.addEventListener('storage', (event) =>
-    record({kind: 'storage', key: event.key, oldValue: event.oldValue, newValue: event.newValue}));
+  window.addEventListener('storage', (event) => {
+    record({kind: 'storage', key: event.key, oldValue: event.oldValue, newValue: event.newValue});
+    // Signed in or out elsewhere: the home follows.
+    if (event.key === storageKey && location.pathname === '/')
+      showDay();
+  });
   window.addEventListener('popstate', render);
   window.addEventListener('message', (event) => {
     if (event.source === byId('foreign-frame').contentWindow)
@@ -318,8 +475,6 @@
       record({kind: 'files', input: id, names: Array.from(event.target.files).map((file) => file.name)}));
 
   byId('google-web-flow').href = googleWebFlowURL();
-  const frameOrigin = new URLSearchParams(location.search).get('frame') === 'same' ? '' : (config.foreignOrigin || '');
-  byId('foreign-frame').src = frameOrigin + '/frame';
 
   render();
 })();
