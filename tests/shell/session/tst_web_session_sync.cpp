@@ -332,16 +332,18 @@ private Q_SLOTS:
         QVERIFY(bus.isRunning());
         QThread serviceThread;
         RefusingSecretService secretService;
+        QDBusConnection serviceBus = bus.connect();
+        // Registered before it moves, so that what the bus attaches to it
+        // moves along.
+        QVERIFY(serviceBus.registerVirtualObject(RefusingSecretService::path, &secretService,
+                                                 QDBusConnection::SubPath));
+        QVERIFY(serviceBus.registerService(RefusingSecretService::service));
         secretService.moveToThread(&serviceThread);
         serviceThread.start();
         const auto stopThread = qScopeGuard([&serviceThread] {
             serviceThread.quit();
             serviceThread.wait();
         });
-        QDBusConnection serviceBus = bus.connect();
-        QVERIFY(serviceBus.registerVirtualObject(RefusingSecretService::path, &secretService,
-                                                 QDBusConnection::SubPath));
-        QVERIFY(serviceBus.registerService(RefusingSecretService::service));
         // The keyring's client takes the session bus on its first call.
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
 
