@@ -13,6 +13,7 @@
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
 #include "platform/Compositing.h"
 #include "platform/GlobalShortcut.h"
+#include "support/FakeCompositor.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -23,8 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <xcb/xcb.h>
 
 using Phase = QuickCaptureModel::Phase;
 
@@ -55,32 +54,6 @@ QColor screenPixel(QPoint point)
 }
 
 const QColor otherColour(200, 40, 40);
-
-// Another client that takes the compositing manager's selection, as a
-// compositor does when it starts.
-class FakeCompositor {
-public:
-    FakeCompositor()
-    {
-        m_connection = xcb_connect(nullptr, &m_screenNumber);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        m_window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
-        std::free(atom);
-        xcb_flush(m_connection);
-    }
-    ~FakeCompositor() { xcb_disconnect(m_connection); }
-
-private:
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_window = 0;
-    int m_screenNumber = 0;
-};
 
 } // namespace
 
