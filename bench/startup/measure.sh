@@ -8,6 +8,8 @@ probe=$build/bench/startup_probe
 app=$build/Brindlewick/brindlewick
 # The fake web app's header carries this colour: the page is drawn once it shows.
 marker=13a7a1
+# Route changes by the keyboard after the idle, in both programs alike.
+navigations=40
 work=$(mktemp -d /tmp/bw-bench-startup.XXXXXX)
 fake_pid=
 trap '[[ -n $fake_pid ]] && kill "$fake_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
@@ -39,11 +41,11 @@ run_app() {
   chmod 700 "$home/run"
   printf '[General]\nBWAppURL=%s\n' "$url" >"$home/.config/Brindlewick/Brindlewick.conf"
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run "$probe" --marker "$marker" --trace "$home/trace" -- "$app"
+    XDG_RUNTIME_DIR=$home/run "$probe" --marker "$marker" --trace "$home/trace" --navigate "$navigations" -- "$app"
 }
 
 run_chromium() {
-  "$probe" --marker "$marker" -- chromium --app="$url/" --user-data-dir="$work/chromium-$1" "${sandbox_flags[@]}" \
+  "$probe" --marker "$marker" --navigate "$navigations" -- chromium --app="$url/" --user-data-dir="$work/chromium-$1" "${sandbox_flags[@]}" \
     --disable-gpu --disable-background-networking --disable-component-update --disable-sync \
     --disable-default-apps --no-first-run --no-default-browser-check --password-store=basic \
     --window-size=1280,820
@@ -88,16 +90,17 @@ app_frame=$(field first_frame_ms <"$work/app.jsonl" | median)
 [[ -n $paint ]] && printf '  %-24s %8s ms\n' "the overlay adds" "$((${app_frame%.*} - ${paint%.*}))"
 
 echo
-echo "median of $runs runs   first frame   CPU to it (all processes)   PSS alone    PSS (kernel)   main PSS"
+echo "median of $runs runs   first frame   CPU to it (all processes)   PSS alone    PSS (kernel)   main PSS" \
+  "  CPU over $navigations route changes"
 for who in app chromium; do
-  printf '%-16s %8s ms %16s ms %14s KiB %10s KiB %8s KiB\n' "$who" \
+  printf '%-16s %8s ms %16s ms %14s KiB %10s KiB %8s KiB %12s ms\n' "$who" \
     "$(field first_frame_ms <"$work/$who.jsonl" | median)" "$(field cpu_ms <"$work/$who.jsonl" | median)" \
     "$(field pss_alone_kib <"$work/$who.jsonl" | median)" "$(field pss_kib <"$work/$who.jsonl" | median)" \
-    "$(field main_pss_kib <"$work/$who.jsonl" | median)"
+    "$(field main_pss_kib <"$work/$who.jsonl" | median)" "$(field nav_cpu_ms <"$work/$who.jsonl" | median)"
 done
 # Ratios per interleaved pair, then their median: the load moves both runs of a pair alike.
-echo "ratio, median of the pairs' ratios (targets: first frame <= 1.0x, PSS alone <= 0.8x)"
-for measure in first_frame_ms cpu_ms pss_alone_kib; do
+echo "ratio, median of the pairs' ratios (targets: first frame <= 1.0x, PSS alone <= 0.8x, navigation CPU <= 1.0x)"
+for measure in first_frame_ms cpu_ms pss_alone_kib nav_cpu_ms; do
   ratio=$(paste <(field $measure <"$work/app.jsonl") <(field $measure <"$work/chromium.jsonl") |
     awk '$2 > 0 { printf "%.3f\n", $1 / $2 }' | median)
   printf '  %-16s %6.2fx\n' "$measure" "$ratio"

@@ -7,7 +7,8 @@
 #   bench/startup/run.sh [RUNS]         (default 5; release build in build-release/)
 #   bench/startup/run.sh --soak [SECONDS]   reloads and route changes (default
 #                                       600 s), the main process's PSS over them
-# Targets: first frame <= 1.0x Chromium's, PSS counted alone <= 0.8x.
+# Targets: first frame <= 1.0x Chromium's, PSS counted alone <= 0.8x, CPU over
+# the same route changes (made by the keyboard) <= 1.0x.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 soak=0

@@ -4,7 +4,7 @@
 // started (the web engine's, or a browser's, helpers included).
 //
 //   startup_probe --marker RRGGBB [--timeout S] [--idle S] [--trace FILE]
-//                 [--soak S] -- PROGRAM [ARG...]
+//                 [--navigate N] [--soak S] -- PROGRAM [ARG...]
 //
 // Prints one JSON line: {"window_ms": N, "first_frame_ms": N, "cpu_ms": N,
 // "pss_kib": N, "pss_alone_kib": N, "main_pss_kib": N, "processes": N, ...}:
@@ -15,7 +15,15 @@
 // the program's own processes, as if it ran alone.
 // With --trace, the program is given BW_STARTUP_TRACE=FILE and the marks it
 // writes there ("NAME MONOTONIC_MS CPU_MS") become "at_NAME" (ms from the
-// process start) and "cpu_NAME" fields. With --soak, the main window is reloaded (Ctrl+R) and sent
+// process start) and "cpu_NAME" fields.
+// With --navigate, after the idle, the page is sent through N route changes
+// by the keyboard, as a user would (Tab to the next or Shift+Tab to the
+// previous of the fake web app's first five header links, then Return; back
+// and forth between Home and Settings), one every half second; "nav_cpu_ms"
+// is the CPU time of the process tree from the first key to half a second
+// after the last, and "nav_seen" how many of the changes altered the
+// window's picture (to show that the keys reached the page).
+// With --soak, the main window is reloaded (Ctrl+R) and sent
 // to another route (PROGRAM brindlewick://nav/ROUTE, which the running
 // instance takes) in turn for S seconds after the idle, and the main
 // process's PSS and anonymous memory (its own heap and stacks, which other
@@ -246,6 +254,20 @@ bool showsMarker(const QImage& image, QRgb marker)
     return false;
 }
 
+// CPU time of the process tree, in ms.
+qint64 treeCpuMs(qint64 root)
+{
+    qint64 total = 0;
+    for (const qint64 pid : processTree(root))
+        total += cpuMs(pid);
+    return total;
+}
+
+QImage windowImage(xcb_window_t window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 int fail(const char* message)
 {
     std::fprintf(stderr, "startup_probe: %s\n", message);
@@ -269,10 +291,13 @@ int main(int argc, char** argv)
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("File the program writes its start-up marks to."),
                                          QStringLiteral("FILE"));
+    const QCommandLineOption navigateOption(QStringLiteral("navigate"),
+                                            QStringLiteral("Route changes by the keyboard after the idle."),
+                                            QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption soakOption(QStringLiteral("soak"),
                                         QStringLiteral("Seconds of reloads and route changes after the idle."),
                                         QStringLiteral("S"), QStringLiteral("0"));
-    parser.addOptions({markerOption, timeoutOption, idleOption, traceOption, soakOption});
+    parser.addOptions({markerOption, timeoutOption, idleOption, traceOption, navigateOption, soakOption});
     parser.process(app);
     const QStringList command = parser.positionalArguments();
     bool ok = false;
@@ -311,12 +336,10 @@ int main(int argc, char** argv)
         if (firstWindow < 0 && !windows.isEmpty())
             firstWindow = clock.elapsed();
         for (const xcb_window_t window : windows) {
-            if (showsMarker(app.primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32),
-                            marker)) {
+            if (showsMarker(windowImage(window), marker)) {
                 firstFrame = clock.elapsed();
                 shown = window;
-                for (const qint64 pid : processTree(program.processId()))
-                    frameCpu += cpuMs(pid);
+                frameCpu = treeCpuMs(program.processId());
                 break;
             }
         }
@@ -336,6 +359,31 @@ int main(int argc, char** argv)
         pss += pssKiB(pid);
     const qint64 pssAlone = pssAloneKiB(tree);
     const qint64 mainPss = pssKiB(program.processId());
+
+    // Route changes by the keyboard to the focused window (XTEST, as typed).
+    const int navigations = parser.value(navigateOption).toInt();
+    qint64 navCpu = -1;
+    int navSeen = 0;
+    if (navigations > 0) {
+        const QString window = QString::number(shown);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        // Home, Inbox, Tasks, Chat, Settings and back: links 0 to 4.
+        const auto link = [](int step) { return 4 - qAbs(step % 8 - 4); };
+        QImage before = windowImage(shown);
+        const qint64 cpuBefore = treeCpuMs(program.processId());
+        for (int step = 0; step < navigations; ++step) {
+            const bool back = step > 0 && link(step) < link(step - 1);
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("key"), back ? QStringLiteral("shift+Tab") : QStringLiteral("Tab"),
+                               QStringLiteral("Return")});
+            QThread::msleep(500);
+            const QImage after = windowImage(shown);
+            navSeen += after != before;
+            before = after;
+        }
+        QThread::msleep(500);
+        navCpu = treeCpuMs(program.processId()) - cpuBefore;
+    }
 
     // Reloads and route changes in turn, one every two seconds, the main
     // process's memory read every ten.
@@ -377,6 +425,10 @@ int main(int argc, char** argv)
                        {QStringLiteral("pss_alone_kib"), pssAlone},
                        {QStringLiteral("main_pss_kib"), mainPss},
                        {QStringLiteral("processes"), static_cast<qint64>(tree.size())}};
+    if (navigations > 0) {
+        output.insert(QStringLiteral("nav_cpu_ms"), navCpu);
+        output.insert(QStringLiteral("nav_seen"), navSeen);
+    }
     const QJsonObject phases = phasesFrom(tracePath, startMonotonic);
     for (auto it = phases.constBegin(); it != phases.constEnd(); ++it)
         output.insert(it.key(), it.value());
