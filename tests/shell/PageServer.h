@@ -14,7 +14,7 @@
 // Serves the test pages of one folder on 127.0.0.1 at an ephemeral port.
 // "{{APP}}" and "{{FOREIGN}}" in a page become the origins that the test
 // names; "/download.zip" answers an archive for the download tests, and
-// "/never" never answers.
+// "/never" gives no answer while the server runs (stopping ends the wait).
 class PageServer {
 public:
     explicit PageServer(QString folder)
@@ -26,7 +26,7 @@ public:
         });
         m_server.Get("/never", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(m_neverMutex);
-            m_neverRelease.wait_for(lock, std::chrono::seconds(30), [this] { return m_stopping; });
+            m_neverRelease.wait(lock, [this] { return m_stopping; });
             response.set_content("late", "text/plain");
         });
         m_server.Get(R"(/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
