@@ -3,7 +3,9 @@
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/MainWindowController.h"
 #include "shell/EngineFixture.h"
+#include "support/EventWait.h"
 
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -27,19 +29,61 @@ class TestMainWindowX11 : public QObject {
         return platform::UserDefaults::standard().value(ShellDefaults::MainWindowFullScreen).toBool();
     }
 
-    // The window in `state`, once the window manager has laid it out so.
+    // The states the window manager has put on the window (_NET_WM_STATE),
+    // as it publishes them on the X server; none when they cannot be read.
+    std::optional<QStringList> managerStates() const
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window()->winId()), QStringLiteral("_NET_WM_STATE")});
+        if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
+            return std::nullopt;
+        // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_A, _NET_WM_STATE_B" or "... not found."
+        const QString line = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        QStringList states;
+        if (equals >= 0)
+            for (const QString& name : line.mid(equals + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                states.append(name.trimmed());
+        return states;
+    }
+
+    // Whether the window manager shows the window in `state`: its published
+    // states say so, nothing hides it, and the frame covers the screen's
+    // width exactly when the state asks for it.
+    bool managerShows(Qt::WindowStates state) const
+    {
+        const bool covers = window()->frameGeometry().width() >= window()->screen()->geometry().width() - 2;
+        if ((window()->windowState() & ~Qt::WindowActive) != state || covers != (state != Qt::WindowNoState))
+            return false;
+        const std::optional<QStringList> states = managerStates();
+        if (!states)
+            return false;
+        const bool maximised = states->contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT"))
+            && states->contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
+        const bool fullScreen = states->contains(QLatin1String("_NET_WM_STATE_FULLSCREEN"));
+        return !states->contains(QLatin1String("_NET_WM_STATE_HIDDEN"))
+            && fullScreen == state.testFlag(Qt::WindowFullScreen)
+            && (fullScreen || maximised == state.testFlag(Qt::WindowMaximized));
+    }
+
+    // The window in `state`, once the window manager has laid it out so. A
+    // loaded window manager may take long: the wait ends when it has, and
+    // its bound only stops one that never does.
     bool putInState(Qt::WindowStates state)
     {
         window()->setWindowState(state);
-        const QRect screen = window()->screen()->geometry();
-        return QTest::qWaitFor(
-            [&] {
-                const QRect frame = window()->frameGeometry();
-                const bool covers = frame.width() >= screen.width() - 2;
-                return (window()->windowState() & ~Qt::WindowActive) == state
-                    && covers == (state != Qt::WindowNoState);
-            },
-            10000);
+        return waitShown(state);
+    }
+
+    bool waitShown(Qt::WindowStates state)
+    {
+        if (waitUntil([&] { return managerShows(state); }, 60000))
+            return true;
+        qWarning("the window manager shows %s; Qt: state %d, frame %d of %d wide",
+                 qPrintable(managerStates().value_or(QStringList()).join(' ')), int(window()->windowState()),
+                 window()->frameGeometry().width(), window()->screen()->geometry().width());
+        return false;
     }
 
     bool loadPage(const QString& path)
@@ -80,16 +124,25 @@ private Q_SLOTS:
         m_other.show();
         m_other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m_other));
-        window()->showMinimized();
+        // Minimised as the user does it: the window manager is asked, as
+        // its frame's button or a taskbar would (an application's own
+        // request makes Qt drop and set the maximised state again on the
+        // way, which the window manager briefly carries out).
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("windowminimize"), QString::number(window()->winId())}),
+                 0);
         // The window manager has taken it off the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->windowHandle()->isExposed(), 10000);
-        QVERIFY(window()->isMinimized());
+        QVERIFY(waitUntil(
+            [this] {
+                return window()->isMinimized() && !window()->windowHandle()->isExposed()
+                    && managerStates().value_or(QStringList()).contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
+            },
+            60000));
         QVERIFY(!m_controller->isWindowVisible());
 
         m_controller->show();
+        QVERIFY(waitShown(state));
         QTRY_VERIFY_WITH_TIMEOUT(window()->windowHandle()->isExposed(), 10000);
-        QTRY_VERIFY(!window()->isMinimized());
-        QTRY_COMPARE_WITH_TIMEOUT(window()->windowState() & ~Qt::WindowActive, state, 15000);
         QTRY_VERIFY(window()->isActiveWindow());
         QVERIFY(m_controller->isWindowVisible());
         m_other.hide();
@@ -119,12 +172,17 @@ private Q_SLOTS:
         }
         QVERIFY(clicked());
         QTRY_VERIFY_WITH_TIMEOUT(view()->isElementFullScreen(), 10000);
-        QTRY_VERIFY(window()->isFullScreen());
+        QVERIFY(waitUntil(
+            [this] {
+                return window()->isFullScreen()
+                    && managerStates().value_or(QStringList()).contains(QLatin1String("_NET_WM_STATE_FULLSCREEN"));
+            },
+            60000));
         QTRY_COMPARE(EngineFixture::evaluate(view(), QStringLiteral("document.fullscreenElement !== null")),
                      QVariant(true));
         EngineFixture::evaluate(view(), QStringLiteral("document.exitFullscreen()"));
         QTRY_VERIFY_WITH_TIMEOUT(!view()->isElementFullScreen(), 10000);
-        QTRY_COMPARE(window()->windowState() & ~Qt::WindowActive, state);
+        QVERIFY(waitShown(state));
         QCOMPARE(storedFullScreen(), userFullScreen);
     }
 };
