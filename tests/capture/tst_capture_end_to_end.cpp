@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         const platform::Instant launchRun = m_refresher->lastAttempt();
         QVERIFY(xdotool({"key", "--clearmodifiers", "ctrl+alt+space"}));
-        QTRY_VERIFY(m_controller->panel()->isVisible());
+        QTRY_VERIFY(m_controller->panel()->isOnScreen());
         QTRY_VERIFY(m_controller->panel()->view()->editor()->hasFocus());
         QVERIFY(xdotool({"type", "ask Jonas about the offsite"}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("ask Jonas about the offsite"));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         // The page heard of it.
         QTRY_COMPARE_WITH_TIMEOUT(capturesChangedDeliveries(m_view.get()), 1, 20000);
         // "Captured", then the panel closes by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isOnScreen(), 5000);
         QVERIFY(m_controller->model()->text().isEmpty());
     }
 };

@@ -15,6 +15,7 @@
 #include "platform/GlobalShortcut.h"
 #include "support/FakeCompositor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -76,9 +77,19 @@ class TestCapturePanelX11 : public QObject {
     void openWithTheShortcut()
     {
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
-        QTRY_VERIFY(panel() && panel()->isVisible());
+        QTRY_VERIFY(panel() && panelShown());
         QTRY_COMPARE(activeWindow(), panel()->winId());
         QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+    }
+
+    // On the screen for Qt and for the X server alike; put away, neither.
+    bool panelShown() const { return panel()->isOnScreen() && CapturePanelX11::isViewable(panel()); }
+    bool panelHidden() const { return !panel()->isOnScreen() && !CapturePanelX11::isViewable(panel()); }
+
+    bool accessiblyHidden() const
+    {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(panel());
+        return accessible && accessible->state().invisible;
     }
 
     void activateOther() { QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(m_other->winId())})); }
@@ -159,8 +170,60 @@ private Q_SLOTS:
         QCOMPARE(m_otherField->text(), QStringLiteral("busy"));
         // The same shortcut again puts it away and keeps the text.
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
-        QTRY_VERIFY(!panel()->isVisible());
+        QTRY_VERIFY(panelHidden());
         QCOMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
+    }
+
+    // Put away, the panel is kept by the window manager (iconified, its
+    // hints kept); the shortcut brings the same window back above the
+    // application the user is in, with the keyboard in its editor.
+    void theSecondShowRestoresTheKeptPanelOnTopWithTheFocus()
+    {
+        openWithTheShortcut();
+        const WId window = panel()->winId();
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("first")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first"));
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panelHidden());
+        QVERIFY(CapturePanelX11::windowStates(panel()).contains("_NET_WM_STATE_HIDDEN"));
+        QVERIFY(accessiblyHidden());
+        // The keyboard went back to the other application.
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" more")}));
+        QTRY_COMPARE(m_otherField->text(), QStringLiteral("busy more"));
+
+        openWithTheShortcut();
+        QCOMPARE(panel()->winId(), window);
+        QCOMPARE(m_keyTimes.size(), 3);
+        QVERIFY(!accessiblyHidden());
+        const QList<QByteArray> states = CapturePanelX11::windowStates(panel());
+        for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            QVERIFY2(states.contains(state), states.join(' ').constData());
+        QVERIFY(!states.contains("_NET_WM_STATE_HIDDEN"));
+        QCOMPARE(CapturePanelX11::windowDesktop(panel()), qint64(0xFFFFFFFF));
+        // Above the window the user was in.
+        QTRY_VERIFY(screenPixel(panel()->cardGeometry().topLeft() + QPoint(20, 20)) != otherColour);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" second")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first second"));
+        QCOMPARE(m_otherField->text(), QStringLiteral("busy more"));
+    }
+
+    // Another window of the application minimized and restored does not
+    // bring the put-away panel back with it.
+    void restoringAnotherWindowLeavesThePanelPutAway()
+    {
+        for (int show = 0; show < 2; ++show) {
+            openWithTheShortcut();
+            QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+            QTRY_VERIFY(panelHidden());
+        }
+        QVERIFY(xdotool({QStringLiteral("windowminimize"), QString::number(m_other->winId())}));
+        QTRY_VERIFY(!CapturePanelX11::isViewable(m_other.get()));
+        activateOther();
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        QTRY_VERIFY(CapturePanelX11::isViewable(m_other.get()));
+        QTest::qWait(200); // the window manager has restored what it restores by now
+        QVERIFY(panelHidden());
     }
 
     void withoutACompositorTheCornersShowTheWindowBehind()
@@ -218,7 +281,7 @@ private Q_SLOTS:
         // The user clicks into the other application.
         activateOther();
         if (!visible) {
-            QTRY_VERIFY(!panel()->isVisible());
+            QTRY_VERIFY(panelHidden());
             QTRY_COMPARE(activeWindow(), m_other->winId());
         } else if (!recording) {
             QTRY_COMPARE(activeWindow(), panel()->winId());
@@ -226,7 +289,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(activeWindow(), m_other->winId());
             QTest::qWait(100); // the resign check has run by now
-            QVERIFY(panel()->isVisible());
+            QVERIFY(panelShown());
             QCOMPARE(m_controller->model()->phase(), Phase::recording);
         }
     }
@@ -242,9 +305,9 @@ private Q_SLOTS:
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
         QTRY_COMPARE(activeWindow(), m_other->winId());
         QTest::qWait(300); // the resign check has run by now
-        QVERIFY(panel()->isVisible());
+        QVERIFY(panelShown());
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        QTRY_VERIFY(!panel()->isVisible());
+        QTRY_VERIFY(panelHidden());
     }
 
     void closingKeys_data()
@@ -264,11 +327,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("kept"));
         QVERIFY(sendKeys(keys));
         if (closes) {
-            QTRY_VERIFY(!panel()->isVisible());
+            QTRY_VERIFY(panelHidden());
             QCOMPARE(m_controller->model()->text(), QStringLiteral("kept"));
         } else {
             QTest::qWait(100); // the key has been handled by now
-            QVERIFY(panel()->isVisible());
+            QVERIFY(panelShown());
         }
     }
 

@@ -1,10 +1,12 @@
 #include "Brindlewick/capture/panel/CapturePanel.h"
 
+#include "Brindlewick/capture/panel/CapturePanelX11.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/style/buttons/GlanceShape.h"
 #include "Brindlewick/style/palette/GlancePalette.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +39,39 @@ private:
     std::function<void()> m_onMove;
 };
 
+// The panel as assistive technologies see it: hidden while it is put away,
+// though the window is kept iconified.
+class PanelAccessible : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(QWidget* panel)
+        : QAccessibleWidget(panel, QAccessible::Window)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->isMinimized()) {
+            state.invisible = true;
+            state.active = false;
+            state.focused = false;
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface* panelAccessible(const QString&, QObject* object)
+{
+    if (auto* panel = qobject_cast<CapturePanel*>(object))
+        return new PanelAccessible(panel);
+    return nullptr;
+}
+
+void announce(QWidget* panel, QAccessible::Event event)
+{
+    QAccessibleEvent shownOrHidden(panel, event);
+    QAccessible::updateAccessibility(&shownOrHidden);
+}
+
 } // namespace
 
 CapturePanel::CapturePanel()
@@ -45,11 +80,44 @@ CapturePanel::CapturePanel()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowTitle(tr("Quick Capture"));
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     m_dragStrip = new DragStrip(this, [this] {
         if (onUserMove)
             onUserMove();
     });
     setCardGeometry(QRect(0, 0, panelWidth, panelMinimumHeight));
+}
+
+void CapturePanel::bringBack()
+{
+    if (isVisible() && isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        announce(this, QAccessible::ObjectShow);
+        return;
+    }
+    if (isVisible())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+void CapturePanel::putAway()
+{
+    if (!isOnScreen())
+        return;
+    if (!CapturePanelX11::hasWindowManager()) {
+        hide();
+        return;
+    }
+    // Out of the application's group first: a window manager restores a
+    // group's windows together.
+    CapturePanelX11::detachFromGroup(this);
+    setWindowState(windowState() | Qt::WindowMinimized);
+    announce(this, QAccessible::ObjectHide);
 }
 
 QMargins CapturePanel::shadowMargins() const

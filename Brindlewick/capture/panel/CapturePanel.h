@@ -18,6 +18,11 @@ class QuickCaptureView;
 // (the style kit's CardShadow).
 // Without one, translucent pixels would reach the screen black: the window
 // is then exactly the card, cut to its rounded shape by a window mask.
+//
+// Under a window manager the panel, once shown, is put away by iconifying
+// it rather than withdrawing it: the manager keeps it with its hints, and
+// the next show is a restore, with no new window for the manager to take
+// in. Assistive technologies see a panel put away as hidden.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +30,14 @@ public:
     static constexpr int panelMinimumHeight = 92;
 
     CapturePanel();
+
+    // Shows the panel: restores it when it was put away, maps it otherwise.
+    void bringBack();
+    // Takes the panel off the screen (iconified under a window manager,
+    // hidden without one); its focus goes back to where it came from.
+    void putAway();
+    // Shown and not put away.
+    bool isOnScreen() const { return isVisible() && !isMinimized(); }
 
     // Puts a new card in place of the old one (on a theme change).
     void setView(QuickCaptureView* view);

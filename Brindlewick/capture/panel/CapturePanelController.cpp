@@ -166,9 +166,10 @@ void CapturePanelController::show(std::optional<QString> mode, quint32 userTime)
     m_panel->setCardGeometry(m_cardFrame);
     // The key press's time for the map or the activation below.
     CapturePanelX11::noteUserTime(userTime);
+    // A panel put away keeps these from its first show.
     if (!m_panel->isVisible())
         CapturePanelX11::markAsFloatingHelper(m_panel);
-    m_panel->show();
+    m_panel->bringBack();
     bringForward();
     m_shownAt = m_clock->now();
     if (!m_keysInstalled) {
@@ -188,13 +189,13 @@ void CapturePanelController::hide()
         m_keysInstalled = false;
     }
     if (m_panel)
-        m_panel->hide();
+        m_panel->putAway();
     model()->panelDidHide();
 }
 
 void CapturePanelController::toggle(quint32 userTime)
 {
-    if (m_panel && m_panel->isVisible() && m_panel->isActiveWindow())
+    if (m_panel && m_panel->isOnScreen() && m_panel->isActiveWindow())
         hide();
     else
         show(std::nullopt, userTime);
@@ -276,7 +277,7 @@ bool CapturePanelController::isModalUp() const
 
 void CapturePanelController::checkResignedKey()
 {
-    if (!m_panel || !m_panel->isVisible() || m_panel->isActiveWindow())
+    if (!m_panel || !m_panel->isOnScreen() || m_panel->isActiveWindow())
         return;
     if (isModalUp()) {
         if (!m_modalWatch.isActive())
@@ -301,7 +302,7 @@ void CapturePanelController::checkResignedKey()
 
 void CapturePanelController::dragWatchTick()
 {
-    if (!m_panel || !m_panel->isVisible() || m_panel->isActiveWindow()) {
+    if (!m_panel || !m_panel->isOnScreen() || m_panel->isActiveWindow()) {
         m_dragWatch.stop();
         return;
     }
@@ -314,7 +315,7 @@ void CapturePanelController::dragWatchTick()
 
 void CapturePanelController::modalWatchTick()
 {
-    if (!m_panel || !m_panel->isVisible()) {
+    if (!m_panel || !m_panel->isOnScreen()) {
         m_modalWatch.stop();
         return;
     }
@@ -373,7 +374,7 @@ QCoro::Task<> CapturePanelController::fetchPreference(QPointer<CapturePanelContr
     model->setPreference(preference);
     // The first show's preference arrives after the panel is up: start the
     // recording that begin() would have started had it been known.
-    const bool startsNow = firstLoad && fromShowWithoutMode && self->m_panel && self->m_panel->isVisible()
+    const bool startsNow = firstLoad && fromShowWithoutMode && self->m_panel && self->m_panel->isOnScreen()
         && model->isEmpty() && model->phase() == QuickCaptureModel::Phase::editing && preference.startsWithVoice
         && preference.autoStartRecording;
     if (startsNow)
