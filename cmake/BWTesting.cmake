@@ -50,12 +50,16 @@ endfunction()
 # capture devices, so that media requests are decided alike on a machine
 # without them. In sanitizer builds the engine's own code trips the sized-delete
 # check and keeps allocations until exit: the suppressions name its libraries
-# only. Usage:
+# only. Windows and the engine draw as the application draws without a GPU:
+# Mesa's software OpenGL, loaded otherwise, leaks at its unload from a library
+# that no suppression can name once it is gone. Usage:
 #   bw_set_engine_test_environment(NAME [VAR=value...])
 function(bw_set_engine_test_environment name)
   set(environment
     QTWEBENGINE_DISABLE_SANDBOX=1
     "QTWEBENGINE_CHROMIUM_FLAGS=--use-fake-device-for-media-stream --disable-gpu"
+    QT_QUICK_BACKEND=software
+    QT_XCB_GL_INTEGRATION=none
     ASAN_OPTIONS=new_delete_type_mismatch=0
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp
     ${ARGN})
