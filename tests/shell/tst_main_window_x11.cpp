@@ -145,6 +145,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window()->windowHandle()->isExposed(), 10000);
         QTRY_VERIFY(window()->isActiveWindow());
         QVERIFY(m_controller->isWindowVisible());
+        // Minimising was not leaving full screen.
+        QCOMPARE(storedFullScreen(), state.testFlag(Qt::WindowFullScreen));
         m_other.hide();
     }
 

@@ -1,6 +1,7 @@
 #include "Brindlewick/shell/window/MainWindow.h"
 
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
@@ -11,6 +12,12 @@ void MainWindow::changeEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::WindowStateChange:
+        // Only changes made while the window is on the screen count: on its
+        // way to the taskbar the window system may report it for a moment
+        // without the maximised or full screen state it keeps.
+        if (isMinimized() || static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized))
+            break;
+        m_restoredState = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
         if (isFullScreen() != m_fullScreen) {
             m_fullScreen = isFullScreen();
             Q_EMIT fullScreenChanged(m_fullScreen);

@@ -103,7 +103,7 @@ void MainWindowController::show()
     // Back from the taskbar keeping maximised or full screen; showing,
     // raising and activating alone leave a minimised window where it is.
     if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | m_window->restoredState());
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
