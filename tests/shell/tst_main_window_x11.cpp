@@ -1,3 +1,4 @@
+#include "Brindlewick/shell/menu/MainMenu.h"
 #include "Brindlewick/shell/window/ShellDefaults.h"
 #include "Brindlewick/shell/web/BWWebView.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
@@ -20,6 +21,7 @@ class TestMainWindowX11 : public QObject {
     std::unique_ptr<MainWindowController> m_controller;
     // Another application's window, in front when the test needs one.
     QWidget m_other;
+    std::unique_ptr<MainMenu> m_menu;
 
     QWidget* window() const { return m_controller->window(); }
     BWWebView* view() const { return m_controller->webView(); }
@@ -109,28 +111,55 @@ private Q_SLOTS:
         m_controller = std::make_unique<MainWindowController>();
         m_controller->show();
         view(); // the page once the window shows, as the application makes it
+        MenuShell shell;
+        shell.mainWindow = [this] { return window(); };
+        shell.webView = [this] { return static_cast<QWebEngineView*>(view()); };
+        m_menu = std::make_unique<MainMenu>(shell, platform::UserDefaults::standard());
+        m_menu->install();
+        m_menu->attachTo(window());
         QVERIFY(QTest::qWaitForWindowActive(window()));
         m_other.setWindowTitle(QStringLiteral("another application"));
         m_other.resize(300, 200);
     }
 
-    void cleanupTestCase() { m_controller.reset(); }
+    void cleanupTestCase()
+    {
+        m_menu.reset();
+        m_controller.reset();
+    }
 
-    void aMinimisedWindowComesBackAsItWasAndTakesTheFocus_data() { addStates(); }
+    void aMinimisedWindowComesBackAsItWasAndTakesTheFocus_data()
+    {
+        QTest::addColumn<Qt::WindowStates>("state");
+        QTest::addColumn<bool>("byMenuKey");
+        const QList<std::pair<const char*, Qt::WindowStates>> states{
+            {"normal", Qt::WindowNoState}, {"maximised", Qt::WindowMaximized}, {"full screen", Qt::WindowFullScreen}};
+        for (const auto& [name, state] : states) {
+            QTest::addRow("%s, by the window manager", name) << state << false;
+            QTest::addRow("%s, by the Window menu's Ctrl+M", name) << state << true;
+        }
+    }
     void aMinimisedWindowComesBackAsItWasAndTakesTheFocus()
     {
         QFETCH(Qt::WindowStates, state);
+        QFETCH(bool, byMenuKey);
         QVERIFY(putInState(state));
+        if (byMenuKey) {
+            // The application's own request, on the way down, makes Qt drop
+            // and set the maximised state again, which the window manager
+            // briefly carries out.
+            QTRY_VERIFY(window()->isActiveWindow());
+            QTest::keyClick(window(), Qt::Key_M, Qt::ControlModifier);
+        }
         m_other.show();
         m_other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m_other));
-        // Minimised as the user does it: the window manager is asked, as
-        // its frame's button or a taskbar would (an application's own
-        // request makes Qt drop and set the maximised state again on the
-        // way, which the window manager briefly carries out).
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                                   {QStringLiteral("windowminimize"), QString::number(window()->winId())}),
-                 0);
+        // Or the window manager is asked, as its frame's button or a taskbar
+        // would.
+        if (!byMenuKey)
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                       {QStringLiteral("windowminimize"), QString::number(window()->winId())}),
+                     0);
         // The window manager has taken it off the screen.
         QVERIFY(waitUntil(
             [this] {
