@@ -193,6 +193,17 @@ private Q_SLOTS:
         QVERIFY(!QDir(settings.folder).exists() || QDir(settings.folder).isEmpty());
         QCOMPARE(MicrophoneProbe::finding(), Finding::absent);
     }
+
+    // A microphone plugged in after a recording found none is used by the
+    // next one, with no restart.
+    void aMicrophonePluggedInLaterIsFound()
+    {
+        useOnlyTheTestProvider(true);
+        s_listed.clear();
+        QCOMPARE(MicrophoneProbe::finding(), Finding::absent);
+        s_listed = QStringList{QStringLiteral("sound")};
+        QCOMPARE(MicrophoneProbe::finding(), Finding::present);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMicrophoneProbe)

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 #include <gst/gst.h>
 
 namespace {
@@ -22,13 +24,17 @@ bool isOutputMonitor(GstDevice* device)
 
 MicrophoneProbe::Finding MicrophoneProbe::finding()
 {
-    static const Finding found = [] {
-        const Finding finding = look();
-        if (finding == Finding::absent)
-            qInfo("No microphone found: voice recordings cannot start");
-        return finding;
-    }();
-    return found;
+    // A microphone once found is trusted: a recording that then fails says
+    // so. Without one, each call looks again, so that one plugged in later is
+    // used; the log hears of its absence once, until one is found.
+    static std::optional<Finding> last;
+    if (last == Finding::present)
+        return *last;
+    const Finding finding = look();
+    if (finding == Finding::absent && last != Finding::absent)
+        qInfo("No microphone found: voice recordings cannot start");
+    last = finding;
+    return finding;
 }
 
 MicrophoneProbe::Finding MicrophoneProbe::look()

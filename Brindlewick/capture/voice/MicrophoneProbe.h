@@ -11,9 +11,9 @@ public:
         unknown, // no device provider lists audio sources: GStreamer cannot tell
     };
 
-    // Looks once per process, at the first call (about a tenth of a second),
-    // and says once in the log when there is no microphone; later calls
-    // answer from that look. Main thread.
+    // Looks at the first call (about a tenth of a second) and again at each
+    // later one until a microphone is found, which is then kept; says in the
+    // log when there is none, once until one turns up. Main thread.
     static Finding finding();
 
     // One look now, uncached and unlogged.
