@@ -300,8 +300,10 @@ private Q_SLOTS:
     void withoutASessionNothingHappens()
     {
         const auto group = platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup")).toString();
-        QCOMPARE(platform::SecretStore::system().remove(
-                     {QStringLiteral("com.brindlewick.desktop.session"), QStringLiteral("session"), group}),
+        // The item of the web app the test points at, which carries its origin.
+        QCOMPARE(platform::SecretStore::system().remove({QStringLiteral("com.brindlewick.desktop.session"),
+                                                         QStringLiteral("session"), group,
+                                                         BWKeychain::itemAppURL(m_fake->baseUrl())}),
                  platform::SecretStatus::success);
         QFile file(snapshotFileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));

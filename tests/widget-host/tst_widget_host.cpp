@@ -166,7 +166,8 @@ private Q_SLOTS:
         QTRY_VERIFY(reloaded.count() >= 1);
         platform::SecretStore::system().remove(
             {QStringLiteral("com.brindlewick.desktop.session"), QStringLiteral("session"),
-             platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup")).toString()});
+             platform::InfoDictionary::value(QStringLiteral("BWKeychainAccessGroup")).toString(),
+             BWKeychain::itemAppURL(m_fake->baseUrl())});
     }
 
     void loadsThePluginAndListsTheFiveKinds()
