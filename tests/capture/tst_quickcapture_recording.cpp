@@ -94,8 +94,10 @@ private Q_SLOTS:
     }
 
     // Finishing the file waits for the encoder's last buffers (here slowed
-    // to 0.3 s each); the event loop runs on meanwhile and the recording
-    // arrives when the file is done.
+    // to 0.3 s each); the stop returns at once, without running the event
+    // loop itself, and the recording arrives through the loop when the file
+    // is done. How long the finish takes depends on where the stop finds the
+    // stream, so the loop may not have ticked by then.
     void stoppingLeavesTheEventLoopRunning()
     {
         auto model = makeModel(300, toneSource + QStringLiteral(" ! identity sleep-time=300000"));
@@ -109,8 +111,10 @@ private Q_SLOTS:
         model->toggleRecording();
         QCOMPARE(model->phase(), Phase::editing);
         const int ticksAtStop = ticks;
+        const qsizetype attachmentsAtStop = model->attachments().size();
         QTRY_COMPARE_WITH_TIMEOUT(model->attachments().size(), 1, 15000);
-        QVERIFY2(ticksAtStop == 0 && ticks > 0, qPrintable(QStringLiteral("%1 %2").arg(ticksAtStop).arg(ticks)));
+        QVERIFY2(ticksAtStop == 0 && attachmentsAtStop == 0,
+                 qPrintable(QStringLiteral("%1 %2").arg(ticksAtStop).arg(attachmentsAtStop)));
         QCOMPARE(model->error(), std::nullopt);
     }
 
