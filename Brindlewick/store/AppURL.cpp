@@ -14,6 +14,29 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+QString originOf(const QUrl& url)
+{
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    int defaultPort = 0;
+    if (scheme == QLatin1String("https"))
+        defaultPort = 443;
+    else if (scheme == QLatin1String("http"))
+        defaultPort = 80;
+    else
+        return {};
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (host.isEmpty())
+        return {};
+    QString origin = scheme + QStringLiteral("://")
+        + (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host);
+    const int port = url.port(defaultPort);
+    if (port != defaultPort)
+        origin += QLatin1Char(':') + QString::number(port);
+    return origin;
+}
+
 QUrl builtInAppURL()
 {
     static const QUrl url(platform::InfoDictionary::builtInWebAppOrigin());

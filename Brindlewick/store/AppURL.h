@@ -16,5 +16,9 @@ QUrl apiBaseURL(const QUrl& appURL);
 // HTTP may reach.
 bool isLoopbackHost(const QString& host);
 
+// The origin of a URL as a page serialises it, or an empty string for a URL
+// without a host or a scheme other than http and https.
+QString originOf(const QUrl& url);
+
 // The rule sharedAppURL applies to an override's text.
 QUrl appURLFromOverride(const std::optional<QString>& override);

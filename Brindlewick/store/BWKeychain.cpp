@@ -27,10 +27,6 @@ BWKeychain& BWKeychain::shared()
 
 std::optional<QString> BWKeychain::itemAppURL(const QUrl& appURL)
 {
-    const auto originOf = [](const QUrl& url) {
-        return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-            .toString();
-    };
     const QString origin = originOf(appURL);
     if (origin == originOf(builtInAppURL()))
         return std::nullopt;

@@ -14,6 +14,7 @@
 #include "platform/Compositing.h"
 #include "platform/GlobalShortcut.h"
 #include "support/FakeCompositor.h"
+#include "support/ScreenPixel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -47,11 +48,6 @@ WId activeWindow()
     if (!process.waitForFinished(5000) || process.exitCode() != 0)
         return 0;
     return process.readAllStandardOutput().trimmed().toULongLong();
-}
-
-QColor screenPixel(QPoint point)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 const QColor otherColour(200, 40, 40);

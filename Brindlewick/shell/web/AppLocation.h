@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "Brindlewick/store/AppURL.h" // originOf
+
 // Where the web app lives and which pages count as the web app's.
 //
 // An origin here is the whole of scheme, host and port: a page on another
@@ -26,10 +28,6 @@ QUrl urlForPath(const QString& path);
 
 // True only for a URL whose origin is one of `allowedHosts`.
 bool isAppHost(const QUrl& url);
-
-// The origin of a URL as a page serialises it, or an empty string for a URL
-// without a host or a scheme other than http and https.
-QString originOf(const QUrl& url);
 
 // The application's short version, "0" when the build names none.
 QString appVersion();

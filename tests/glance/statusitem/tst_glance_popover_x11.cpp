@@ -9,6 +9,7 @@
 #include "GlanceViewFixture.h"
 #include "platform/Compositing.h"
 #include "support/FakeCompositor.h"
+#include "support/ScreenPixel.h"
 #include "support/TestSandbox.h"
 
 #include <QApplication>
@@ -18,11 +19,6 @@
 using namespace GlanceViewFixture;
 
 namespace {
-
-QColor screenPixel(QPoint point)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
-}
 
 const QColor behindColour(40, 120, 200);
 
