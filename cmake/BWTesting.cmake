@@ -44,6 +44,22 @@ function(bw_add_x11_test name)
   endif()
 endfunction()
 
+# Adds a test that scripts/lib/with-gnome.sh runs on a GNOME Shell desktop of
+# its own (headless, Wayland with XWayland), driven through GnomeDesktop
+# (tests/support). One desktop per test executable: its cases share it. Label
+# `gnome`; the shell takes about two cores while it starts. Usage:
+#   bw_add_gnome_test(NAME sources... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value...])
+function(bw_add_gnome_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport bwgnomedesktop ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-gnome.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 240 PROCESSORS 2 LABELS "gnome;${T_LABELS}")
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
+
 # Gives a test that runs the real web engine the environment it needs on any
 # machine, plus extra VAR=value entries. As root (CI) the engine cannot start
 # its sandbox; there is no GPU; a fake camera and microphone stand in for

@@ -26,6 +26,14 @@ programs=(
   dbus-run-session dbus-daemon dbus-send gnome-keyring-daemon
   Xvfb xvfb-run openbox xdotool xprop xauth
   qtpaths6 locale-gen gst-inspect-1.0 python3
+  gnome-shell Xwayland pipewire gjs gsettings setsid
+)
+# Used by their paths (scripts/lib/with-gnome.sh and its driver).
+used_paths=(
+  /usr/libexec/gsd-media-keys /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome
+  /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com/metadata.json
+  /usr/lib/python3/dist-packages/dbusmock/__init__.py /usr/lib/python3/dist-packages/gi/__init__.py
+  /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so
 )
 # GStreamer elements that the recorder's pipeline and its tests name.
 gst_elements=(autoaudiosrc audioconvert audioresample level avenc_aac mp4mux filesink audiotestsrc)
@@ -56,6 +64,9 @@ system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 for program in "${programs[@]}"; do
   path=$(PATH=$system_path command -v "$program" 2>/dev/null || true)
   if [[ -z $path ]]; then missing_tools+=("$program"); else printf '%s\n' "$path"; fi
+done >>"$work/files"
+for path in "${used_paths[@]}"; do
+  if [[ -e $path ]]; then printf '%s\n' "$path"; else missing_tools+=("$path"); fi
 done >>"$work/files"
 if command -v gst-inspect-1.0 >/dev/null; then
   for element in "${gst_elements[@]}"; do

@@ -1,0 +1,112 @@
+#include "support/GnomeDesktop.h"
+
+#include <QColor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr auto service = "org.brindlewick.TestDesktop";
+constexpr auto path = "/org/brindlewick/TestDesktop";
+constexpr auto interface = "org.brindlewick.TestDesktop";
+// A screenshot of a loaded screen takes the shell a while; input is quick.
+constexpr int callTimeoutMs = 20000;
+
+bool near(QRgb pixel, QColor colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+template <typename Visit> void forEachMatch(const QImage& image, QColor colour, int tolerance, QRect area, Visit visit)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRect bounds = area.isEmpty() ? rgb.rect() : area.intersected(rgb.rect());
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            if (near(line[x], colour, tolerance))
+                visit(x, y);
+        }
+    }
+}
+
+} // namespace
+
+GnomeDesktop::GnomeDesktop()
+    : m_bus(QDBusConnection::sessionBus())
+{
+}
+
+bool GnomeDesktop::isAvailable() const
+{
+    return m_bus.isConnected() && m_bus.interface()->isServiceRegistered(QString::fromLatin1(service));
+}
+
+bool GnomeDesktop::call(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+                                                          QString::fromLatin1(interface), method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        m_error = method + QStringLiteral(": ") + reply.errorMessage();
+        return false;
+    }
+    if (!reply.arguments().isEmpty() && reply.arguments().constFirst().typeId() == QMetaType::Bool
+        && !reply.arguments().constFirst().toBool()) {
+        m_error = method + QStringLiteral(": refused");
+        return false;
+    }
+    return true;
+}
+
+bool GnomeDesktop::pressKeys(const QList<quint32>& keysyms)
+{
+    return call(QStringLiteral("Keys"), {QVariant::fromValue(keysyms)});
+}
+
+bool GnomeDesktop::moveTo(QPoint point)
+{
+    return call(QStringLiteral("MoveTo"), {double(point.x()), double(point.y())});
+}
+
+bool GnomeDesktop::click(quint32 button)
+{
+    return call(QStringLiteral("Click"), {button});
+}
+
+bool GnomeDesktop::clickAt(QPoint point, quint32 button)
+{
+    return moveTo(point) && click(button);
+}
+
+QImage GnomeDesktop::screenshot()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("screen.png"));
+    if (!call(QStringLiteral("Screenshot"), {file}))
+        return {};
+    QImage image(file);
+    if (image.isNull())
+        m_error = QStringLiteral("Screenshot: no image in ") + file;
+    return image;
+}
+
+int countPixels(const QImage& image, QColor colour, int tolerance, QRect area)
+{
+    int count = 0;
+    forEachMatch(image, colour, tolerance, area, [&](int, int) { ++count; });
+    return count;
+}
+
+QRect boundsOfColour(const QImage& image, QColor colour, int tolerance, QRect area)
+{
+    QRect bounds;
+    forEachMatch(image, colour, tolerance, area, [&](int x, int y) { bounds |= QRect(x, y, 1, 1); });
+    return bounds;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QDBusConnection>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+// The GNOME test desktop as a test drives it (tests started by
+// bw_add_gnome_test, under scripts/lib/with-gnome.sh): keys and pointer go
+// through the compositor, as the user's would, and screenshots are the
+// shell's own, of the whole screen. Every call waits for the driver's answer;
+// false (or a null image) with `errorString` when the driver refused or is
+// not there. Keys are X keysyms (xkbcommon-keysyms.h).
+class GnomeDesktop {
+public:
+    static constexpr quint32 leftButton = 0x110;
+    static constexpr quint32 rightButton = 0x111;
+
+    GnomeDesktop();
+
+    // True on the test desktop (the driver answers on the session bus).
+    bool isAvailable() const;
+
+    // Presses `keysyms` in order and releases them in reverse: a chord
+    // such as {Control_L, Alt_L, space}, or one key.
+    bool pressKeys(const QList<quint32>& keysyms);
+    bool moveTo(QPoint point);
+    bool click(quint32 button = leftButton);
+    bool clickAt(QPoint point, quint32 button = leftButton);
+    // The whole screen, without the pointer.
+    QImage screenshot();
+
+    QString errorString() const { return m_error; }
+
+private:
+    bool call(const QString& method, const QVariantList& arguments);
+
+    QDBusConnection m_bus;
+    QString m_error;
+};
+
+// How many pixels of `image` inside `area` (all of it when empty) are
+// `colour`, give or take `tolerance` per channel.
+int countPixels(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
+// The bounding box of those pixels; empty when there are none.
+QRect boundsOfColour(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
