@@ -350,27 +350,29 @@ void TodayGlanceModel::submitCapture()
     }
     m_captureState = CaptureState::saving();
     Q_EMIT changed();
-    sendCapture(QPointer(this), dataSource, text);
+    sendCapture(QPointer(this), dataSource, m_captureText);
 }
 
-QCoro::Task<> TodayGlanceModel::sendCapture(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, QString text)
+QCoro::Task<> TodayGlanceModel::sendCapture(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, QString typed)
 {
+    const QString text = typed.trimmed();
     const bool saved = co_await accepted(dataSource->captureText(text));
     if (!self)
         co_return;
     if (saved) {
-        self->captureSaved(text);
+        self->captureSaved(typed);
         co_return;
     }
     self->m_captureState = CaptureState::failed(tr("Couldn't save. Try again."));
     Q_EMIT self->changed();
 }
 
-void TodayGlanceModel::captureSaved(const QString& text)
+void TodayGlanceModel::captureSaved(const QString& typed)
 {
-    // Text typed while the capture was on its way is the user's next one.
-    if (m_captureText.trimmed() == text)
-        setCaptureText(QString());
+    // Text typed after the sent text while the capture was on its way is
+    // the user's next one; a text edited within it is kept whole.
+    if (m_captureText.startsWith(typed))
+        setCaptureText(m_captureText.mid(typed.size()));
     m_captureState = CaptureState::saved();
     // Each saved state lasts its full time: an earlier one's end does not cut
     // a later one short.

@@ -142,12 +142,13 @@ private:
                                         bool completed);
     static QCoro::Task<> sendApproval(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, BWApproval approval);
     static QCoro::Task<> sendDismissal(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, BWApproval approval);
-    static QCoro::Task<> sendCapture(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, QString text);
+    // Sends `typed` (the field's text at Return) trimmed.
+    static QCoro::Task<> sendCapture(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, QString typed);
 
     void undoWindowEnded(const BWApproval& approval, BWDataSource* dataSource);
     void didFetch(const BWSnapshot& fetched, platform::Instant shownSince);
     void didFailToFetch(const std::exception_ptr& error);
-    void captureSaved(const QString& text);
+    void captureSaved(const QString& typed);
 
     const DataSourceProvider m_dataSource;
     const std::shared_ptr<platform::Clock> m_clock;

@@ -173,6 +173,33 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isOnScreen(), 5000);
         QVERIFY(m_controller->model()->text().isEmpty());
     }
+
+    // The user types on while the capture is on its way: what was sent
+    // leaves the editor, and what came after it stays for the next capture.
+    void textTypedDuringTheSendStaysForTheNextCapture()
+    {
+        m_fake->clearRequests();
+        m_fake->script("POST", QStringLiteral("captures"), bwfake::Script{.hold = true, .times = 1});
+        QVERIFY(xdotool({"key", "--clearmodifiers", "ctrl+alt+space"}));
+        QTRY_VERIFY(m_controller->panel()->isOnScreen());
+        QTRY_VERIFY(m_controller->panel()->view()->editor()->hasFocus());
+        QVERIFY(xdotool({"type", "second draft"}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("second draft"));
+        QVERIFY(xdotool({"key", "Return"}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->heldCount(), 1, 20000);
+        QVERIFY(xdotool({"type", " abc"}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("second draft abc"));
+
+        QVERIFY(m_fake->releaseOne());
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->model()->phase(), QuickCaptureModel::Phase::saved, 20000);
+        QCOMPARE(m_controller->model()->text(), QStringLiteral(" abc"));
+        QCOMPARE(m_controller->panel()->view()->editor()->toPlainText(), QStringLiteral(" abc"));
+        const auto posts = m_fake->requests("POST", "captures");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().json().object().value("content").toString(), QStringLiteral("second draft"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->panel()->isOnScreen(), 5000);
+        QCOMPARE(m_controller->model()->text(), QStringLiteral(" abc"));
+    }
 };
 
 QTEST_MAIN(TestCaptureEndToEnd)

@@ -578,6 +578,56 @@ private Q_SLOTS:
         QCOMPARE(m_uploader->calls.size(), 1);
     }
 
+    // What the user typed while the capture was on its way: what was sent
+    // leaves the editor, what came after it stays for the next capture; a
+    // text changed within what was sent stays whole.
+    void typingDuringTheSendKeepsOnlyWhatCameAfter_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("unchanged") << "second draft"
+                                   << "second draft"
+                                   << "";
+        QTest::newRow("typed on") << "second draft"
+                                  << "second draft abc"
+                                  << " abc";
+        QTest::newRow("a new line") << "second draft"
+                                    << "second draft\nthird"
+                                    << "\nthird";
+        QTest::newRow("blanks sent as typed") << " second draft\n"
+                                              << " second draft\nthird"
+                                              << "third";
+        QTest::newRow("edited within") << "second draft"
+                                       << "second rough draft"
+                                       << "second rough draft";
+        QTest::newRow("cut short") << "second draft"
+                                   << "second dr"
+                                   << "second dr";
+        QTest::newRow("typed before") << "second draft"
+                                      << "a second draft"
+                                      << "a second draft";
+        QTest::newRow("cleared") << "second draft"
+                                 << ""
+                                 << "";
+    }
+
+    void typingDuringTheSendKeepsOnlyWhatCameAfter()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, left);
+        m_uploader->hold = true;
+        m_model->setText(sent);
+        m_model->submit();
+        QTRY_COMPARE(m_uploader->calls.size(), 1);
+        m_model->setText(meanwhile);
+        m_uploader->release();
+        QTRY_COMPARE(m_model->phase(), Phase::saved);
+        QCOMPARE(m_model->text(), left);
+        QCOMPARE(m_uploader->calls.first().body->value("content").toString(), sent.trimmed());
+    }
+
     void hidingBeforeTheCloseResets()
     {
         m_model->setText(QStringLiteral("note"));

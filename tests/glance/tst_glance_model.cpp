@@ -417,12 +417,59 @@ private Q_SLOTS:
         m_scheduler->advance(1000ms);
         m_source->succeed(QStringLiteral("capture Buy eggs"));
         QTRY_COMPARE(m_model->captureState(), CaptureState::saved());
-        QCOMPARE(m_model->captureText(), QStringLiteral("Buy eggs and flour"));
+        QCOMPARE(m_model->captureText(), QStringLiteral(" and flour"));
         // The second saved state lasts its own 1.6 s.
         m_scheduler->advance(1599ms);
         QCOMPARE(m_model->captureState(), CaptureState::saved());
         m_scheduler->advance(1ms);
         QCOMPARE(m_model->captureState(), CaptureState::idle());
+    }
+
+    // What the user typed while a capture was on its way: what was sent
+    // leaves the field, what came after it stays; a text changed within
+    // what was sent stays whole.
+    void typingDuringTheSendKeepsOnlyWhatCameAfter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("unchanged") << "Buy milk"
+                                   << "Buy milk"
+                                   << "";
+        QTest::newRow("typed on") << "Buy milk"
+                                  << "Buy milk and eggs"
+                                  << " and eggs";
+        QTest::newRow("a new line") << "Buy milk"
+                                    << "Buy milk\nCall Ada"
+                                    << "\nCall Ada";
+        QTest::newRow("blanks around what was sent") << "  Buy milk \n"
+                                                     << "  Buy milk \n and eggs"
+                                                     << " and eggs";
+        QTest::newRow("edited within") << "Buy milk"
+                                       << "Buy oat milk"
+                                       << "Buy oat milk";
+        QTest::newRow("cut short") << "Buy milk"
+                                   << "Buy mi"
+                                   << "Buy mi";
+        QTest::newRow("typed before") << "Buy milk"
+                                      << "Now: Buy milk"
+                                      << "Now: Buy milk";
+        QTest::newRow("cleared") << "Buy milk"
+                                 << ""
+                                 << "";
+    }
+
+    void typingDuringTheSendKeepsOnlyWhatCameAfter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, left);
+        m_model->setCaptureText(typed);
+        m_model->submitCapture();
+        m_model->setCaptureText(meanwhile);
+        m_source->succeed(QStringLiteral("capture ") + typed.trimmed());
+        QTRY_COMPARE(m_model->captureState(), CaptureState::saved());
+        QCOMPARE(m_model->captureText(), left);
     }
 
     void refusedCaptureKeepsTheText()

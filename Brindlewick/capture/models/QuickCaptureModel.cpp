@@ -496,10 +496,11 @@ QCoro::Task<> QuickCaptureModel::deliver(QPointer<QuickCaptureModel> self, QStri
         co_return;
     }
     model->setPhase(Phase::saved);
-    // Only what was sent leaves the capture: text and files added while it
-    // was on its way stay for the next one.
-    if (model->m_text == text)
-        model->setText(QString());
+    // Only what was sent leaves the capture: text typed after it while it
+    // was on its way and files added meanwhile stay for the next one. A text
+    // edited within what was sent is kept whole.
+    if (model->m_text.startsWith(text))
+        model->setText(model->m_text.mid(text.size()));
     QList<CaptureAttachment> kept = model->m_attachments;
     kept.removeIf([&attachments](const CaptureAttachment& a) {
         return std::any_of(attachments.cbegin(), attachments.cend(),

@@ -486,7 +486,8 @@ private Q_SLOTS:
 
     // Return sends the capture and the keyboard stays in the field: a space
     // typed while the capture is sent goes into the text, not to the voice
-    // button, and what was typed meanwhile is kept.
+    // button, and what was typed after the sent text is kept for the next
+    // capture.
     void returnKeepsTheKeyboardInTheField()
     {
         int toggled = 0;
@@ -506,7 +507,7 @@ private Q_SLOTS:
         QCOMPARE(toggled, 0);
         m_source->succeed(QStringLiteral("capture Buy milk"));
         QTRY_VERIFY(view.captureField()->showsSaved());
-        QCOMPARE(edit->text(), QStringLiteral("Buy milk and eggs"));
+        QCOMPARE(edit->text(), QStringLiteral(" and eggs"));
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(toggled, 0);
     }
