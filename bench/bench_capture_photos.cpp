@@ -2,29 +2,37 @@
 // add, each show (of a panel holding all ten) and each remove, measured from
 // the call to the panel's next painted frame, beside one 60 Hz frame. Also
 // when the last file was read and the last thumbnail arrived (both away from
-// the GUI thread).
+// the GUI thread). Then four sends of the ten photos through the real REST
+// client to the fake service on 127.0.0.1: the Return key to its painted
+// frame, and every turn of the event loop from there to "Saved".
 // Run offscreen or on an X server:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_capture_photos
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/send/APICaptureUploader.h"
 #include "Brindlewick/capture/views/AttachmentChip.h"
+#include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
+#include "Brindlewick/service/client/BrindlewickAPI.h"
+#include "Brindlewick/store/BWMemorySessionStore.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
+#include "tools/fake-service/FakeService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -87,6 +95,17 @@ Timing timed(CapturePanelController& controller, const std::function<void()>& ac
     return {timer.nsecsElapsed() / 1e6, threadMilliseconds() - cpu};
 }
 
+// One turn of the event loop, without waiting for events: what the GUI
+// thread does between two chances to draw.
+Timing turn()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = threadMilliseconds();
+    QCoreApplication::processEvents();
+    return {timer.nsecsElapsed() / 1e6, threadMilliseconds() - cpu};
+}
+
 void print(const char* what, const std::vector<Timing>& timings)
 {
     std::vector<double> wall;
@@ -117,24 +136,41 @@ int main(int argc, char** argv)
     }
     std::printf("ten 4032x3024 JPEGs, %.1f MB together\n", bytes / 1048576.0);
 
-    CapturePanelController controller({}, std::make_shared<VoiceRecorder>());
+    // The fake service on its own threads, and the REST client signed in to it.
+    bwfake::FakeService fake(*bwfake::Fixture::fromFile(BW_FAKE_SERVICE_FIXTURES "/workday.json"));
+    if (!fake.start()) {
+        std::printf("the fake service did not start\n");
+        return 1;
+    }
+    auto store = std::make_shared<BWMemorySessionStore>();
+    const bwfake::MintedSession minted =
+        fake.mintSession(fake.fixture().users.first().value(QStringLiteral("id")).toString());
+    BWSession session;
+    session.accessToken = minted.accessToken;
+    session.refreshToken = minted.refreshToken;
+    store->save(session);
+    const auto api = std::make_shared<BrindlewickAPI>(fake.apiUrl(), makeURLSession(), store, std::nullopt);
+    CapturePanelHooks hooks;
+    hooks.uploader = APICaptureUploader::uploaderFor([api] { return api; });
+    hooks.isSignedIn = [] { return true; };
+
+    CapturePanelController controller(hooks, std::make_shared<VoiceRecorder>());
     controller.prewarm();
     controller.show();
     QCoreApplication::processEvents();
     QuickCaptureModel* model = controller.model();
+    const auto chips = [&] { return controller.panel()->view()->chipArea()->findChildren<AttachmentChip*>(); };
+    const auto allThumbnails = [&] {
+        const auto all = chips();
+        return all.size() == 10
+            && std::all_of(all.begin(), all.end(), [](AttachmentChip* c) { return c->showsThumbnail(); });
+    };
 
     QElapsedTimer sinceFirstAdd;
     sinceFirstAdd.start();
     std::vector<Timing> adds;
     for (const QUrl& photo : photos)
         adds.push_back(timed(controller, [&] { model->addFiles({photo}); }));
-    const auto chips = [&] { return controller.panel()->view()->chipArea()->findChildren<AttachmentChip*>(); };
-    const auto allThumbnails = [&] {
-        const auto all = chips();
-        return all.size() == 10 && std::all_of(all.begin(), all.end(), [](AttachmentChip* c) {
-                   return c->showsThumbnail();
-               });
-    };
     double readAfter = -1;
     while (!allThumbnails() && sinceFirstAdd.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -159,9 +195,42 @@ int main(int argc, char** argv)
         removes.push_back(timed(controller, [&] { model->removeAttachment(id); }));
     }
 
+    // Four sends of the ten photos: Return in the editor, then each turn of
+    // the event loop until "Saved" (or a failure).
+    std::vector<Timing> returns;
+    std::vector<Timing> turns;
+    std::vector<double> toSaved;
+    for (int send = 0; send < 4; ++send) {
+        model->addFiles(photos);
+        while (model->isReadingFiles())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        model->setText(QStringLiteral("photos %1").arg(send));
+        CaptureTextView* editor = controller.panel()->view()->editor();
+        QElapsedTimer sinceReturn;
+        sinceReturn.start();
+        returns.push_back(timed(controller, [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &press);
+        }));
+        while (model->phase() == QuickCaptureModel::Phase::saving && sinceReturn.elapsed() < 120000)
+            turns.push_back(turn());
+        toSaved.push_back(sinceReturn.nsecsElapsed() / 1e6);
+        if (model->phase() != QuickCaptureModel::Phase::saved)
+            std::printf("send %d ended without \"Saved\": %s\n", send + 1,
+                        qPrintable(model->error().value_or(QStringLiteral("still saving"))));
+        controller.hide();
+        QCoreApplication::processEvents();
+        controller.show();
+        QCoreApplication::processEvents();
+    }
+
     print("add", adds);
     print("show", shows);
     print("remove", removes);
+    print("Return", returns);
+    print("turn", turns);
+    std::printf("Return to \"Saved\": median %.0f ms, worst %.0f ms (%d turns of the event loop in all)\n",
+                figures(toSaved).median, figures(toSaved).worst, int(turns.size()));
     std::printf("all ten files read %.0f ms after the first add (each add shows its chip at once)\n", readAfter);
     std::printf("all ten thumbnails shown %.0f ms after the first add\n", thumbnailsAfter);
     return 0;

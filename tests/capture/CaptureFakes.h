@@ -5,6 +5,7 @@
 #include "Brindlewick/capture/voice/VoiceRecording.h"
 #include "Brindlewick/store/BWDataError.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -182,8 +183,11 @@ public:
     }
 
     QCoro::Task<QByteArray> performRequest(QString method, QString path, QMap<QString, QString> query,
-                                           std::optional<QJsonObject> body) override
+                                           QByteArray json) override
     {
+        std::optional<QJsonObject> body;
+        if (const QJsonDocument document = QJsonDocument::fromJson(json); document.isObject())
+            body = document.object();
         Call call{method, path, query, body};
         calls.append(call);
         // Answers from the event loop, as the network would.

@@ -20,11 +20,13 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using Phase = QuickCaptureModel::Phase;
@@ -51,6 +53,26 @@ WId activeWindow()
 }
 
 const QColor otherColour(200, 40, 40);
+
+// Runs `seen` at each press of Return delivered to the application.
+class KeyWatch : public QObject {
+public:
+    explicit KeyWatch(std::function<void()> seen)
+        : m_seen(std::move(seen))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
 
 } // namespace
 
@@ -329,6 +351,50 @@ private Q_SLOTS:
             QTest::qWait(100); // the key has been handled by now
             QVERIFY(panelShown());
         }
+    }
+
+    // Return with large photos: the body (base64 of every byte, then JSON)
+    // is made away from the GUI thread, so the event loop keeps turning
+    // between the key and the request; before, the request left inside the
+    // key's handling.
+    void theWindowKeepsTurningWhileALargeCaptureIsPrepared()
+    {
+        openWithTheShortcut();
+        QuickCaptureModel* model = m_controller->model();
+        for (int photo = 0; photo < 4; ++photo) {
+            QByteArray bytes(6 * 1024 * 1024, char(0xA0 + photo));
+            model->addAttachment(
+                CaptureAttachment::upload(QStringLiteral("photo-%1.jpg").arg(photo), std::move(bytes)));
+        }
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("photos")}));
+        QTRY_COMPARE(model->text(), QStringLiteral("photos"));
+
+        int turns = 0;
+        std::optional<int> turnsAtReturn;
+        std::optional<int> turnsAtRequest;
+        QTimer turning;
+        connect(&turning, &QTimer::timeout, this, [&] {
+            ++turns;
+            if (!turnsAtRequest && !m_uploader->calls.isEmpty())
+                turnsAtRequest = turns;
+        });
+        turning.start(0);
+        KeyWatch watch([&] {
+            if (!turnsAtReturn)
+                turnsAtReturn = turns;
+        });
+        qApp->installEventFilter(&watch);
+        QVERIFY(sendKeys(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(turnsAtRequest.has_value(), 20000);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(turnsAtReturn);
+        QVERIFY2(*turnsAtRequest > *turnsAtReturn + 1,
+                 qPrintable(
+                     QStringLiteral("%1 turns at Return, %2 at the request").arg(*turnsAtReturn).arg(*turnsAtRequest)));
+        const QJsonArray sent = m_uploader->calls.first().body->value("attachments").toArray();
+        QCOMPARE(sent.size(), 4);
+        QCOMPARE(sent.at(3).toObject().value("size_bytes").toInteger(), 6 * 1024 * 1024);
+        QTRY_COMPARE(model->phase(), Phase::saved);
     }
 
     void returnWhileRecordingStopsAndKeeps_data()

@@ -8,10 +8,12 @@ APICaptureUploader::APICaptureUploader(std::shared_ptr<BrindlewickAPI> api)
 }
 
 QCoro::Task<QByteArray> APICaptureUploader::performRequest(QString method, QString path, QMap<QString, QString> query,
-                                                           std::optional<QJsonObject> body)
+                                                           QByteArray json)
 {
     const std::shared_ptr<BrindlewickAPI> api = m_api; // held across co_await
-    co_return co_await api->performRequest(std::move(method), std::move(path), std::move(query), std::move(body));
+    std::optional<QByteArray> body = std::move(json);
+    co_return co_await api->performEncodedRequest(std::move(method), std::move(path), std::move(query),
+                                                  std::move(body));
 }
 
 CaptureSender::Uploader APICaptureUploader::uploaderFor(std::function<std::shared_ptr<BrindlewickAPI>()> api)

@@ -15,7 +15,7 @@ public:
     explicit APICaptureUploader(std::shared_ptr<BrindlewickAPI> api);
 
     QCoro::Task<QByteArray> performRequest(QString method, QString path, QMap<QString, QString> query,
-                                           std::optional<QJsonObject> body) override;
+                                           QByteArray json) override;
 
     // The sender's uploader over whatever REST client `api` answers at the
     // time of each send (the refresher's, once the application attached it);

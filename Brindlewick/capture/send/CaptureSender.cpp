@@ -1,8 +1,12 @@
 #include "Brindlewick/capture/send/CaptureSender.h"
 
+#include "Brindlewick/service/client/BrindlewickAPI.h"
 #include "Brindlewick/store/BWDataError.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorosignal.h>
 
 CaptureSender::CaptureSender(Uploader uploader)
     : m_uploader(std::move(uploader))
@@ -64,16 +68,34 @@ QJsonObject CaptureSender::attachmentRecord(qsizetype position, const CaptureAtt
     return record;
 }
 
+std::optional<QByteArray> CaptureSender::encodeBody(const QString& text, const QList<CaptureAttachment>& attachments)
+{
+    try {
+        return BrindlewickAPI::encodeBody(makeBody(text, attachments));
+    } catch (const BWEncodingError&) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<> CaptureSender::send(QString text, QList<CaptureAttachment> attachments)
 {
     const std::shared_ptr<CaptureUploading> uploader = m_uploader ? m_uploader() : nullptr;
     if (!uploader)
         throw BWDataError::signedOut();
-    const std::optional<QJsonObject> body = makeBody(text, attachments);
+    // Base64 of every attachment and the JSON around it take long enough
+    // with large photos to freeze the window: built on a worker thread.
+    // Watched rather than awaited directly, so the rest always runs from the
+    // event loop.
+    QFutureWatcher<std::optional<QByteArray>> encoding;
+    encoding.setFuture(QtConcurrent::run(&CaptureSender::encodeBody, text, attachments));
+    co_await qCoro(&encoding, &QFutureWatcher<std::optional<QByteArray>>::finished);
+    std::optional<QByteArray> body = encoding.result();
+    if (!body)
+        throw BWEncodingError("capture holds a number JSON cannot express");
     const QString method = QStringLiteral("POST");
     const QString path = QStringLiteral("captures");
     const QMap<QString, QString> query;
-    co_await uploader->performRequest(method, path, query, body);
+    co_await uploader->performRequest(method, path, query, std::move(*body));
     if (onDelivered)
         onDelivered();
 }

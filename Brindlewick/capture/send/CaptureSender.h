@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Turns a capture (text and attachments) into the one JSON body the service
 // takes at "captures", attachments inline as base64 data URLs, and sends it.
@@ -32,10 +33,14 @@ public:
     static QJsonObject makeBody(const QString& text, const QList<CaptureAttachment>& attachments);
     // One member of the body's "attachments", `position` counted from 0.
     static QJsonObject attachmentRecord(qsizetype position, const CaptureAttachment& attachment);
+    // makeBody as compact JSON; nothing when a number in it has no JSON
+    // form. Pure: runs on a worker thread.
+    static std::optional<QByteArray> encodeBody(const QString& text, const QList<CaptureAttachment>& attachments);
 
-    // Posts the capture. Fails with BWDataError::signedOut when there is no
-    // uploader, and with the uploader's failure unchanged otherwise; then
-    // onDelivered does not run.
+    // Posts the capture, its body encoded on a worker thread. Fails with
+    // BWDataError::signedOut when there is no uploader (before any work),
+    // with BWEncodingError when the body cannot be encoded, and with the
+    // uploader's failure unchanged otherwise; then onDelivered does not run.
     QCoro::Task<> send(QString text, QList<CaptureAttachment> attachments);
 
 private:

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <qcoro/qcorotask.h>
-
-#include <optional>
 
 // Where a capture goes: one authorised request to the service's REST API.
 // The application's implementation is the REST client (APICaptureUploader);
@@ -15,8 +12,9 @@ class CaptureUploading {
 public:
     virtual ~CaptureUploading() = default;
 
-    // Sends `body` as compact JSON to `path` (relative to the API base URL)
-    // and answers the reply's bytes. Fails with BWDataError.
+    // Sends `json` (a body already encoded as JSON) to `path` (relative to
+    // the API base URL) and answers the reply's bytes. Fails with
+    // BWDataError.
     virtual QCoro::Task<QByteArray> performRequest(QString method, QString path, QMap<QString, QString> query,
-                                                   std::optional<QJsonObject> body) = 0;
+                                                   QByteArray json) = 0;
 };

@@ -42,12 +42,16 @@ bool isEncodable(const QJsonValue& value)
     return true;
 }
 
-QByteArray encodeBody(const QJsonObject& body)
+} // namespace
+
+QByteArray BrindlewickAPI::encodeBody(const QJsonObject& body)
 {
     if (!isEncodable(body))
         throw BWEncodingError("request body holds a number JSON cannot express");
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
+
+namespace {
 
 // Query text: names and values percent-encoded so that no character of theirs
 // can act as a delimiter; "+" travels as %2B, a space as %20.
@@ -270,6 +274,17 @@ QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString p
                                                        std::optional<QJsonObject> body, std::stop_token stop)
 {
     const auto keepAlive = shared_from_this(); // held across co_await
+    std::optional<QByteArray> encoded;
+    if (body)
+        encoded = encodeBody(*body);
+    co_return co_await performEncodedRequest(std::move(method), std::move(path), std::move(query), std::move(encoded),
+                                             stop);
+}
+
+QCoro::Task<QByteArray> BrindlewickAPI::performEncodedRequest(QString method, QString path, Query query,
+                                                              std::optional<QByteArray> json, std::stop_token stop)
+{
+    const auto keepAlive = shared_from_this(); // held across co_await
     std::optional<BWSession> session = m_store->load();
     if (!session)
         throw BWDataError::signedOut();
@@ -279,10 +294,7 @@ QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString p
     const std::optional<QUrl> url = makeURL(path, query);
     if (!url)
         throw std::invalid_argument("no URL can be formed for the request");
-    std::optional<QByteArray> encoded;
-    if (body)
-        encoded = encodeBody(*body);
-    const BWPreparedRequest prepared = prepare(*url, method, encoded);
+    const BWPreparedRequest prepared = prepare(*url, method, std::move(json));
 
     BWHTTPReply reply = co_await sendRequest(prepared, session->accessToken, stop);
     if (reply.status == 401) {

@@ -151,9 +151,17 @@ public:
     QCoro::Task<BWHTTPReply> sendRequest(BWPreparedRequest prepared, std::optional<QString> token,
                                          std::stop_token stop = {});
 
-    // The body of a 2xx reply.
+    // The body of a 2xx reply. A body with a number JSON cannot express
+    // (NaN, infinity) fails with BWEncodingError unsent.
     QCoro::Task<QByteArray> performRequest(QString method, QString path, Query query = {},
                                            std::optional<QJsonObject> body = std::nullopt, std::stop_token stop = {});
+    // The same with a body already encoded as JSON (encodeBody), for a body
+    // too large to encode on the main thread.
+    QCoro::Task<QByteArray> performEncodedRequest(QString method, QString path, Query query,
+                                                  std::optional<QByteArray> json, std::stop_token stop = {});
+    // `body` as compact JSON; throws BWEncodingError when it holds a number
+    // JSON cannot express. Pure: any thread may call it.
+    static QByteArray encodeBody(const QJsonObject& body);
 
     // The session to continue with after `staleToken` expired or was refused.
     // A token reply whose tokens are not well-formed fails with decoding.
