@@ -13,7 +13,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <gst/pbutils/pbutils.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +130,57 @@ std::optional<RecordedAudio> stopped(VoiceRecorder& recorder)
         std::rethrow_exception(outcome->failure);
     return outcome->recording;
 }
+
+// A source that stalls until the test lets it go: a named pipe that nobody
+// writes to, so the source's thread waits in read() (which no state change
+// interrupts). Held open for writing here, so the source's open() returns.
+// Let go by release(), or by itself after `bound` should the test be held
+// up in the meantime.
+class StalledSource {
+public:
+    StalledSource(const QString& folder, std::chrono::seconds bound)
+        : m_path(folder + QStringLiteral("/stalled"))
+    {
+        const QByteArray path = QFile::encodeName(m_path);
+        if (::mkfifo(path.constData(), 0600) == 0)
+            m_fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        m_guard = std::thread([this, bound] {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, bound, [this] { return m_ending; });
+            lock.unlock();
+            release();
+        });
+    }
+    ~StalledSource()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_guard.join();
+        QFile::remove(m_path);
+    }
+
+    bool isValid() const { return m_fd >= 0; }
+    QString description() const { return QStringLiteral("filesrc location=") + m_path; }
+    bool isReleased() const { return m_released.load(); }
+    // The last writer goes: the source reads the end of the stream.
+    void release()
+    {
+        if (!m_released.exchange(true) && m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_released{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ending = false;
+    std::thread m_guard;
+};
 
 } // namespace
 
@@ -346,6 +405,44 @@ private Q_SLOTS:
         }
         QCOMPARE(recorder.currentTime(), 0.0);
         QVERIFY(filesIn(m_folder).isEmpty());
+    }
+
+    // A source that stalls (its thread does not come back) holds up the
+    // pipeline's stop; the main thread does not wait for it: stop, cancel
+    // and the recorder's end return while the source still stalls, and the
+    // event loop keeps turning.
+    void aStalledSourceDoesNotHoldUpTheMainThread_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop") << QStringLiteral("stop");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("recorder gone") << QStringLiteral("gone");
+    }
+    void aStalledSourceDoesNotHoldUpTheMainThread()
+    {
+        QFETCH(QString, how);
+        QVERIFY(QDir().mkpath(m_folder));
+        StalledSource source(m_folder, std::chrono::seconds(5));
+        QVERIFY(source.isValid());
+        auto recorder = std::make_unique<VoiceRecorder>(settings(source.description()));
+        recorder->start();
+        QVERIFY(recorder->isRecording());
+        const QString file = recorder->fileName();
+        if (how == QLatin1String("stop"))
+            QCOMPARE(stopped(*recorder), std::nullopt);
+        else if (how == QLatin1String("cancel"))
+            recorder->cancel();
+        else
+            recorder.reset();
+        QVERIFY2(!source.isReleased(), "returned only once the source was let go");
+        int turns = 0;
+        QTimer turning;
+        connect(&turning, &QTimer::timeout, this, [&turns] { ++turns; });
+        turning.start(0);
+        QTRY_VERIFY(turns >= 3);
+        QVERIFY(!source.isReleased());
+        QVERIFY(!QFile::exists(file));
+        source.release();
     }
 
     void cancelRemovesTheRecording()

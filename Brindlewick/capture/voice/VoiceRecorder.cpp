@@ -2,12 +2,15 @@
 
 #include "Brindlewick/capture/voice/MicrophoneProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
+#include <list>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +95,8 @@ struct VoiceRecorder::Pipeline {
 
     ~Pipeline()
     {
-        // Stops the streaming threads before anything they touch goes.
+        // Stops the streaming threads before anything they touch goes
+        // (at once when retire already did).
         if (pipeline)
             gst_element_set_state(pipeline, GST_STATE_NULL);
         if (bus) {
@@ -101,6 +106,25 @@ struct VoiceRecorder::Pipeline {
         if (pipeline)
             gst_object_unref(pipeline);
     }
+
+    // Stops the pipeline and frees it without blocking the main thread.
+    // Going to NULL joins the streaming threads, which wait for the source:
+    // a device that stalls holds that up for as long as it stalls. So the
+    // state change runs on a worker thread, and the rest (the news object
+    // belongs to the main thread) is freed on the main thread once it is
+    // done. The future is done when the pipeline has stopped (its file is
+    // closed). Main thread only.
+    static QFuture<void> retire(std::unique_ptr<Pipeline> pipeline);
+    // Waits for every pipeline still stopping and frees it: at the end of
+    // the application, before its objects go.
+    static void waitForRetired();
+
+    // A pipeline stopping on a worker thread. Main thread only.
+    struct Retiring {
+        std::unique_ptr<Pipeline> pipeline;
+        QFuture<void> stopped;
+    };
+    static std::list<Retiring>& retiring();
 
     // Counts what reaches the encoder and holds back everything past the limit.
     static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -212,6 +236,44 @@ struct VoiceRecorder::Pipeline {
     }
 };
 
+std::list<VoiceRecorder::Pipeline::Retiring>& VoiceRecorder::Pipeline::retiring()
+{
+    static std::list<Retiring> pipelines;
+    return pipelines;
+}
+
+QFuture<void> VoiceRecorder::Pipeline::retire(std::unique_ptr<Pipeline> pipeline)
+{
+    if (!pipeline)
+        return QtFuture::makeReadyFuture();
+    if (!QCoreApplication::instance()) {
+        pipeline.reset(); // no main thread to come back to
+        return QtFuture::makeReadyFuture();
+    }
+    static const bool waitsAtExit = [] {
+        qAddPostRoutine(&Pipeline::waitForRetired);
+        return true;
+    }();
+    Q_UNUSED(waitsAtExit);
+    GstElement* const element = pipeline->pipeline;
+    QFuture<void> stopped = QtConcurrent::run([element] {
+        if (element)
+            gst_element_set_state(element, GST_STATE_NULL);
+    });
+    Pipeline* const raw = pipeline.get();
+    retiring().push_back({std::move(pipeline), stopped});
+    return stopped.then(QCoreApplication::instance(), [raw] {
+        retiring().remove_if([raw](const Retiring& entry) { return entry.pipeline.get() == raw; });
+    });
+}
+
+void VoiceRecorder::Pipeline::waitForRetired()
+{
+    for (Retiring& entry : retiring())
+        entry.stopped.waitForFinished();
+    retiring().clear();
+}
+
 VoiceRecorder::VoiceRecorder()
     : VoiceRecorder(VoiceRecorderSettings{})
 {
@@ -299,7 +361,7 @@ void VoiceRecorder::start()
         && gst_element_set_state(pipeline->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE
         && !pipeline->failed.load();
     if (!started) {
-        pipeline.reset();
+        Pipeline::retire(std::move(pipeline));
         QFile::remove(file);
         throw VoiceRecorderError();
     }
@@ -309,7 +371,7 @@ void VoiceRecorder::start()
 
 void VoiceRecorder::cancel()
 {
-    m_pipeline.reset();
+    Pipeline::retire(std::move(m_pipeline));
     if (!m_file.isEmpty())
         QFile::remove(std::exchange(m_file, QString()));
 }
@@ -330,14 +392,18 @@ QCoro::Task<std::optional<RecordedAudio>> VoiceRecorder::stop()
     // failed in its first moments made no short recording.
     if (!(duration >= 0.5)) {
         const bool failed = pipeline->failed.load();
-        pipeline.reset();
+        Pipeline::retire(std::move(pipeline));
         QFile::remove(file);
         if (failed)
             throw VoiceRecorderError();
         co_return std::nullopt;
     }
     const bool finished = co_await pipeline->finish(timeout);
-    gst_element_set_state(pipeline->pipeline, GST_STATE_NULL); // closes the file
+    // Read once the pipeline stopped, which closed the file.
+    QFutureWatcher<void> stopping;
+    stopping.setFuture(Pipeline::retire(std::move(pipeline)));
+    if (!stopping.isFinished())
+        co_await qCoro(&stopping, &QFutureWatcher<void>::finished);
     QByteArray data;
     if (finished) {
         QFile recording(file);

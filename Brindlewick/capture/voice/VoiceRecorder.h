@@ -32,6 +32,9 @@ struct VoiceRecorderSettings {
 // muxer's index): a recording that did not finish is never answered. A
 // failure of the device mid-recording ends the stream at the encoder, so
 // the part recorded before it is still a whole file.
+// A pipeline is stopped on a worker thread (a source that stalls holds the
+// stop up), never on the main thread: stop, cancel and the destructor return
+// at once, and the application's end waits for what is still stopping.
 // Main thread only; GStreamer's own threads touch nothing but the meter and
 // the pipeline's state flags.
 class VoiceRecorder : public VoiceRecording {
