@@ -124,7 +124,7 @@ if ((on_desktop)); then
 else
   # A private session bus with a keyring of its own, so that the fake's tokens
   # never land in your keyring. The throw-away password only unlocks that one.
-  dbus-run-session -- bash -c '
+  dbus-run-session --config-file="$root/scripts/lib/private-bus.conf" -- bash -c '
     eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
   '"$launch" "$app" "$@"
 fi

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // A D-Bus daemon of the test's own, so that a test can own any name and send
-// any signal without touching the machine's buses. Connections made through
+// any signal without touching the machine's buses. It starts no service on
+// demand: a name is owned only by what the test runs. Connections made through
 // connect() are closed when the bus goes away.
 class PrivateBus {
 public:
