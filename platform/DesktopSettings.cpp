@@ -3,10 +3,16 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDesktop, "com.brindlewick.desktop.desktopsettings")
 
 // The portal wraps the value once per protocol layer (version 1 of Read
 // answers a variant holding a variant); peel every layer.
@@ -25,10 +31,28 @@ DesktopSettings::DesktopSettings(QDBusConnection bus, QObject* parent)
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // The bus matches a slot's parameters by their registered types: until
+    // QDBusVariant is registered in this process, the subscription below is
+    // refused and no change would ever be heard.
+    qRegisterMetaType<QDBusVariant>();
+    subscribe(firstSubscribeRetryMs);
     read(Setting::colorScheme, appearanceNamespace, colorSchemeKey);
     read(Setting::animations, interfaceNamespace, animationsKey);
+}
+
+void DesktopSettings::subscribe(int retryMs)
+{
+    if (m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                      SLOT(settingChanged(QString, QString, QDBusVariant))))
+        return;
+    // Without the subscription the views would keep the scheme they started
+    // with; try again, less often each time, rather than follow nothing.
+    qCWarning(lcDesktop) << "Could not follow the desktop's settings:" << m_bus.lastError().message()
+                         << "- trying again in" << retryMs << "ms";
+    QTimer::singleShot(retryMs, this, [this, retryMs] {
+        if (m_bus.isConnected())
+            subscribe(std::min(retryMs * 2, maxSubscribeRetryMs));
+    });
 }
 
 DesktopSettings& DesktopSettings::shared()

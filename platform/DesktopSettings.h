@@ -39,6 +39,11 @@ public:
 
     bool prefersDark() const { return m_prefersDark; }
     bool reducesMotion() const { return m_reducesMotion; }
+    // A subscription to the portal's changes that the bus refuses is logged
+    // and tried again, first after this long, then twice as long each time
+    // up to the maximum.
+    static constexpr int firstSubscribeRetryMs = 1000;
+    static constexpr int maxSubscribeRetryMs = 60000;
 
 Q_SIGNALS:
     // The desktop's colour scheme flipped between light and dark.
@@ -52,6 +57,7 @@ private Q_SLOTS:
 private:
     enum class Setting { colorScheme, animations };
 
+    void subscribe(int retryMs);
     void read(Setting setting, const QString& group, const QString& key);
     void take(Setting setting, const QVariant& value);
 
