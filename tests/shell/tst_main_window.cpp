@@ -111,7 +111,11 @@ private Q_SLOTS:
     void theWindowHasItsSizes()
     {
         QWidget* window = m_controller->window();
-        QCOMPARE(window->minimumSize(), QSize(900, 600));
+        // 900x600 where the screen has room (tst_main_window_first_frame);
+        // never more than this small test screen.
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(window->minimumSize(), QSize(900, 600).boundedTo(window->size()));
+        QVERIFY(window->size().boundedTo(available) == window->size());
         QCOMPARE(window->windowTitle(), QStringLiteral("Brindlewick"));
     }
 
@@ -290,8 +294,8 @@ private Q_SLOTS:
     {
         platform::UserDefaults::standard().remove(ShellDefaults::MainWindowFrame);
         auto controller = makeController();
-        QCOMPARE(controller->window()->size(), QSize(1280, 820));
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(available.contains(controller->window()->geometry()));
         QCOMPARE(controller->window()->geometry().center(), available.center());
     }
 };

@@ -28,8 +28,10 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     m_overlay = makeOverlay ? makeOverlay() : std::make_unique<PageLoadTracker>();
 
     m_window->setWindowTitle(tr("Brindlewick"));
-    m_window->setMinimumSize(MinimumWidth, MinimumHeight);
-    m_window->resize(DefaultWidth, DefaultHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize first = firstSize(screen ? screen->availableGeometry().size() : QSize());
+    m_window->setMinimumSize(QSize(MinimumWidth, MinimumHeight).boundedTo(first));
+    m_window->resize(first);
 
     auto* layout = new QGridLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,8 +43,8 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
     windowLayout->addWidget(m_container, 0, 0);
 
     // Centred, unless a frame was saved.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), QSize(DefaultWidth, DefaultHeight));
+    if (screen) {
+        QRect frame(QPoint(), first);
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
@@ -63,6 +65,17 @@ MainWindowController::MainWindowController(const OverlayFactory& makeOverlay, QO
                                                           [this](const QVariant&) { applyTheme(); });
     connect(m_window, &MainWindow::appearanceChanged, this,
             [this] { QMetaObject::invokeMethod(this, &MainWindowController::applyTheme, Qt::QueuedConnection); });
+}
+
+QSize MainWindowController::firstSize(QSize available)
+{
+    const QSize preferred(DefaultWidth, DefaultHeight);
+    if (!available.isValid())
+        return preferred;
+    // Room for the window manager's frame, whose size is known only once
+    // the window is shown: the title bar must stay on the screen.
+    const QSize room = available - QSize(FrameAllowance, FrameAllowance);
+    return preferred.boundedTo(room.expandedTo(QSize(1, 1)));
 }
 
 MainWindowController::~MainWindowController()

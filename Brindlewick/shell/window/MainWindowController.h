@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,14 @@ public:
     static constexpr int DefaultHeight = 820;
     static constexpr int MinimumWidth = 900;
     static constexpr int MinimumHeight = 600;
+    // What the first size leaves free of a screen's available area, for the
+    // window manager's frame.
+    static constexpr int FrameAllowance = 64;
+
+    // The first size on a screen whose available area is `available`: the
+    // default, made smaller where the screen is (at any scale); the minimum
+    // size never exceeds it. Without a screen, the default.
+    static QSize firstSize(QSize available);
 
     explicit MainWindowController(const OverlayFactory& makeOverlay = {}, QObject* parent = nullptr);
     ~MainWindowController() override;
