@@ -7,10 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -110,21 +109,15 @@ struct VoiceRecorder::Pipeline {
     // Stops the pipeline and frees it without blocking the main thread.
     // Going to NULL joins the streaming threads, which wait for the source:
     // a device that stalls holds that up for as long as it stalls. So the
-    // state change runs on a worker thread, and the rest (the news object
-    // belongs to the main thread) is freed on the main thread once it is
-    // done. The future is done when the pipeline has stopped (its file is
-    // closed). Main thread only.
-    static QFuture<void> retire(std::unique_ptr<Pipeline> pipeline);
-    // Waits for every pipeline still stopping and frees it: at the end of
-    // the application, before its objects go.
-    static void waitForRetired();
-
-    // A pipeline stopping on a worker thread. Main thread only.
-    struct Retiring {
-        std::unique_ptr<Pipeline> pipeline;
-        QFuture<void> stopped;
-    };
-    static std::list<Retiring>& retiring();
+    // state change runs on a worker thread (with a reference of its own to
+    // the pipeline), and the rest (the news object belongs to the main
+    // thread) is freed on the main thread once it is done. Main thread only.
+    static void retire(std::unique_ptr<Pipeline> pipeline);
+    // Stops and frees every pipeline still stopping, waiting for each: at
+    // the end of the application, before its objects go.
+    static void stopRetired();
+    // The pipelines stopping on a worker thread. Main thread only.
+    static std::list<std::unique_ptr<Pipeline>>& retiring();
 
     // Counts what reaches the encoder and holds back everything past the limit.
     static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -236,41 +229,47 @@ struct VoiceRecorder::Pipeline {
     }
 };
 
-std::list<VoiceRecorder::Pipeline::Retiring>& VoiceRecorder::Pipeline::retiring()
+std::list<std::unique_ptr<VoiceRecorder::Pipeline>>& VoiceRecorder::Pipeline::retiring()
 {
-    static std::list<Retiring> pipelines;
+    static std::list<std::unique_ptr<Pipeline>> pipelines;
     return pipelines;
 }
 
-QFuture<void> VoiceRecorder::Pipeline::retire(std::unique_ptr<Pipeline> pipeline)
+void VoiceRecorder::Pipeline::retire(std::unique_ptr<Pipeline> pipeline)
 {
     if (!pipeline)
-        return QtFuture::makeReadyFuture();
-    if (!QCoreApplication::instance()) {
-        pipeline.reset(); // no main thread to come back to
-        return QtFuture::makeReadyFuture();
+        return;
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (!application || !pipeline->pipeline) {
+        pipeline.reset(); // nothing runs, or no main thread to come back to
+        return;
     }
-    static const bool waitsAtExit = [] {
-        qAddPostRoutine(&Pipeline::waitForRetired);
+    static const bool stopsAtExit = [] {
+        qAddPostRoutine(&Pipeline::stopRetired);
         return true;
     }();
-    Q_UNUSED(waitsAtExit);
-    GstElement* const element = pipeline->pipeline;
-    QFuture<void> stopped = QtConcurrent::run([element] {
-        if (element)
-            gst_element_set_state(element, GST_STATE_NULL);
-    });
+    Q_UNUSED(stopsAtExit);
     Pipeline* const raw = pipeline.get();
-    retiring().push_back({std::move(pipeline), stopped});
-    return stopped.then(QCoreApplication::instance(), [raw] {
-        retiring().remove_if([raw](const Retiring& entry) { return entry.pipeline.get() == raw; });
+    retiring().push_back(std::move(pipeline));
+    auto* const element = GST_ELEMENT(gst_object_ref(raw->pipeline));
+    QThreadPool::globalInstance()->start([element, raw, application] {
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_object_unref(element);
+        QMetaObject::invokeMethod(
+            application,
+            [raw] {
+                retiring().remove_if([raw](const std::unique_ptr<Pipeline>& entry) { return entry.get() == raw; });
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void VoiceRecorder::Pipeline::waitForRetired()
+void VoiceRecorder::Pipeline::stopRetired()
 {
-    for (Retiring& entry : retiring())
-        entry.stopped.waitForFinished();
+    // A state change still running on its worker finishes first (GStreamer
+    // serialises them); this one then has nothing left to do.
+    for (const std::unique_ptr<Pipeline>& pipeline : retiring())
+        gst_element_set_state(pipeline->pipeline, GST_STATE_NULL);
     retiring().clear();
 }
 
@@ -399,11 +398,9 @@ QCoro::Task<std::optional<RecordedAudio>> VoiceRecorder::stop()
         co_return std::nullopt;
     }
     const bool finished = co_await pipeline->finish(timeout);
-    // Read once the pipeline stopped, which closed the file.
-    QFutureWatcher<void> stopping;
-    stopping.setFuture(Pipeline::retire(std::move(pipeline)));
-    if (!stopping.isFinished())
-        co_await qCoro(&stopping, &QFutureWatcher<void>::finished);
+    // The sink wrote out all it had at the end of the stream: the file is
+    // whole before the pipeline stops.
+    Pipeline::retire(std::move(pipeline));
     QByteArray data;
     if (finished) {
         QFile recording(file);
