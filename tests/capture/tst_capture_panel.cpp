@@ -4,8 +4,8 @@
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/panel/CapturePanelPlacement.h"
-#include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/CaptureIconButton.h"
+#include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 
@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QJsonArray>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -151,6 +151,33 @@ private Q_SLOTS:
             m_controller->show();
             QCOMPARE(m_controller->panel()->view()->editor()->toPlainText(), "kept");
         }
+    }
+
+    // The device fails while the phase still reads recording (before the
+    // meter's next tick has seen it): nothing records any more, so Esc
+    // closes the panel, and what was recorded before the failure is kept.
+    void escClosesAfterTheRecorderFailed_data()
+    {
+        QTest::addColumn<bool>("recordedBefore");
+        QTest::newRow("at once") << false;
+        QTest::newRow("after a while") << true;
+    }
+    void escClosesAfterTheRecorderFailed()
+    {
+        QFETCH(bool, recordedBefore);
+        m_controller->show();
+        QuickCaptureModel* model = m_controller->model();
+        QTRY_VERIFY(m_controller->panel()->view()->editor()->hasFocus());
+        model->toggleRecording();
+        QTRY_COMPARE(model->phase(), Phase::recording);
+        m_recorder->failed = true;
+        if (recordedBefore)
+            m_recorder->result = RecordedAudio{"aac", 2.0};
+        QTest::keyClick(m_controller->panel(), Qt::Key_Escape);
+        QVERIFY(!m_controller->panel()->isVisible());
+        QCOMPARE(model->phase(), Phase::editing);
+        QTRY_COMPARE(model->attachments().size(), recordedBefore ? 1 : 0);
+        QCOMPARE(m_recorder->stops, 1);
     }
 
     void recordingKeys()

@@ -162,18 +162,22 @@ QCoro::Task<> QuickCaptureModel::recordWhenAllowed(QPointer<QuickCaptureModel> s
 
 void QuickCaptureModel::meterTick()
 {
-    if (m_phase != Phase::recording)
+    if (m_phase != Phase::recording || takeRecorderEnd())
         return;
-    if (m_recorder->isRecording()) {
-        setRecordingTime(m_recorder->currentTime());
-        m_levels.removeFirst();
-        m_levels.append(m_recorder->level());
-        Q_EMIT levelsChanged();
-        return;
-    }
+    setRecordingTime(m_recorder->currentTime());
+    m_levels.removeFirst();
+    m_levels.append(m_recorder->level());
+    Q_EMIT levelsChanged();
+}
+
+bool QuickCaptureModel::takeRecorderEnd()
+{
+    if (m_phase != Phase::recording || m_recorder->isRecording())
+        return false;
     // The recorder stopped by itself: at its limit, or on a failure of the
     // device.
     endOfRecording(QPointer(this), m_recorder->hasFailed()); // runs on by itself
+    return true;
 }
 
 QCoro::Task<> QuickCaptureModel::endOfRecording(QPointer<QuickCaptureModel> self, bool failed)

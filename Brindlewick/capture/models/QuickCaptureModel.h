@@ -110,6 +110,10 @@ public:
     void toggleRecording();
     // One tick of the meter timer.
     void meterTick();
+    // A recording whose recorder stopped by itself (its limit, a device that
+    // failed) ends now, as the next meter tick would end it: the phase is
+    // editing at once. False while the recorder records or nothing does.
+    bool takeRecorderEnd();
     // Appends `attachment`, or throws LimitError (count first, then bytes).
     void addAttachment(CaptureAttachment attachment);
     // Attaches local files in order. Each appears at once with its content

@@ -211,6 +211,10 @@ void CapturePanelController::bringForward()
 
 void CapturePanelController::handleCancel()
 {
+    // A recorder that failed (or reached its limit) since the last meter
+    // tick records nothing: that recording ends first, and Esc closes as it
+    // does whenever nothing records.
+    model()->takeRecorderEnd();
     if (model()->phase() == QuickCaptureModel::Phase::recording)
         model()->stopRecording();
     else

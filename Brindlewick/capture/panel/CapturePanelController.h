@@ -67,7 +67,8 @@ public:
     // Rebuilds the card when the look of the moment differs from the card's
     // (checked on every show and after each theme change).
     void applyTheme();
-    // Esc: stops a recording, else hides.
+    // Esc: stops a recording that runs, else hides (also when the recorder
+    // failed while the phase still read recording).
     void handleCancel();
     // The panel lost the focus: runs one turn later. A pointer button held
     // at that moment (a drag from another window) keeps the panel until it
