@@ -226,6 +226,35 @@ private Q_SLOTS:
         QCOMPARE(m_otherField->text(), QStringLiteral("busy more"));
     }
 
+    // Put away, the panel is a window the window manager keeps: the user
+    // may choose it with Alt+Tab. It comes back as the shortcut brings it:
+    // placed, without the old error, the keyboard in its editor and its
+    // keys working.
+    void aRestoreByTheWindowManagerIsAShow()
+    {
+        openWithTheShortcut();
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("draft")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("draft"));
+        m_uploader->failWith = BWDataError::offline();
+        QVERIFY(sendKeys(QStringLiteral("Return")));
+        QTRY_VERIFY(m_controller->model()->error().has_value());
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panelHidden());
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+
+        QVERIFY(sendKeys(QStringLiteral("alt+Tab")));
+        QTRY_VERIFY(panelShown());
+        QTRY_COMPARE(activeWindow(), panel()->winId());
+        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        QCOMPARE(m_controller->model()->error(), std::nullopt);
+        QVERIFY(!accessiblyHidden());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" more")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("draft more"));
+        // Its keys: Ctrl+W puts it away again.
+        QVERIFY(sendKeys(QStringLiteral("ctrl+w")));
+        QTRY_VERIFY(panelHidden());
+    }
+
     // Another window of the application minimized and restored does not
     // bring the put-away panel back with it.
     void restoringAnotherWindowLeavesThePanelPutAway()

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 namespace {
@@ -95,6 +96,7 @@ CapturePanel::CapturePanel()
 void CapturePanel::bringBack()
 {
     if (isVisible() && isMinimized()) {
+        const QScopedValueRollback bringing(m_bringingBack, true);
         setWindowState(windowState() & ~Qt::WindowMinimized);
         announce(this, QAccessible::ObjectShow);
         return;
@@ -160,6 +162,19 @@ void CapturePanel::setView(QuickCaptureView* view)
     });
     layoutCard();
     m_dragStrip->raise();
+}
+
+void CapturePanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_bringingBack)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if ((change->oldState() & Qt::WindowMinimized) && isOnScreen()) {
+        announce(this, QAccessible::ObjectShow);
+        if (onRestoredByWindowManager)
+            onRestoredByWindowManager();
+    }
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event)

@@ -22,7 +22,9 @@ class QuickCaptureView;
 // Under a window manager the panel, once shown, is put away by iconifying
 // it rather than withdrawing it: the manager keeps it with its hints, and
 // the next show is a restore, with no new window for the manager to take
-// in. Assistive technologies see a panel put away as hidden.
+// in. Assistive technologies see a panel put away as hidden. A restore that
+// the manager makes by itself (the user chose the panel in a task switcher
+// or a window list) is reported by onRestoredByWindowManager.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -57,8 +59,11 @@ public:
     std::function<void()> onCancel;
     // The user starts moving the panel by its strip.
     std::function<void()> onUserMove;
+    // The window manager restored the panel put away, not bringBack.
+    std::function<void()> onRestoredByWindowManager;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,5 +74,6 @@ private:
     QuickCaptureView* m_view = nullptr;
     QWidget* m_dragStrip = nullptr;
     bool m_compositing = true;
+    bool m_bringingBack = false;
     CardShadow m_shadow;
 };
