@@ -1,6 +1,8 @@
 #include "platform/GlobalShortcut.h"
 
+#include "platform/DesktopShortcutList.h"
 #include "platform/GlobalShortcutPortal.h"
+#include "platform/KeySymbol.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -10,39 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The X keysym of a Qt key, for the keys a shortcut is made of.
-xcb_keysym_t keysymFor(int key)
-{
-    if (key == Qt::Key_Space)
-        return 0x0020;
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return xcb_keysym_t(key - Qt::Key_A + 'a');
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return xcb_keysym_t(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return xcb_keysym_t(0xffbe + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Return:
-        return 0xff0d;
-    case Qt::Key_Tab:
-        return 0xff09;
-    case Qt::Key_Period:
-        return 0x002e;
-    case Qt::Key_Comma:
-        return 0x002c;
-    case Qt::Key_Slash:
-        return 0x002f;
-    case Qt::Key_Semicolon:
-        return 0x003b;
-    case Qt::Key_Minus:
-        return 0x002d;
-    case Qt::Key_Equal:
-        return 0x003d;
-    default:
-        return 0;
-    }
-}
 
 uint16_t modifiersFor(Qt::KeyboardModifiers modifiers)
 {
@@ -163,6 +132,26 @@ GlobalShortcut::GlobalShortcut(QObject* parent)
 GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent)
     : QObject(parent)
 {
+    if (DesktopShortcutList::servesThisSession()) {
+        m_desktopList = new DesktopShortcutList(
+            tr("%1 quick capture").arg(QGuiApplication::applicationDisplayName()),
+            {QCoreApplication::applicationFilePath(), QStringLiteral("brindlewick://capture/new")}, this);
+        // Anyone may change the list (the desktop's own settings too).
+        connect(m_desktopList, &DesktopShortcutList::changed, this, [this] {
+            const bool holds = !m_binding.isEmpty() && m_desktopList->holds(m_binding);
+            if (holds == m_listHolds)
+                return;
+            m_listHolds = holds;
+            if (holds) {
+                m_error.clear();
+                Q_EMIT bindingReady();
+            } else {
+                m_error = tr("No longer in the desktop's keyboard shortcuts: record the shortcut again to add it.");
+                Q_EMIT bindingFailed(m_error);
+            }
+        });
+        return;
+    }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->connection()) {
         xcb_connection_t* connection = x11->connection();
@@ -185,6 +174,8 @@ GlobalShortcut::~GlobalShortcut() = default;
 
 GlobalShortcut::Backend GlobalShortcut::backend() const
 {
+    if (m_desktopList)
+        return Backend::desktopList;
     if (m_grab)
         return Backend::x11;
     return m_portal ? Backend::portal : Backend::none;
@@ -192,13 +183,22 @@ GlobalShortcut::Backend GlobalShortcut::backend() const
 
 bool GlobalShortcut::isActive() const
 {
-    return (m_grab && m_grab->isActive()) || (m_portal && m_portal->isBound());
+    return (m_grab && m_grab->isActive()) || (m_portal && m_portal->isBound()) || m_listHolds;
 }
 
 bool GlobalShortcut::setBinding(const QKeySequence& binding)
 {
     m_binding = binding;
     m_error.clear();
+    if (m_desktopList) {
+        m_listHolds = !binding.isEmpty() && m_desktopList->holds(binding);
+        if (binding.isEmpty() || m_listHolds)
+            return true;
+        m_error = DesktopShortcutList::acceleratorFor(binding).isEmpty()
+            ? tr("This key cannot be used as a shortcut.")
+            : tr("Not in the desktop's keyboard shortcuts yet: record the shortcut here to add it.");
+        return false;
+    }
     if (m_portal) {
         m_portal->release();
         if (binding.isEmpty())
@@ -219,7 +219,7 @@ bool GlobalShortcut::setBinding(const QKeySequence& binding)
     if (binding.isEmpty())
         return true;
     const QKeyCombination combination = binding[0];
-    const xcb_keysym_t keysym = keysymFor(combination.key());
+    const xcb_keysym_t keysym = keysymForKey(combination.key());
     const xcb_keycode_t keycode = keysym ? m_grab->keycodeFor(keysym) : 0;
     if (!keycode) {
         m_error = tr("This key cannot be used as a shortcut.");
@@ -227,4 +227,14 @@ bool GlobalShortcut::setBinding(const QKeySequence& binding)
     }
     m_error = m_grab->grab(keycode, modifiersFor(combination.keyboardModifiers()));
     return m_error.isEmpty();
+}
+
+bool GlobalShortcut::recordInDesktop(const QKeySequence& binding)
+{
+    if (!m_desktopList)
+        return true;
+    if (m_desktopList->setBinding(binding))
+        return true;
+    m_error = tr("The desktop's keyboard shortcuts could not be changed.");
+    return false;
 }

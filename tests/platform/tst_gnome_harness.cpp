@@ -2,6 +2,7 @@
 // GNOME Shell desktop of its own; keys and clicks reach windows through the
 // compositor and screenshots show what the screen shows.
 
+#include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
 #include <QGuiApplication>
@@ -51,7 +52,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QRect seen;
-        QTRY_VERIFY_WITH_TIMEOUT((seen = boundsOfColour(m_desktop.screenshot(), colour)).width() >= 400, 15000);
+        // QTRY_* counts rounds, not time: a screenshot takes a while.
+        QVERIFY(waitUntil([&] { return (seen = boundsOfColour(m_desktop.screenshot(), colour)).width() >= 400; }, 15000));
         // Scale 1: the window's pixels are the screen's.
         QVERIFY2(qAbs(seen.width() - 420) <= 2 && qAbs(seen.height() - 300) <= 2,
                  qPrintable(QStringLiteral("seen %1x%2").arg(seen.width()).arg(seen.height())));

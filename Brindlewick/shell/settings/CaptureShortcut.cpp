@@ -36,6 +36,17 @@ void CaptureShortcut::storeBinding(platform::UserDefaults& defaults, const QKeyS
     defaults.setValue(BWSettingsKey::quickCaptureShortcut, text);
 }
 
+void CaptureShortcut::choose(const QKeySequence& chord)
+{
+    const QKeySequence binding = chord.isEmpty() ? QKeySequence() : QKeySequence(chord[0]);
+    if (!m_shortcut->recordInDesktop(binding))
+        qWarning("Brindlewick: the capture shortcut %s could not be recorded: %s",
+                 qPrintable(binding.toString(QKeySequence::PortableText)), qPrintable(m_shortcut->errorString()));
+    storeBinding(m_defaults, binding);
+    // Stored unchanged (the desktop's list may still have changed).
+    apply();
+}
+
 bool CaptureShortcut::isWindowKey(QKeyCombination chord)
 {
     // The usual keys, whatever the desktop's own key scheme adds to them.

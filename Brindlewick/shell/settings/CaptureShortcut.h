@@ -28,6 +28,11 @@ public:
     static QKeySequence storedBinding(const platform::UserDefaults& defaults);
     // Stores the first chord of `binding` (empty: no shortcut at all).
     static void storeBinding(platform::UserDefaults& defaults, const QKeySequence& binding);
+    // The user chose `chord` in the settings (empty: removed the shortcut):
+    // stored, and where the desktop keeps global keys in its own shortcut
+    // list, written there too. Only this writes to the desktop's list, so
+    // nothing lands there but by the user's choice.
+    void choose(const QKeySequence& chord);
     // Whether a chord is fit to be taken from every application: it needs
     // Ctrl, Alt or Super, except for the function keys, so that a plain
     // letter or Space is never taken away from the user's typing; and it is

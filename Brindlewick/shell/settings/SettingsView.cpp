@@ -116,10 +116,8 @@ QWidget* SettingsView::makeShortcutSection()
     rows->addWidget(makeCallout(tr("Opens quick capture from any app."), section));
 
     CaptureShortcut* shortcut = m_context.shortcut;
-    platform::UserDefaults* defaults = m_context.defaults;
     connect(m_recorder, &ShortcutRecorder::recordingChanged, shortcut, &CaptureShortcut::setSuspended);
-    connect(m_recorder, &ShortcutRecorder::recorded, this,
-            [defaults](const QKeySequence& chord) { CaptureShortcut::storeBinding(*defaults, chord); });
+    connect(m_recorder, &ShortcutRecorder::recorded, shortcut, &CaptureShortcut::choose);
     connect(m_recorder, &ShortcutRecorder::refused, this, [this](const QKeySequence& chord) {
         const QString keys = CaptureShortcut::describe(chord);
         m_refusal = CaptureShortcut::isWindowKey(chord[0])

@@ -1,0 +1,189 @@
+// The capture shortcut on GNOME on Wayland, driven as the user does: the
+// application runs on the test desktop; Ctrl+, opens its settings, Tab moves
+// into the shortcut field and Ctrl+Alt+Space is recorded there, which adds
+// the key to the desktop's own keyboard shortcuts (and only then); the key
+// pressed over a Wayland window then brings up the capture panel, as the
+// shell's screenshot shows.
+
+#include "support/DesktopApp.h"
+#include "support/EventWait.h"
+#include "support/GnomeDesktop.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QRegion>
+#include <QTest>
+
+#include <utility>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace {
+
+const QString ours = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brindlewick-quick-capture/");
+
+QString gsettings(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("gsettings"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString listed()
+{
+    return gsettings({QStringLiteral("get"), QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
+                      QStringLiteral("custom-keybindings")});
+}
+
+QString entry(const QString& key)
+{
+    return gsettings({QStringLiteral("get"),
+                      QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + ours, key});
+}
+
+// The box around every pixel of `after` that differs from `before` by more than a
+// little, below the top bar and outside `ignored`.
+QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored = {})
+{
+    if (before.size() != after.size())
+        return {};
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    QRect area;
+    constexpr int topBar = 40;
+    for (int y = topBar; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (ignored.contains(QPoint(x, y)))
+                continue;
+            const int difference = std::abs(qRed(lineA[x]) - qRed(lineB[x])) + std::abs(qGreen(lineA[x]) - qGreen(lineB[x]))
+                + std::abs(qBlue(lineA[x]) - qBlue(lineB[x]));
+            if (difference > 24)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// Kept for whoever looks at the run (BW_GNOME_SHOTS names a folder).
+void keep(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("BW_GNOME_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A plain Wayland window of this test: focused, it holds the keyboard.
+class PlainWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x6A, 0x2C, 0x91)); }
+};
+
+QString sizeText(QRect rect)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+} // namespace
+
+class TestCaptureShortcutGnome : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_desktop.isAvailable(), "not on the GNOME test desktop");
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        m_empty = m_desktop.screenshot();
+        QVERIFY2(!m_empty.isNull(), qPrintable(m_desktop.errorString()));
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        // The main window is up once a large part of the screen changed, and
+        // in place once two screenshots agree on where.
+        QRect previous;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         previous = std::exchange(m_mainWindow, changedArea(m_empty, m_desktop.screenshot()));
+                         return m_mainWindow.width() > 600 && previous == m_mainWindow;
+                     },
+                     90000),
+                 qPrintable(m_app.output()));
+        keep(m_desktop.screenshot(), QStringLiteral("main-window"));
+    }
+
+    void nothingIsWrittenAtStart()
+    {
+        QCOMPARE(listed(), QStringLiteral("@as []"));
+    }
+
+    void theUserRecordsTheKeyInSettings()
+    {
+        // The main window's title bar takes the focus without touching the page.
+        QVERIFY(m_desktop.clickAt(QPoint(m_mainWindow.center().x(), m_mainWindow.top() + 12)));
+        const QImage main = m_desktop.screenshot();
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_comma}));
+        QRect settings;
+        QVERIFY2(waitUntil([&] { return (settings = changedArea(main, m_desktop.screenshot())).width() > 200; }, 20000),
+                 qPrintable(sizeText(settings)));
+        keep(m_desktop.screenshot(), QStringLiteral("settings"));
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Tab}));
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}));
+        QVERIFY2(waitUntil([] { return listed() == QStringLiteral("['%1']").arg(ours); }, 10000), qPrintable(listed()));
+        QCOMPARE(entry(QStringLiteral("binding")), QStringLiteral("'<Control><Alt>space'"));
+        QVERIFY2(entry(QStringLiteral("command")).contains(DesktopApp::programPath())
+                     && entry(QStringLiteral("command")).contains(QStringLiteral("brindlewick://capture/new")),
+                 qPrintable(entry(QStringLiteral("command"))));
+
+        // Esc closes the settings.
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        QRect left;
+        QVERIFY2(waitUntil([&] { return (left = changedArea(main, m_desktop.screenshot(), m_mainWindow)).isEmpty(); }, 10000),
+                 qPrintable(sizeText(left)));
+    }
+
+    void theKeyBringsUpThePanelOverAWaylandWindow()
+    {
+        PlainWindow window;
+        window.resize(360, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect plain;
+        QVERIFY(waitUntil(
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 350; },
+            10000));
+        QVERIFY(m_desktop.clickAt(plain.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        const QImage before = m_desktop.screenshot();
+        // The window's own frame changes as it loses the focus; what covers
+        // the window itself counts.
+        const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}));
+        // A card of the panel's width appears (its shadow around it).
+        QRect panel;
+        QImage shown;
+        const bool appeared
+            = waitUntil([&] { return (panel = changedArea(before, shown = m_desktop.screenshot(), frame)).width() >= 600; },
+                        20000);
+        keep(before, QStringLiteral("before-shortcut"));
+        keep(shown, QStringLiteral("capture-panel"));
+        QVERIFY2(appeared, qPrintable(sizeText(panel) + QLatin1Char('\n') + m_app.output()));
+        QVERIFY2(panel.width() <= 760 && panel.height() >= 90, qPrintable(sizeText(panel)));
+        // It took the keyboard from the window.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActive(), 10000);
+    }
+
+private:
+    GnomeDesktop m_desktop;
+    DesktopApp m_app;
+    QImage m_empty;
+    QRect m_mainWindow;
+};
+
+QTEST_MAIN(TestCaptureShortcutGnome)
+#include "tst_capture_shortcut_gnome.moc"
