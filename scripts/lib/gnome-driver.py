@@ -5,8 +5,9 @@ Holds one remote-desktop session of the compositor (with the screen cast that
 absolute pointer motion needs) for as long as it runs, and serves it on the
 session bus as org.brindlewick.TestDesktop at /org/brindlewick/TestDesktop:
 
-  Ready()                      leaves the overview (Escape), waits until it is gone, and
-                               puts the pointer in the middle of the screen
+  Ready()                      leaves the overview (Escape), waits until it is gone and
+                               until no notification banner shows (the shell's notice
+                               to root), and puts the pointer in the middle of the screen
   Keys(au keysyms)             presses the keys in order, releases them in reverse
   Key(u keysym, b pressed)     one key down or up
   MoveTo(d x, d y)             the pointer to a point of the screen
@@ -20,9 +21,13 @@ org.gnome.Screenshot for that.
 """
 import os
 import sys
+import tempfile
 import time
 
-from gi.repository import Gio, GLib
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
 BUS_NAME = "org.brindlewick.TestDesktop"
 PATH = "/org/brindlewick/TestDesktop"
@@ -93,11 +98,40 @@ class Driver:
             pause = time.monotonic() + 1
             while self.overview_active() and time.monotonic() < pause:
                 time.sleep(0.05)
+        self.wait_for_no_banner(deadline + 30)
         # The first motion after the session starts may be dropped while the
         # screen cast sets up: a harmless one goes first.
         self.move_to(self.width / 2, self.height / 2)
         time.sleep(0.2)
         self.move_to(self.width / 2 + 1, self.height / 2)
+
+    def wait_for_no_banner(self, deadline):
+        """Banners show below the top bar in the middle: that strip is one colour without them.
+        A banner stays while the user is idle, so the pointer keeps moving meanwhile."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "screen.png")
+            step = 0
+            while True:
+                step += 1
+                self.move_to(self.width / 2 + step % 2, self.height / 2)
+                if self.take_screenshot(path):
+                    image = GdkPixbuf.Pixbuf.new_from_file(path)
+                    top, bottom = 40, min(150, image.get_height())
+                    left, right = image.get_width() // 3, image.get_width() * 2 // 3
+                    pixels = image.get_pixels()
+                    stride, channels = image.get_rowstride(), image.get_n_channels()
+                    colours = set()
+                    for y in range(top, bottom, 4):
+                        for x in range(left, right, 8):
+                            at = y * stride + x * channels
+                            colours.add(bytes(pixels[at:at + 3]))
+                    if len(colours) == 1:
+                        return
+                if time.monotonic() > deadline:
+                    kept = os.path.join(os.environ.get("BW_GNOME_RUN", folder), "banner.png")
+                    os.replace(path, kept)
+                    raise RuntimeError("a notification banner stays on the screen: " + kept)
+                time.sleep(0.3)
 
     def take_screenshot(self, path):
         ok, _ = self.screenshot.call_sync("Screenshot", GLib.Variant("(bbs)", (False, False, path)),

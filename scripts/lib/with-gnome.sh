@@ -26,17 +26,13 @@ chmod 700 "$work"
 # Every process of this desktop carries the marker in its environment: those
 # that leave the group (daemons that detach) are found by it at the end.
 export BW_GNOME_RUN=$work
-# The processes of this desktop: its group, and those that carry the marker.
+# The processes of this desktop: its group, and those that carry the marker
+# (one pass over every process's environment).
 desktop_pids() {
-  local e p stat
-  for e in /proc/[0-9]*/environ; do
-    p=${e#/proc/}; p=${p%/environ}
-    [[ $p == $$ ]] && continue
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
-    stat=${stat##*) }
-    read -r _ _ pgid _ <<<"$stat"
-    if [[ $pgid == $$ ]] || grep -qzx "BW_GNOME_RUN=$work" "$e" 2>/dev/null; then echo "$p"; fi
-  done
+  {
+    pgrep -g $$
+    grep -lzx "BW_GNOME_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+  } | tr -d ' ' | grep -vx "$$" | sort -u
 }
 cleanup() {
   local status=$? pids
@@ -45,7 +41,8 @@ cleanup() {
   pids=$(desktop_pids)
   [[ -n $pids ]] && kill -TERM $pids 2>/dev/null
   for _ in $(seq 1 30); do
-    pids=$(for p in $pids; do [[ -e /proc/$p && $(cat /proc/$p/stat 2>/dev/null) != *") Z "* ]] && echo "$p"; done)
+    # Still there and not only a zombie (read is built in: no process per check).
+    pids=$(for p in $pids; do read -r stat <"/proc/$p/stat" 2>/dev/null && [[ $stat != *") Z "* ]] && echo "$p"; done)
     [[ -z $pids ]] && break
     sleep 0.1
   done
@@ -54,6 +51,8 @@ cleanup() {
   if ((status)) || [[ -n ${BW_GNOME_KEEP_LOGS:-} ]]; then
     for log in "$work"/*.log; do [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 30 "$log"; }; done >&2
   fi
+  # The document portal's file system, if it was mounted.
+  mountpoint -q "$work/rt/doc" 2>/dev/null && fusermount3 -u -z "$work/rt/doc" 2>/dev/null
   [[ -n ${BW_GNOME_KEEP_LOGS:-} ]] || rm -rf "$work"
   exit "$status"
 }
@@ -110,6 +109,7 @@ gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 gsettings set org.gnome.desktop.session idle-delay 0
 gsettings set org.gnome.desktop.screensaver lock-enabled false
+gsettings set org.gnome.desktop.lockdown disable-lock-screen true
 gsettings set org.gnome.desktop.interface enable-animations false
 gsettings set org.gnome.desktop.notifications show-banners true
 wait_for 10 "mocked login manager" has_owner org.freedesktop.login1 system
@@ -157,8 +157,8 @@ wait_for 30 "notification server" has_owner org.freedesktop.Notifications
 wait_for 30 "media keys" has_owner org.gnome.SettingsDaemon.MediaKeys
 # The shell starts in the overview; the driver's Ready leaves it (and puts
 # the pointer in the middle of the screen).
-dbus-send --session --print-reply --dest=org.brindlewick.TestDesktop /org/brindlewick/TestDesktop \
-  org.brindlewick.TestDesktop.Ready >/dev/null || fail "the driver could not leave the overview"
+dbus-send --session --print-reply --reply-timeout=120000 --dest=org.brindlewick.TestDesktop /org/brindlewick/TestDesktop \
+  org.brindlewick.TestDesktop.Ready >/dev/null 2>"$work/ready.log" || fail "the desktop is not ready: $(cat "$work/ready.log")"
 
 # In the background, so that a signal to this script is handled at once.
 status=0
