@@ -31,6 +31,8 @@ programs=(
 # Used by their paths (scripts/lib/with-gnome.sh and its driver).
 used_paths=(
   /usr/libexec/gsd-media-keys /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome
+  /usr/libexec/dconf-service /usr/lib/x86_64-linux-gnu/gio/modules/libdconfsettings.so
+  /usr/share/glib-2.0/schemas/org.gnome.settings-daemon.plugins.media-keys.gschema.xml
   /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com/metadata.json
   /usr/lib/python3/dist-packages/dbusmock/__init__.py /usr/lib/python3/dist-packages/gi/__init__.py
   /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so

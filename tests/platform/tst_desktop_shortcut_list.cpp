@@ -7,6 +7,7 @@
 #include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
 
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -55,19 +56,29 @@ public:
     TestDesktopShortcutList()
     {
         // Settings written here land in the sandbox through a dconf service
-        // that this test's own bus starts.
+        // of this test's own, on its own bus.
         QDir().mkpath(m_sandbox.path() + QStringLiteral("/run"));
         QFile::setPermissions(m_sandbox.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", (m_sandbox.path() + QStringLiteral("/run")).toLocal8Bit());
         qputenv("GSETTINGS_BACKEND", "dconf");
         m_bus = std::make_unique<PrivateBus>();
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toLocal8Bit());
+        m_dconf.start(QStringLiteral("/usr/libexec/dconf-service"), {});
+    }
+
+    ~TestDesktopShortcutList() override
+    {
+        m_dconf.terminate();
+        m_dconf.waitForFinished(5000);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_bus->isRunning());
+        QVERIFY(m_dconf.waitForStarted(5000));
+        QDBusConnection bus = m_bus->connect();
+        QTRY_VERIFY(bus.interface()->isServiceRegistered(QStringLiteral("ca.desrt.dconf")));
         QVERIFY2(DesktopShortcutList::isAvailable(), "the media-keys schemas are not installed");
     }
 
@@ -247,6 +258,7 @@ private Q_SLOTS:
 private:
     TestSandbox m_sandbox;
     std::unique_ptr<PrivateBus> m_bus;
+    QProcess m_dconf;
 };
 
 QTEST_MAIN(TestDesktopShortcutList)

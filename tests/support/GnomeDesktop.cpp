@@ -110,3 +110,24 @@ QRect boundsOfColour(const QImage& image, QColor colour, int tolerance, QRect ar
     forEachMatch(image, colour, tolerance, area, [&](int x, int y) { bounds |= QRect(x, y, 1, 1); });
     return bounds;
 }
+
+QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored)
+{
+    if (before.size() != after.size())
+        return {};
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    constexpr int topBar = 40;
+    QRect area;
+    for (int y = topBar; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int difference = std::abs(qRed(lineA[x]) - qRed(lineB[x]))
+                + std::abs(qGreen(lineA[x]) - qGreen(lineB[x])) + std::abs(qBlue(lineA[x]) - qBlue(lineB[x]));
+            if (difference > 24 && !ignored.contains(QPoint(x, y)))
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 // The GNOME test desktop as a test drives it (tests started by
@@ -47,3 +48,7 @@ private:
 int countPixels(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
 // The bounding box of those pixels; empty when there are none.
 QRect boundsOfColour(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
+// The box around every pixel of `after` that differs from `before` by more
+// than a little, below the top bar (which shows a clock) and outside
+// `ignored`: what a window that appeared or went away covers.
+QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored = {});

@@ -1,9 +1,10 @@
-// The capture shortcut on GNOME on Wayland, driven as the user does: the
-// application runs on the test desktop; Ctrl+, opens its settings, Tab moves
-// into the shortcut field and Ctrl+Alt+Space is recorded there, which adds
-// the key to the desktop's own keyboard shortcuts (and only then); the key
-// pressed over a Wayland window then brings up the capture panel, as the
-// shell's screenshot shows.
+// The application on GNOME on Wayland, driven as its user does there and
+// judged by the shell's screenshots. One desktop and one run of the
+// application serve every case, in order.
+// The capture shortcut: Ctrl+, opens the settings, Tab moves into the
+// shortcut field and Ctrl+Alt+Space is recorded there, which adds the key to
+// the desktop's own keyboard shortcuts (and only then); the key pressed over
+// a Wayland window then brings up the capture panel.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
-#include <QRegion>
 #include <QTest>
 
 #include <utility>
@@ -45,31 +45,6 @@ QString entry(const QString& key)
                       QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + ours, key});
 }
 
-// The box around every pixel of `after` that differs from `before` by more than a
-// little, below the top bar and outside `ignored`.
-QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored = {})
-{
-    if (before.size() != after.size())
-        return {};
-    const QImage a = before.convertToFormat(QImage::Format_RGB32);
-    const QImage b = after.convertToFormat(QImage::Format_RGB32);
-    QRect area;
-    constexpr int topBar = 40;
-    for (int y = topBar; y < a.height(); ++y) {
-        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (ignored.contains(QPoint(x, y)))
-                continue;
-            const int difference = std::abs(qRed(lineA[x]) - qRed(lineB[x])) + std::abs(qGreen(lineA[x]) - qGreen(lineB[x]))
-                + std::abs(qBlue(lineA[x]) - qBlue(lineB[x]));
-            if (difference > 24)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
-
 // Kept for whoever looks at the run (BW_GNOME_SHOTS names a folder).
 void keep(const QImage& image, const QString& name)
 {
@@ -91,7 +66,7 @@ QString sizeText(QRect rect)
 
 } // namespace
 
-class TestCaptureShortcutGnome : public QObject {
+class TestAppOnGnome : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -185,5 +160,5 @@ private:
     QRect m_mainWindow;
 };
 
-QTEST_MAIN(TestCaptureShortcutGnome)
-#include "tst_capture_shortcut_gnome.moc"
+QTEST_MAIN(TestAppOnGnome)
+#include "tst_app_on_gnome.moc"
