@@ -143,6 +143,9 @@ wait_for 30 "XWayland cookie" find_cookie
 XAUTHORITY=$(cat "$work/xauthority")
 export XAUTHORITY
 wait_for 30 "XWayland" xprop -root _NET_SUPPORTING_WM_CHECK
+# What the session manager does at login: programs the bus starts from now on
+# (the portal's backends) find the shell's displays.
+dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP
 
 # Custom shortcuts are grabbed by the media-keys daemon through the shell.
 /usr/libexec/gsd-media-keys >"$work/media-keys.log" 2>&1 &
