@@ -5,8 +5,9 @@
 // the GUI thread). Then four sends of the ten photos through the real REST
 // client to the fake service on 127.0.0.1: the Return key to its painted
 // frame, and every turn of the event loop from there to "Saved".
-// Run offscreen or on an X server:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_capture_photos
+// Run offscreen or on an X server (optionally with how many photos each
+// send carries):
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_capture_photos [1-10]
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
@@ -126,6 +127,8 @@ void print(const char* what, const std::vector<Timing>& timings)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // How many of the photos each send carries (all ten unless told).
+    const int sent = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 10) : 10;
     Typefaces::registerBundled();
     QTemporaryDir dir;
     QList<QUrl> photos;
@@ -195,13 +198,13 @@ int main(int argc, char** argv)
         removes.push_back(timed(controller, [&] { model->removeAttachment(id); }));
     }
 
-    // Four sends of the ten photos: Return in the editor, then each turn of
-    // the event loop until "Saved" (or a failure).
+    // Four sends of the photos: Return in the editor, then each turn of the
+    // event loop until "Saved" (or a failure).
     std::vector<Timing> returns;
     std::vector<Timing> turns;
     std::vector<double> toSaved;
     for (int send = 0; send < 4; ++send) {
-        model->addFiles(photos);
+        model->addFiles(photos.mid(0, sent));
         while (model->isReadingFiles())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         model->setText(QStringLiteral("photos %1").arg(send));
@@ -212,9 +215,14 @@ int main(int argc, char** argv)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(editor, &press);
         }));
-        while (model->phase() == QuickCaptureModel::Phase::saving && sinceReturn.elapsed() < 120000)
+        Timing longest;
+        while (model->phase() == QuickCaptureModel::Phase::saving && sinceReturn.elapsed() < 120000) {
             turns.push_back(turn());
+            if (turns.back().wall > longest.wall)
+                longest = turns.back();
+        }
         toSaved.push_back(sinceReturn.nsecsElapsed() / 1e6);
+        std::printf("send %d: longest turn %.2f ms (GUI-thread CPU %.2f ms)\n", send + 1, longest.wall, longest.cpu);
         if (model->phase() != QuickCaptureModel::Phase::saved)
             std::printf("send %d ended without \"Saved\": %s\n", send + 1,
                         qPrintable(model->error().value_or(QStringLiteral("still saving"))));
