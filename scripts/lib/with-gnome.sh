@@ -42,7 +42,7 @@ cleanup() {
   [[ -n $pids ]] && kill -TERM $pids 2>/dev/null
   for _ in $(seq 1 30); do
     # Still there and not only a zombie (read is built in: no process per check).
-    pids=$(for p in $pids; do read -r stat <"/proc/$p/stat" 2>/dev/null && [[ $stat != *") Z "* ]] && echo "$p"; done)
+    pids=$(for p in $pids; do read -r stat 2>/dev/null <"/proc/$p/stat" && [[ $stat != *") Z "* ]] && echo "$p"; done)
     [[ -z $pids ]] && break
     sleep 0.1
   done
