@@ -8,6 +8,8 @@ namespace {
 
 class CoveredBWWebView : public CoveredWebViewing {
 public:
+    ~CoveredBWWebView() override { QObject::disconnect(m_shown); }
+
     void setLoadHandlers(DidFinish didFinish, DidFail didFail) override
     {
         m_didFinish = std::move(didFinish);
@@ -18,6 +20,13 @@ public:
     void cover(BWWebView* view) override
     {
         m_view = view;
+        // A load whose images or frames never answer never finishes: the
+        // page counts as there once its document has been drawn.
+        QObject::disconnect(m_shown);
+        m_shown = QObject::connect(view, &BWWebView::documentShown, view, [this] {
+            if (m_didFinish)
+                m_didFinish();
+        });
         install();
     }
 
@@ -47,6 +56,7 @@ private:
     QPointer<BWWebView> m_view;
     DidFinish m_didFinish;
     DidFail m_didFail;
+    QMetaObject::Connection m_shown;
 };
 
 } // namespace

@@ -7,8 +7,9 @@
 
 class BWWebView;
 
-// What the launch overlay needs of the web view it covers: the end of each
-// main-frame load, a new load, and the keyboard focus back when the overlay
+// What the launch overlay needs of the web view it covers: each main-frame
+// load's page being there (its document drawn, or the load finished; either
+// or both may be told) or failing, a new load, and the keyboard focus back when the overlay
 // leaves. The overlay is made first and the web view given to it later; until
 // then, and once the web view has gone, loads and focus do nothing.
 class CoveredWebViewing {
@@ -19,7 +20,7 @@ public:
     virtual ~CoveredWebViewing() = default;
 
     // Replaces whatever handlers the view reported to before; they stay set
-    // for a web view given later.
+    // for a web view given later. `didFinish` may come twice for one load.
     virtual void setLoadHandlers(DidFinish didFinish, DidFail didFail) = 0;
     // The web view, once made; called once.
     virtual void cover(BWWebView* view) = 0;

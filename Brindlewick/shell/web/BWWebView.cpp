@@ -6,6 +6,7 @@
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebPage.h"
 #include "Brindlewick/shell/web/BWWebProfile.h"
+#include "Brindlewick/shell/web/DocumentShownWatch.h"
 #include "Brindlewick/shell/web/MainFrameGesture.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
 #include "Brindlewick/shell/window/ShellTheme.h"
@@ -41,6 +42,9 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     for (const QWebEngineScript& script : DesktopBridge::userScripts())
         m_page->scripts().insert(script);
     m_page->scripts().insert(MainFrameGesture::userScript());
+    m_page->scripts().insert(DocumentShownWatch::userScript());
+    auto* shownWatch = new DocumentShownWatch(m_page);
+    connect(shownWatch, &DocumentShownWatch::shown, this, &BWWebView::documentShown);
     auto* channel = new QWebChannel(m_page);
     channel->registerObject(DesktopBridge::channelObjectName(),
                             new WeakScriptMessageHandler(&DesktopBridge::shared(), this, channel));
@@ -55,7 +59,8 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
         m_page->triggerAction(QWebEnginePage::Stop);
         m_policy->loadTimedOut();
     });
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this, shownWatch](const QWebEngineLoadingInfo& info) {
+        shownWatch->loadingChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             m_loading = true;
             m_loadTimer.start();
@@ -70,9 +75,11 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     // as they take. The engine tells of that document by the page's address
     // changing, or by its progress moving past the value every load starts at.
     connect(m_page, &QWebEnginePage::urlChanged, this, [this] { m_loadTimer.stop(); });
-    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
-        if (percent > StartingLoadProgress)
-            m_loadTimer.stop();
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this, shownWatch](int percent) {
+        if (percent <= StartingLoadProgress)
+            return;
+        m_loadTimer.stop();
+        shownWatch->documentArrived();
     });
     connect(m_page, &QWebEnginePage::newWindowRequested, m_policy, [this](QWebEngineNewWindowRequest& request) {
         m_policy->openNewWindow(request.requestedUrl(), request.isUserInitiated());

@@ -37,6 +37,12 @@ public:
     // Paints the area under the page in the theme's window background.
     void applyThemeBackground();
 
+Q_SIGNALS:
+    // The document of the current main-frame load has been drawn and can be
+    // used, though its images or frames may still be loading (at most once
+    // per load, and not for a load that ended first; see DocumentShownWatch).
+    void documentShown();
+
 private:
     // The progress the engine reports for a load whose document has not
     // arrived yet.

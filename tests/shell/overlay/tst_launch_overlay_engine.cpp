@@ -105,6 +105,28 @@ private Q_SLOTS:
         QVERIFY(controller.webView()->hasFocus() || controller.window()->focusWidget() == nullptr
                 || controller.webView()->isAncestorOf(controller.window()->focusWidget()));
     }
+
+    void aPageWhoseImageNeverAnswersIsUncovered()
+    {
+        PageServer service(QStringLiteral(BW_OVERLAY_TEST_PAGES "/hanging"));
+        QVERIFY(service.start());
+        platform::UserDefaults::standard().setValue(QStringLiteral("BWAppURL"), service.origin());
+
+        MainWindowController controller(&LaunchOverlayController::forMainWindow);
+        auto* overlay = dynamic_cast<LaunchOverlayController*>(controller.overlay());
+        QVERIFY(overlay);
+        controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        controller.webView();
+
+        // The page's load never ends while its image hangs, yet the overlay
+        // leaves and the screen shows the page.
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isHostingViewHidden(), 30000);
+        QVERIFY(controller.webView()->isLoading());
+        QVERIFY(!overlay->isOffline());
+        QTRY_VERIFY2(near(onScreen(controller.window()), pageBackground),
+                     qPrintable(onScreen(controller.window()).name()));
+    }
 };
 
 QTEST_MAIN(TestLaunchOverlayEngine)
