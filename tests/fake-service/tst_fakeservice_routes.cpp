@@ -1,6 +1,8 @@
 // The fake's endpoints over real HTTP: bearer checks, token renewal, the
 // data they serve and change, and ids that arrive percent-encoded.
 
+#include "Brindlewick/capture/models/QuickCaptureModel.h"
+#include "Brindlewick/capture/send/CaptureSender.h"
 #include "Brindlewick/store/BWJWT.h"
 #include "FakeHttp.h"
 #include "support/FixtureTime.h"
@@ -469,6 +471,29 @@ private Q_SLOTS:
         QCOMPARE(page.value(QStringLiteral("pagination")).toObject().value(QStringLiteral("total")).toInt(), 4);
 
         QCOMPARE(http.send("POST", "/api/captures", token, QByteArray("[1]")).status, 400);
+    }
+
+    // The largest capture the client lets a user send (the most attachments,
+    // together exactly at the size limit, with long names and a long text)
+    // is taken; a body far beyond it is refused.
+    void takesTheLargestCaptureTheClientSends()
+    {
+        QList<CaptureAttachment> attachments;
+        const qint64 each = QuickCaptureModel::maxAttachmentBytes / QuickCaptureModel::maxAttachments;
+        for (qsizetype i = 0; i < QuickCaptureModel::maxAttachments; ++i) {
+            const qint64 size = i + 1 < QuickCaptureModel::maxAttachments
+                                    ? each
+                                    : QuickCaptureModel::maxAttachmentBytes - each * (QuickCaptureModel::maxAttachments - 1);
+            attachments.append(CaptureAttachment::upload(QString(251, u'p') + QStringLiteral(".jpg"),
+                                                         QByteArray(size, char(0xff))));
+        }
+        const QByteArray body =
+            QJsonDocument(CaptureSender::makeBody(QString(65536, u't'), attachments)).toJson(QJsonDocument::Compact);
+        QVERIFY2(body.size() > QuickCaptureModel::maxAttachmentBytes * 4 / 3, QByteArray::number(body.size()));
+
+        FakeHttp http(fake->port(), "127.0.0.1", 60);
+        QCOMPARE(http.send("POST", "/api/captures", token, body).status, 201);
+        QCOMPARE(http.send("POST", "/api/captures", token, QByteArray(64 * 1024 * 1024, ' ')).status, 413);
     }
 
     void profileOfTheTokensUser()

@@ -148,7 +148,7 @@ bool FakeService::Impl::startServer(quint16 wantedPort)
     // algorithm and the client's delayed ACK add tens of milliseconds to every
     // reply, which a real service does not.
     fresh->set_tcp_nodelay(true);
-    fresh->set_payload_max_length(16 * 1024 * 1024);
+    fresh->set_payload_max_length(maxBodyBytes);
 
     // A request without Content-Length or chunked transfer has no body, but
     // cpp-httplib would wait for one until the read time-out for POST, PUT,

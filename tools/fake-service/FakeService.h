@@ -29,6 +29,11 @@ class FakeService {
 public:
     explicit FakeService(Fixture fixture = {});
     ~FakeService(); // stops
+
+    // The longest request body taken, in bytes; a longer one gets 413. The
+    // client's largest capture (25 MiB of attachments, sent as base64 in
+    // JSON: about 34 MiB, plus its text) fits with room to spare.
+    static constexpr qsizetype maxBodyBytes = 48 * 1024 * 1024;
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
