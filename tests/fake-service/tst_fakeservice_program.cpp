@@ -166,8 +166,8 @@ private Q_SLOTS:
         QVERIFY(third.waitForFinished(10000));
     }
 
-    // The shipped fixture is served on the day the program runs, with a
-    // meeting still to come; --now pins the clock and the day with it.
+    // The shipped fixture is served on the day the program runs, at the
+    // times written; --now pins the clock and the day with it.
     void servesTheFixtureOnTheCurrentDayUnlessTheClockIsPinned_data()
     {
         QTest::addColumn<QStringList>("extra");
@@ -180,7 +180,6 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, extra);
         QFETCH(QDateTime, now);
-        const bool pinned = !extra.isEmpty();
         QProcess program;
         const Started started = startProgram(
             program,
@@ -189,31 +188,49 @@ private Q_SLOTS:
         const QString token = started.access;
         FakeHttp http(started.port);
 
-        const QByteArray day = now.toLocalTime().date().toString(Qt::ISODate).toLatin1();
+        const QDate date = now.toLocalTime().date();
+        const QByteArray day = date.toString(Qt::ISODate).toLatin1();
         const HttpReply dashboard = http.get("/api/tasks/dashboard?date=" + day, token);
         QCOMPARE(dashboard.status, 200);
-        // Late in the day, timed tasks move past midnight: only the pinned
-        // clock gives the day exactly as written.
-        const int today = dashboard.json().value(QStringLiteral("today")).toArray().size();
-        QVERIFY2(today > 0, dashboard.body.constData());
-        if (pinned) {
-            QCOMPARE(today, 8);
-            QCOMPARE(dashboard.json().value(QStringLiteral("overdue")).toArray().size(), 3);
-        }
+        QCOMPARE(dashboard.json().value(QStringLiteral("today")).toArray().size(), 8);
+        QCOMPARE(dashboard.json().value(QStringLiteral("overdue")).toArray().size(), 3);
 
-        const QByteArray from = now.toUTC().toString(Qt::ISODate).toLatin1();
-        const QByteArray to = now.addSecs(3 * 3600).toUTC().toString(Qt::ISODate).toLatin1();
+        const QDateTime midnight = date.startOfDay();
+        const QByteArray from = midnight.toUTC().toString(Qt::ISODate).toLatin1();
+        const QByteArray to = midnight.addDays(1).toUTC().toString(Qt::ISODate).toLatin1();
         const HttpReply events = http.get("/api/calendar/events/range?start=" + from + "&end=" + to, token);
         QCOMPARE(events.status, 200);
-        bool meetingAhead = false;
-        for (const QJsonValue& event : events.json().value(QStringLiteral("events")).toArray()) {
-            const QDateTime start =
-                QDateTime::fromString(event.toObject().value(QStringLiteral("start_time")).toString(), Qt::ISODate);
-            meetingAhead = meetingAhead
-                || (!event.toObject().value(QStringLiteral("is_all_day")).toBool() && start > now);
-        }
-        QVERIFY2(meetingAhead, events.body.constData());
+        QStringList starts;
+        for (const QJsonValue& event : events.json().value(QStringLiteral("events")).toArray())
+            starts.append(event.toObject().value(QStringLiteral("start_time")).toString());
+        QVERIFY2(starts.contains(QString::fromLatin1(day) + QStringLiteral("T11:00:00+01:00")),
+                 events.body.constData());
 
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+    }
+
+    // The demo user's voice preference starts a recording only where there
+    // is a microphone: without one the panel opens in voice mode, idle.
+    void withoutAMicrophoneThePreferencesStartNoRecording_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("autoStart");
+        QTest::newRow("as written") << QStringList() << true;
+        QTest::newRow("no microphone") << QStringList{QStringLiteral("--no-microphone")} << false;
+    }
+    void withoutAMicrophoneThePreferencesStartNoRecording()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, autoStart);
+        QProcess program;
+        const Started started = startProgram(
+            program,
+            QStringList{QStringLiteral("--fixture"), QStringLiteral(BW_FAKE_SERVICE_FIXTURES "/workday.json")} + extra);
+        QVERIFY(started.port != 0);
+        const QJsonObject preferences = FakeHttp(started.port).get("/api/preferences", started.access).json();
+        QCOMPARE(preferences.value(QStringLiteral("quick_capture_audio_auto_start")), QJsonValue(autoStart));
+        QCOMPARE(preferences.value(QStringLiteral("quick_capture_default_mode")).toString(), QStringLiteral("audio"));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
     }

@@ -394,7 +394,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!eval(read).toString().isEmpty());
         QCOMPARE(FakeHttp(*m_fake).get("/api/profile", eval(read).toString()).status, 200);
         QTRY_COMPARE(eval(QStringLiteral("document.getElementById('session-state').textContent")).toString(),
-                     QStringLiteral("signed in as ") + demoUser);
+                     QStringLiteral("signed in as Jonas Albrecht"));
     }
 
     void theSignInPageSignsTheDemoUserInByItself()
@@ -402,7 +402,7 @@ private Q_SLOTS:
         m_fake->setAutoSignIn(true);
         QVERIFY(load(QStringLiteral("/")));
         QTRY_COMPARE(eval(QStringLiteral("document.getElementById('session-state').textContent")).toString(),
-                     QStringLiteral("signed in as ") + demoUser);
+                     QStringLiteral("signed in as Jonas Albrecht"));
         QCOMPARE(eval(QStringLiteral("location.pathname")).toString(), QStringLiteral("/"));
         QVERIFY(eval(QStringLiteral("window.__routes.map(r => r.path).join(' ')"))
                     .toString()
@@ -413,7 +413,7 @@ private Q_SLOTS:
     {
         QVERIFY(load(QStringLiteral("/api/auth/google")));
         QTRY_COMPARE(eval(QStringLiteral("document.getElementById('session-state').textContent")).toString(),
-                     QStringLiteral("signed in as ") + demoUser);
+                     QStringLiteral("signed in as Jonas Albrecht"));
         QCOMPARE(eval(QStringLiteral("location.pathname + location.search")).toString(), QStringLiteral("/"));
         QCOMPARE(logged({QStringLiteral("signed-in")}), QStringList{QStringLiteral("signed-in")});
     }
@@ -501,6 +501,19 @@ private Q_SLOTS:
             QVERIFY2(tasks.contains(QLatin1String(title)), title);
         for (const char* title : {"Prepare the OKR check-in", "Publish release notes for 3.2"})
             QVERIFY2(!tasks.contains(QLatin1String(title)), title);
+        // At 10:00 the task due at 09:15 is late; the one at 10:30 is still ahead.
+        const auto detailOf = [this](const char* title) {
+            return eval(QStringLiteral("[...document.querySelectorAll('#day-tasks li')].filter(li => "
+                                       "li.querySelector('.title').textContent === '%1')"
+                                       ".map(li => li.className + '|' + li.querySelector('.detail').textContent)"
+                                       ".join()")
+                            .arg(QLatin1String(title)))
+                .toString();
+        };
+        QCOMPARE(detailOf("Prepare talking points for the Atlas sync"), QStringLiteral("overdue|late, due 09:15"));
+        QCOMPARE(detailOf("Reply to Marco about the vendor contract"), QStringLiteral("|due 10:30"));
+        QCOMPARE(detailOf("Draft the H1 hiring plan"), QStringLiteral("|due 16:00"));
+        QCOMPARE(eval(QStringLiteral("document.getElementById('session-state').dataset.user")).toString(), demoUser);
         QVERIFY(eval(QStringLiteral("document.getElementById('day-title').textContent"))
                     .toString()
                     .contains(QString::number(now.date().day())));

@@ -1,7 +1,6 @@
-// A fixture moved to another day: date-times keep their distance from now
-// and their own offset, days follow the client's today, due times keep their
-// distance from now on the client's clock, all-day records stay on whole
-// days, and other text is left alone.
+// A fixture moved to another day: days and date-times move by whole days to
+// the client's today, date-times keep their own offset, times of day stay as
+// written at any hour, and other text is left alone.
 
 #include "tools/fake-service/FixtureMove.h"
 
@@ -27,6 +26,7 @@ const QByteArray day = R"({
   "read_at": "2026-12-16T10:00:00+01:00",
   "tasks": [{"id": "t1", "title": "Due 2026-12-16", "due_date": "2026-12-16", "due_time": "14:00", "status": "pending",
              "completed_at": "2026-12-16T08:00:00Z"},
+            {"id": "t3", "title": "With seconds", "due_date": "2026-12-16", "due_time": "16:00:00"},
             {"id": "t2", "title": "Some time that day", "due_date": "2026-12-16", "due_time": null}],
   "events": [
     {"id": "soon", "title": "Soon", "start_time": "2026-12-16T10:30:00+01:00", "end_time": "2026-12-16T11:00:00+01:00"},
@@ -37,8 +37,8 @@ const QByteArray day = R"({
   "preps": {"soon": {"related_tasks": [{"id": "t1", "due_date": "2026-12-16"}]}}
 })";
 
-// 2027-03-02T15:20:00Z: 76 days, 6 h 20 min after the reading moment.
-constexpr qint64 later = 1804000800000;
+// 2027-03-02T15:20:37Z: 76 days, 6 h 20 min 37 s after the reading moment.
+constexpr qint64 later = 1804000837000;
 
 QDateTime laterUtc()
 {
@@ -63,10 +63,11 @@ private Q_SLOTS:
         };
         row("day", "tasks", "t2", "due_date", "2027-03-02");
         row("day of a due time", "tasks", "t1", "due_date", "2027-03-02");
-        row("due time keeps its distance from now", "tasks", "t1", "due_time", "19:20");
-        row("Z stays Z", "tasks", "t1", "completed_at", "2027-03-02T14:20:00Z");
-        row("offset kept", "events", "soon", "start_time", "2027-03-02T16:50:00+01:00");
-        row("milliseconds kept", "inbox", "i1", "received_at", "2027-03-02T15:02:32.794Z");
+        row("due time as written", "tasks", "t1", "due_time", "14:00");
+        row("due time with seconds as written", "tasks", "t3", "due_time", "16:00:00");
+        row("Z stays Z", "tasks", "t1", "completed_at", "2027-03-02T08:00:00Z");
+        row("offset kept", "events", "soon", "start_time", "2027-03-02T10:30:00+01:00");
+        row("milliseconds kept", "inbox", "i1", "received_at", "2027-03-02T08:42:32.794Z");
         row("all-day start on whole days", "events", "week", "start_time", "2027-02-28T00:00:00+01:00");
         row("all-day end on whole days", "events", "week", "end_time", "2027-03-05T00:00:00+01:00");
         row("text untouched", "tasks", "t1", "title", "Due 2026-12-16");
@@ -101,15 +102,32 @@ private Q_SLOTS:
         QCOMPARE(moved.about, QStringLiteral("Read at 2026-12-16T10:00:00+01:00"));
     }
 
-    // The client's day can differ from the fixture's own (early in the
-    // morning in another zone): days and due times follow the client's clock.
-    void daysFollowTheClientsToday()
+    // At any hour of the client's day the fixture's day is that day, at the
+    // times written: nothing moves past midnight, and the client's day can
+    // differ from the fixture's own (early in the morning in another zone).
+    void theDayIsTheClientsTodayAtAnyHour_data()
     {
-        const Fixture moved =
-            bwfake::movedFixture(fixtureFrom(day), QDateTime::fromMSecsSinceEpoch(later, Qt::OffsetFromUTC, 10 * 3600));
-        QCOMPARE(moved.tasks.at(1).value(QStringLiteral("due_date")).toString(), QStringLiteral("2027-03-03"));
-        QCOMPARE(moved.tasks.at(0).value(QStringLiteral("due_date")).toString(), QStringLiteral("2027-03-03"));
-        QCOMPARE(moved.tasks.at(0).value(QStringLiteral("due_time")).toString(), QStringLiteral("05:20"));
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("today");
+        const auto at = [](int hour, int minute, int offsetHours) {
+            return QDateTime(QDate(2027, 3, 2), QTime(hour, minute, 37), Qt::OffsetFromUTC, offsetHours * 3600);
+        };
+        QTest::newRow("just after midnight") << at(0, 6, 1) << QStringLiteral("2027-03-02");
+        QTest::newRow("the reading hour") << at(10, 0, 1) << QStringLiteral("2027-03-02");
+        QTest::newRow("late at night") << at(23, 50, 1) << QStringLiteral("2027-03-02");
+        QTest::newRow("another zone's next day")
+            << at(15, 20, 0).toOffsetFromUtc(10 * 3600) << QStringLiteral("2027-03-03");
+    }
+    void theDayIsTheClientsTodayAtAnyHour()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, today);
+        const Fixture moved = bwfake::movedFixture(fixtureFrom(day), now);
+        for (const QJsonValue& task : moved.toJson().value(QStringLiteral("tasks")).toArray())
+            QCOMPARE(task.toObject().value(QStringLiteral("due_date")).toString(), today);
+        QCOMPARE(moved.tasks.at(0).value(QStringLiteral("due_time")).toString(), QStringLiteral("14:00"));
+        QCOMPARE(moved.events.at(0).value(QStringLiteral("start_time")).toString(),
+                 today + QStringLiteral("T10:30:00+01:00"));
     }
 
     void aFixtureWithoutAReadingMomentStaysAsWritten()

@@ -3,7 +3,7 @@
 //
 //   fake-service --port N --fixture FILE [--access-lifetime S]
 //                [--foreign-port N] [--auto-sign-in] [--tokens FILE]
-//                [--now YYYY-MM-DDTHH:MM:SS(Z|±HH:MM)]
+//                [--now YYYY-MM-DDTHH:MM:SS(Z|±HH:MM)] [--no-microphone]
 //
 // Prints "listening on http://127.0.0.1:PORT", then, when the fixture has
 // users, a freshly minted token pair for the first one, then "foreign origin
@@ -13,6 +13,8 @@
 // good when the program is started again with the same file. A fixture with
 // "read_at" is served moved to the current day (FixtureMove.h); --now pins
 // the fake's clock at a moment and moves the fixture to that moment instead.
+// --no-microphone serves the preferences without the voice capture's
+// auto-start, for a machine that has nothing to record with.
 
 #include "tools/fake-service/FakeService.h"
 #include "tools/fake-service/FixtureMove.h"
@@ -76,8 +78,11 @@ int main(int argc, char** argv)
         QStringLiteral("now"),
         QStringLiteral("Pins the clock at this moment (ISO 8601 with a zone) instead of the real time."),
         QStringLiteral("TIME"));
-    parser.addOptions(
-        {portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption, tokensOption, nowOption});
+    const QCommandLineOption noMicrophoneOption(
+        QStringLiteral("no-microphone"),
+        QStringLiteral("This machine has no microphone: the preferences never start a recording by themselves."));
+    parser.addOptions({portOption, fixtureOption, lifetimeOption, foreignPortOption, autoSignInOption, tokensOption,
+                       nowOption, noMicrophoneOption});
     parser.process(app);
 
     bool ok = false;
@@ -94,6 +99,8 @@ int main(int argc, char** argv)
     std::optional<bwfake::Fixture> fixture = bwfake::Fixture::fromFile(parser.value(fixtureOption), &error);
     if (!fixture)
         return fail(error);
+    if (parser.isSet(noMicrophoneOption))
+        fixture->preferences.insert(QStringLiteral("quick_capture_audio_auto_start"), false);
 
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (parser.isSet(nowOption)) {

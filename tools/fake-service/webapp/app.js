@@ -55,15 +55,32 @@
     return !!(state && state.session && typeof state.session.access_token === 'string' && state.session.access_token);
   }
 
+  // The header names the signed-in user by the profile's name (read once per
+  // access token) and carries the user's id in data-user.
+  let namedToken = '';
   function showSession() {
     const raw = localStorage.getItem(storageKey);
     const state = readState();
+    const header = byId('session-state');
     let text = 'signed out';
     if (state === undefined)
       text = 'unreadable session';
     else if (hasSession())
-      text = 'signed in' + (state.user && typeof state.user.id === 'string' ? ' as ' + state.user.id : '');
-    byId('session-state').textContent = text;
+      text = 'signed in';
+    header.textContent = text;
+    header.dataset.user = hasSession() && state.user && typeof state.user.id === 'string' ? state.user.id : '';
+    if (hasSession()) {
+      const token = state.session.access_token;
+      namedToken = token;
+      fetch('/api/profile', {headers: {Authorization: 'Bearer ' + token}})
+        .then((reply) => reply.ok ? reply.json() : {})
+        .then((profile) => {
+          const name = profile.full_name || profile.display_name;
+          if (name && namedToken === token && hasSession())
+            header.textContent = 'signed in as ' + name;
+        })
+        .catch(() => {});
+    }
     byId('nav-sign-in').hidden = hasSession();
     byId('storage').textContent = raw === null ? '(nothing stored)' : raw;
   }
@@ -156,6 +173,13 @@
     return isNaN(date) ? '' : pad(date.getHours()) + ':' + pad(date.getMinutes());
   };
 
+  // A task's due day and time of day ("HH:MM[:SS]") on this machine's clock.
+  function dueAt(day, time) {
+    const [year, month, date] = String(day).split('-').map(Number);
+    const [hours, minutes, seconds] = String(time).split(':').map(Number);
+    return new Date(year, month - 1, date, hours, minutes, seconds || 0);
+  }
+
   function item(text, detail, className) {
     const entry = document.createElement('li');
     if (className)
@@ -220,8 +244,10 @@
       tasks.push(item(task.title, 'overdue, due ' + task.due_date, 'overdue'));
     for (const task of dashboard.today || []) {
       const done = task.status === 'completed';
-      tasks.push(item(task.title, done ? 'done' : (task.due_time ? 'due ' + String(task.due_time).slice(0, 5) : 'today'),
-                      done ? 'done' : ''));
+      const time = task.due_time ? String(task.due_time).slice(0, 5) : '';
+      const late = !done && time && dueAt(task.due_date, task.due_time) < shownDay();
+      tasks.push(item(task.title, done ? 'done' : late ? 'late, due ' + time : time ? 'due ' + time : 'today',
+                      done ? 'done' : late ? 'overdue' : ''));
     }
     fill('day-tasks', tasks, 'Nothing due today.');
 
