@@ -25,7 +25,7 @@ programs=(
   cmake ninja c++ pkg-config ctest
   dbus-run-session dbus-daemon dbus-send gnome-keyring-daemon
   Xvfb xvfb-run openbox xdotool xprop xauth
-  qtpaths6 locale-gen gst-inspect-1.0 python3
+  qtpaths6 locale-gen gst-inspect-1.0 python3 flock timeout
   gnome-shell Xwayland pipewire gjs gsettings setsid
 )
 # Used by their paths (scripts/lib/with-gnome.sh and its driver).

@@ -14,7 +14,7 @@
 # application, only the fake runs. The fake keeps the tokens it hands out in
 # the run folder, so that the session stored by one run still works in the next.
 #   run-demo.sh [APPLICATION ARGUMENT...]
-#   run-demo.sh --send LINK|--new-task   (to the demo that runs)
+#   run-demo.sh --send LINK|--new-task|--quick-capture|--open-inbox   (to the demo that runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BW_BUILD_DIR:-$root/build}
@@ -62,20 +62,68 @@ export XDG_RUNTIME_DIR=$run_dir/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brindlewick" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
 
-# The engine's sandbox cannot start as root; anyone else keeps it.
-if [[ $(id -u) -eq 0 ]]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
+# The engine's sandbox cannot start as root; anyone else keeps it. Given as
+# the engine's own switch, so that it is said once, here, with its reason.
+if [[ $(id -u) -eq 0 && ${1:-} != --send ]]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--no-sandbox"
+  sandbox_note=1
 fi
 
-# --send: a second launch in the same folders hands its link or --new-task to
-# the running demo and ends.
+# Only what the user needs on the terminal: the web engine's start-up report
+# (its switches and drawing set-up) stays out. Rules of your own in
+# QT_LOGGING_RULES come after these and win.
+rules="qt.webenginecontext.info=false"
+# A build without an update feed says so once at each start in the updates
+# log; here the run says it in its own words instead.
+cache=$build/CMakeCache.txt
+if grep -qsE '^BW_UPDATE_(FEED_URL|PUBLIC_KEY):[A-Z]+=$' "$cache"; then
+  rules+=";com.brindlewick.desktop.updates.info=false"
+  no_update_feed=1
+fi
+export QT_LOGGING_RULES="$rules${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}"
+
+# --send: a second launch in the same folders hands its link or launcher
+# action to the running demo and ends. Only a demo that runs is handed
+# anything (its instance holds the lock beside its socket): a launch with
+# nobody to take it would start an application of its own. Only what the
+# application takes from a launch is handed over: a link of its own scheme
+# (one word, without white space or control characters, that fits its
+# socket's line) or a launcher action.
 if [[ ${1:-} == --send ]]; then
-  [[ -x "$app" ]] || { echo "run: $app is not built" >&2; exit 1; }
-  exec "$app" "${@:2}"
+  lock=$XDG_RUNTIME_DIR/brindlewick.socket.lock
+  if [[ ! -x "$app" || ! -e $lock ]] || flock -n "$lock" true; then
+    echo "run: no demo is running (start it with scripts/run)" >&2
+    exit 1
+  fi
+  what=${2:-}
+  case $what in
+    --new-task | --quick-capture | --open-inbox) ;;
+    [Bb][Rr][Ii][Nn][Dd][Ll][Ee][Ww][Ii][Cc][Kk]:*)
+      if [[ $what =~ [[:space:][:cntrl:]] ]] || (($(printf '%s' "$what" | wc -c) > 3833)); then
+        echo "run: the application refuses this link (white space, control characters, or over 3833 bytes)" >&2
+        exit 2
+      fi
+      ;;
+    *)
+      echo "run: --send takes a brindlewick: link (a page of the web app as brindlewick://PATH, e.g. brindlewick://tasks)" >&2
+      echo "     or one of --new-task, --quick-capture, --open-inbox; not \"$what\"" >&2
+      exit 2
+      ;;
+  esac
+  (($# == 2)) || { echo "run: --send takes one link or action" >&2; exit 2; }
+  exec "$app" "$what"
 fi
 
 fake_args=(--port "$port" --foreign-port "$foreign_port" --fixture "$fixture" --auto-sign-in
   --tokens "$run_dir/fake-tokens.json")
+# The demo user's preference starts a voice recording as the capture panel
+# opens. A machine with no sound card that can capture (as in a container or
+# a virtual machine) has nothing to record with: there the demo's panel
+# opens without starting one.
+if ! grep -qs capture /proc/asound/pcm; then
+  fake_args+=(--no-microphone)
+  no_microphone=1
+fi
 
 if [[ ! -x "$app" ]]; then
   echo "run: fake service on http://127.0.0.1:$port (fixture $fixture)"
@@ -85,7 +133,15 @@ fi
 fake_log=$run_dir/fake-service.log
 "$fake" "${fake_args[@]}" >"$fake_log" 2>&1 &
 fake_pid=$!
-trap 'kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true' EXIT
+bus_pid=
+stop_helpers() {
+  local pid
+  for pid in $fake_pid $bus_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop_helpers EXIT
 for _ in $(seq 1 100); do
   grep -q '^listening on ' "$fake_log" && break
   kill -0 "$fake_pid" 2>/dev/null || { echo "run: the fake service did not start:" >&2; cat "$fake_log" >&2; exit 1; }
@@ -94,6 +150,7 @@ done
 app_url=$(sed -n 's/^listening on //p' "$fake_log")
 [[ -n "$app_url" ]] || { echo "run: the fake service did not say where it listens" >&2; exit 1; }
 echo "run: fake service on $app_url (fixture $fixture); kill -USR1 $fake_pid takes it offline, kill -USR2 $fake_pid brings it back"
+[[ -n ${no_microphone:-} ]] && echo "run: no microphone found: the capture panel does not start recording by itself"
 
 
 # Point the application at the fake: the "BWAppURL" user default.
@@ -109,6 +166,8 @@ else
 fi
 
 echo "run: application with its data in $run_dir"
+[[ -n ${sandbox_note:-} ]] && echo "run: running as root, so the web engine runs without its sandbox (it cannot start as root)"
+[[ -n ${no_update_feed:-} ]] && echo "run: this build has no update feed (\"Check for Updates…\" says where to download)"
 # The widget host shares the application's bus, so that the application can
 # ask it to reload; it ends with the application.
 launch='
@@ -118,13 +177,40 @@ launch='
   kill %1 2>/dev/null || true
   exit $status
 '
+# Without a GPU the application draws in software and turns OpenGL off on
+# purpose; Qt and its web engine each say once that they found none. Those
+# two lines (and blank ones) stay out of the terminal; everything else the
+# programs write reaches it. The filter outlives Ctrl+C, so that the
+# application's last words still get through.
+quiet() {
+  (
+    trap '' INT
+    grep --line-buffered -v -x -F \
+      -e 'QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled' \
+      -e 'No suitable graphics backend found' -e '' || true
+  )
+}
 if ((on_desktop)); then
   echo "run: on your desktop session's bus; the demo's session is kept apart in your keyring"
-  bash -c "$launch" "$app" "$@"
+  { bash -c "$launch" "$app" "$@" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1
 else
   # A private session bus with a keyring of its own, so that the fake's tokens
   # never land in your keyring. The throw-away password only unlocks that one.
-  dbus-run-session --config-file="$root/scripts/lib/private-bus.conf" -- bash -c '
-    eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  '"$launch" "$app" "$@"
+  # It starts no service on demand (scripts/lib/private-bus.conf). The bus
+  # and the keyring write to its log.
+  bus_log=$run_dir/dbus.log
+  : >"$bus_log"
+  dbus-daemon --config-file="$root/scripts/lib/private-bus.conf" --nofork --nopidfile --print-address=3 3>"$run_dir/bus-address" >>"$bus_log" 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 1 100); do
+    [[ -s $run_dir/bus-address ]] && break
+    kill -0 "$bus_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [[ -s $run_dir/bus-address ]] || { echo "run: the private D-Bus session did not start:" >&2; cat "$bus_log" >&2; exit 1; }
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$run_dir/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+  { BW_BUS_LOG=$bus_log bash -c '
+    eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets 2>>"$BW_BUS_LOG")" >/dev/null
+  '"$launch" "$app" "$@" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1
 fi
