@@ -82,6 +82,20 @@ if grep -qsE '^BW_UPDATE_(FEED_URL|PUBLIC_KEY):[A-Z]+=$' "$cache"; then
 fi
 export QT_LOGGING_RULES="$rules${QT_LOGGING_RULES:+;$QT_LOGGING_RULES}"
 
+# Without a GPU the application draws in software and turns OpenGL off on
+# purpose; Qt and its web engine each say once that they found none. Those
+# two lines (and blank ones) stay out of the terminal; everything else the
+# programs write reaches it. The filter outlives Ctrl+C, so that the
+# application's last words still get through.
+quiet() {
+  (
+    trap '' INT
+    grep --line-buffered -v -x -F \
+      -e 'QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled' \
+      -e 'No suitable graphics backend found' -e '' || true
+  )
+}
+
 # --send: a second launch in the same folders hands its link or launcher
 # action to the running demo and ends. Only a demo that runs is handed
 # anything (its instance holds the lock beside its socket): a launch with
@@ -111,7 +125,8 @@ if [[ ${1:-} == --send ]]; then
       ;;
   esac
   (($# == 2)) || { echo "run: --send takes one link or action" >&2; exit 2; }
-  exec "$app" "$what"
+  { "$app" "$what" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1
+  exit
 fi
 
 fake_args=(--port "$port" --foreign-port "$foreign_port" --fixture "$fixture" --auto-sign-in
@@ -177,19 +192,6 @@ launch='
   kill %1 2>/dev/null || true
   exit $status
 '
-# Without a GPU the application draws in software and turns OpenGL off on
-# purpose; Qt and its web engine each say once that they found none. Those
-# two lines (and blank ones) stay out of the terminal; everything else the
-# programs write reaches it. The filter outlives Ctrl+C, so that the
-# application's last words still get through.
-quiet() {
-  (
-    trap '' INT
-    grep --line-buffered -v -x -F \
-      -e 'QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled' \
-      -e 'No suitable graphics backend found' -e '' || true
-  )
-}
 if ((on_desktop)); then
   echo "run: on your desktop session's bus; the demo's session is kept apart in your keyring"
   { bash -c "$launch" "$app" "$@" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1

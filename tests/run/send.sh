@@ -55,6 +55,7 @@ pathname() { python3 "$root/tests/run/page_eval.py" "$debug_port" "$app_url" 'lo
 # A link of the application's own scheme opens its page in the demo's window.
 send brindlewick://tasks
 ((status == 0)) || fail "--send brindlewick://tasks ended with $status: $said"
+[[ -z $said ]] || fail "a hand-over said: $said"
 for _ in $(seq 1 300); do
   [[ $(pathname) == '"/tasks"' ]] && break
   sleep 0.1
