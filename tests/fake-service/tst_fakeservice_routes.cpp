@@ -487,8 +487,9 @@ private Q_SLOTS:
             attachments.append(CaptureAttachment::upload(QString(251, u'p') + QStringLiteral(".jpg"),
                                                          QByteArray(size, char(0xff))));
         }
-        const QByteArray body =
-            QJsonDocument(CaptureSender::makeBody(QString(65536, u't'), attachments)).toJson(QJsonDocument::Compact);
+        const std::optional<QByteArray> encoded = CaptureSender::encodeBody(QString(65536, u't'), attachments);
+        QVERIFY(encoded);
+        const QByteArray body = *encoded;
         QVERIFY2(body.size() > QuickCaptureModel::maxAttachmentBytes * 4 / 3, QByteArray::number(body.size()));
 
         FakeHttp http(fake->port(), "127.0.0.1", 60);
