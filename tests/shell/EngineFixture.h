@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <memory>
+#include <optional>
 
 // The pages of the web app on one loopback origin and a foreign origin on
 // another port, with the application pointed at the first.
@@ -54,6 +55,22 @@ public:
         if (!waitUntil([&answer] { return answer->given; }, 60000))
             return {};
         return answer->value;
+    }
+
+    // The middle of an element of the view's top-level document, in the
+    // view's coordinates; nothing when the page has no such element.
+    static std::optional<QPoint> elementCentre(QWebEngineView* view, const QString& selector)
+    {
+        const QVariantList centre =
+            evaluate(view,
+                     QStringLiteral("(function () { var r = document.querySelector(\"%1\").getBoundingClientRect();"
+                                    " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];"
+                                    " })()")
+                         .arg(selector))
+                .toList();
+        if (centre.size() != 2)
+            return std::nullopt;
+        return QPoint(centre[0].toInt(), centre[1].toInt());
     }
 
     // A view on the web app's root whose first load has finished.

@@ -13,7 +13,8 @@
 
 // Serves the test pages of one folder on 127.0.0.1 at an ephemeral port.
 // "{{APP}}" and "{{FOREIGN}}" in a page become the origins that the test
-// names; "/download.zip" answers an archive for the download tests, and
+// names; "/download.zip" answers an archive for the download tests,
+// "/download-as?name=N" a short script named N (any text, UTF-8), and
 // "/never" gives no answer while the server runs (stopping ends the wait).
 class PageServer {
 public:
@@ -23,6 +24,12 @@ public:
         m_server.Get("/download.zip", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Disposition", "attachment; filename=\"report.zip\"");
             response.set_content(std::string("PK\x05\x06", 4) + std::string(18, '\0'), "application/zip");
+        });
+        m_server.Get("/download-as", [](const httplib::Request& request, httplib::Response& response) {
+            const QByteArray name = QByteArray::fromStdString(request.get_param_value("name"));
+            response.set_header("Content-Disposition",
+                                "attachment; filename*=UTF-8''" + name.toPercentEncoding().toStdString());
+            response.set_content("#!/bin/sh\necho hello\n", "application/octet-stream");
         });
         m_server.Get("/never", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(m_neverMutex);

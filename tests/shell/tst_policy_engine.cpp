@@ -1,11 +1,14 @@
 #include "Brindlewick/shell/web/WebDialogs.h"
 #include "Brindlewick/shell/web/WebPolicy.h"
+#include "shell/HandOverLog.h"
 #include "shell/EngineFixture.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,11 +28,20 @@ public:
         asked.append(QStringLiteral("files %1").arg(int(mode)));
         return {};
     }
-    void alert(QWidget*, const QString& message) override { asked.append(QStringLiteral("alert ") + message); }
-    bool confirm(QWidget*, const QString& message) override
+    void alert(QWidget*, const QString& message, const Asker& asker) override
     {
-        asked.append(QStringLiteral("confirm ") + message);
+        asked.append(describe(QStringLiteral("alert"), asker) + message);
+    }
+    bool confirm(QWidget*, const QString& message, const Asker& asker) override
+    {
+        asked.append(describe(QStringLiteral("confirm"), asker) + message);
         return answer;
+    }
+    // "confirm (guarded) from http://… " for a guarded question of a site.
+    static QString describe(const QString& kind, const Asker& asker)
+    {
+        return kind + (asker.guarded ? QStringLiteral(" (guarded)") : QString())
+            + (asker.site.isEmpty() ? QString() : QStringLiteral(" from ") + asker.site) + QLatin1Char(' ');
     }
     QStringList asked;
     bool answer = false;
@@ -49,9 +61,7 @@ class TestPolicyEngine : public QObject {
     EngineFixture m_fixture;
     std::unique_ptr<BWWebView> m_view;
     std::shared_ptr<FakeDialogs> m_dialogs = std::make_shared<FakeDialogs>();
-    QStringList m_opened;
-    QStringList m_deepLinks;
-    QStringList m_intercepted;
+    HandOverLog m_handOvers;
 
     QVariant evaluate(const QString& script) { return EngineFixture::evaluate(m_view.get(), script); }
     QString path() const { return m_view->url().path(); }
@@ -64,17 +74,11 @@ class TestPolicyEngine : public QObject {
     // top-level document.
     void userClick(const QString& selector)
     {
-        const QVariantList centre =
-            evaluate(
-                QStringLiteral("(function () { var r = document.querySelector(\"%1\").getBoundingClientRect();"
-                               " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
-                    .arg(selector))
-                .toList();
-        QVERIFY2(centre.size() == 2, qPrintable(selector));
-        const QPoint at(centre[0].toInt(), centre[1].toInt());
+        const std::optional<QPoint> at = EngineFixture::elementCentre(m_view.get(), selector);
+        QVERIFY2(at, qPrintable(selector));
         QWidget* target = m_view->focusProxy();
-        QTest::mouseMove(target, at);
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseMove(target, *at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, *at);
     }
 
     QStringList xdgOpened() const
@@ -128,14 +132,7 @@ private Q_SLOTS:
 
         QVERIFY(m_fixture.start());
         WebDialogs::setCurrent(m_dialogs);
-        WebPolicy::urlOpener() = [this](const QUrl& url) { m_opened.append(url.toString()); };
-        WebPolicy::deepLinkHandler() = [this](const QUrl& url) { m_deepLinks.append(url.toString()); };
-        WebPolicy::navigationInterceptor() = [this](const QUrl& url, BWWebView*) {
-            if (url.path() != QLatin1String("/signin"))
-                return false;
-            m_intercepted.append(url.toString());
-            return true;
-        };
+        m_handOvers.install();
         for (const QString scheme : {"tel", "mailto", "brindlewick", "ftp", "file", "https", "http"})
             QDesktopServices::setUrlHandler(scheme, this, "openedByDesktop");
         m_view = EngineFixture::loadedView();
@@ -151,9 +148,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(backHome());
-        m_opened.clear();
-        m_deepLinks.clear();
-        m_intercepted.clear();
+        evaluate(QStringLiteral("localStorage.removeItem('traded')"));
+        m_handOvers.clear();
         m_dialogs->asked.clear();
         m_desktop.clear();
     }
@@ -169,8 +165,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         WebDialogs::setCurrent(nullptr);
-        WebPolicy::deepLinkHandler() = nullptr;
-        WebPolicy::navigationInterceptor() = nullptr;
+        HandOverLog::uninstall();
     }
 
     void theUsersClicksInTheAppGoWhereTheyLead_data()
@@ -205,9 +200,9 @@ private Q_SLOTS:
         QFETCH(QString, path);
         userClick(QLatin1Char('#') + id);
         QTRY_COMPARE_WITH_TIMEOUT(this->path(), path, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, opened, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_deepLinks, deepLinks, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_intercepted, intercepted, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.opened, opened, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.deepLinks, deepLinks, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.intercepted, intercepted, 10000);
     }
 
     void linksNobodyMayOpen_data()
@@ -225,8 +220,8 @@ private Q_SLOTS:
         // A link that goes nowhere leaves nothing to wait for: the link after
         // it marks that the first was decided.
         userClick(QStringLiteral("#https-link"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList{"https://example.com/outside"}, 10000);
-        QCOMPARE(m_deepLinks, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.opened, QStringList{"https://example.com/outside"}, 10000);
+        QCOMPARE(m_handOvers.deepLinks, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
         QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
     }
@@ -241,9 +236,9 @@ private Q_SLOTS:
         evaluate(QStringLiteral("location.href = 'brindlewick://open/tasks'"));
         // The user's click after them marks that they were all decided.
         userClick(QStringLiteral("#mailto-link"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList{"mailto:someone@example.com"}, 10000);
-        QCOMPARE(m_deepLinks, QStringList{});
-        QCOMPARE(m_intercepted, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.opened, QStringList{"mailto:someone@example.com"}, 10000);
+        QCOMPARE(m_handOvers.deepLinks, QStringList{});
+        QCOMPARE(m_handOvers.intercepted, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
         QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
     }
@@ -275,9 +270,9 @@ private Q_SLOTS:
         // Whatever the frame asked for has been decided by now; a question to
         // the top-level document would have been answered before this one.
         QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
-        QCOMPARE(m_opened, QStringList{});
-        QCOMPARE(m_deepLinks, QStringList{});
-        QCOMPARE(m_intercepted, QStringList{});
+        QCOMPARE(m_handOvers.opened, QStringList{});
+        QCOMPARE(m_handOvers.deepLinks, QStringList{});
+        QCOMPARE(m_handOvers.intercepted, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
         QCOMPARE(m_view->url().scheme(), QStringLiteral("http"));
     }
@@ -295,7 +290,7 @@ private Q_SLOTS:
         }
         QVERIFY(frames().contains(QLatin1String("\"mark\"")));
         QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
-        QCOMPARE(m_deepLinks, QStringList{});
+        QCOMPARE(m_handOvers.deepLinks, QStringList{});
         QCOMPARE(path(), QStringLiteral("/"));
     }
 
@@ -304,8 +299,114 @@ private Q_SLOTS:
         evaluate(QStringLiteral("window.__frames = []; __addFrame('own')"));
         QTRY_COMPARE_WITH_TIMEOUT(frames(), QStringLiteral("[{\"frame\":\"own\",\"result\":\"navigating\"}]"), 15000);
         userClick(QStringLiteral("#own-link"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_deepLinks, QStringList{"brindlewick://open/inbox"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_handOvers.deepLinks, QStringList{"brindlewick://open/inbox"}, 10000);
         QCOMPARE(path(), QStringLiteral("/"));
+    }
+
+    // The web app trades any sign-in code its page is loaded with; a frame of
+    // another site must never get it loaded with the frame's own code, nested
+    // or in place of the main frame's document. A main frame moved so shows
+    // the page it showed, loaded afresh.
+    void theAppNeverLoadsUnderAForeignFrame_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("movesTheMainFrame");
+        QTest::newRow("nested in the frame") << "nest-app-code" << false;
+        QTest::newRow("nested two frames down") << "nest-app-code&nested" << false;
+        QTest::newRow("clicked frame nests it") << "nest-app-code&click" << false;
+        QTest::newRow("clicked frame moves the main frame") << "top-app-code&click" << true;
+        QTest::newRow("clicked nested frame moves the main frame") << "top-app-code&click&nested" << true;
+    }
+    void theAppNeverLoadsUnderAForeignFrame()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, movesTheMainFrame);
+        evaluate(QStringLiteral("window.__stay = true; window.__frames = []; __addFrame('%1')").arg(frame));
+        if (frame.contains(QLatin1String("&click"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"ready\"")), 15000);
+            QSignalSpy loads(m_view.get(), &QWebEngineView::loadFinished);
+            userClick(QStringLiteral("iframe:last-of-type"));
+            if (movesTheMainFrame)
+                QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+        }
+        if (!movesTheMainFrame) {
+            QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"mark\"")), 15000);
+            QCOMPARE(evaluate(QStringLiteral("window.__stay")).toBool(), true);
+        }
+        QCOMPARE(m_view->url().toString(), m_fixture.appOrigin() + QStringLiteral("/"));
+        QCOMPARE(evaluate(QStringLiteral("location.search")).toString(), QString());
+        QCOMPARE(evaluate(QStringLiteral("localStorage.getItem('traded')")), QVariant());
+    }
+
+    // The web app's own frames still show its pages, codes included.
+    void theAppsOwnFramesShowItsPages()
+    {
+        evaluate(QStringLiteral("var f = document.createElement('iframe'); f.src = '/?code=ours';"
+                                " document.body.appendChild(f)"));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("localStorage.getItem('traded')")).toString(),
+                                  QStringLiteral("ours"), 15000);
+        QCOMPARE(evaluate(QStringLiteral("typeof document.getElementById('same').contentWindow.__postThroughParent"))
+                     .toString(),
+                 QStringLiteral("function"));
+    }
+
+    // An alert or question of a foreign frame names the site that asks and
+    // is guarded; the web app's own are its own (see pageDialogs).
+    void aForeignFramesDialogsSayWhoAsks_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("alert") << "alert" << "alert (guarded) from %1 Your session expired";
+        QTest::newRow("confirm") << "confirm" << "confirm (guarded) from %1 Sign in again?";
+        QTest::newRow("nested confirm") << "confirm&nested" << "confirm (guarded) from %1 Sign in again?";
+    }
+    void aForeignFramesDialogsSayWhoAsks()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, asked);
+        m_dialogs->answer = false;
+        evaluate(QStringLiteral("window.__frames = []; __addFrame('%1')").arg(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(frames().contains(QLatin1String("\"mark\"")), 15000);
+        QCOMPARE(m_dialogs->asked, QStringList{asked.arg(m_fixture.foreignOrigin())});
+    }
+
+    // A name the server gives reads as it is in the prompt and on disk, and
+    // nothing saved can be run.
+    void downloadNamesReadAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("right-to-left override") << QStringLiteral("atk-\u202Egpj.sh") << "atk-gpj.sh"
+                                                << "atk-gpj.sh";
+        QTest::newRow("line breaks") << QStringLiteral("atk-nl\nline two\n\n.sh") << "atk-nlline two.sh"
+                                     << "atk-nlline two.sh";
+        const QString longName = QString(222, QLatin1Char('a')) + QStringLiteral(".desktop");
+        QTest::newRow("long desktop entry") << longName
+                                            << QString(29, QLatin1Char('a')) + QStringLiteral("\u2026")
+                + QString(22, QLatin1Char('a')) + QStringLiteral(".desktop")
+                                            << longName;
+    }
+    void downloadNamesReadAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QDir(folder).removeRecursively();
+        m_dialogs->answer = true;
+        evaluate(QStringLiteral("window.__frames = []; __addFrame('download-as&name=' + encodeURIComponent(%1))")
+                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact))
+                          + QStringLiteral("[0]")));
+        const QString path = QDir(folder).filePath(saved);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 15000);
+        const QString host = QUrl(m_fixture.foreignOrigin()).host();
+        QCOMPARE(m_dialogs->asked,
+                 QStringList{QStringLiteral("confirm (guarded) Save \u201C%1\u201D from %2 to your Downloads folder?")
+                                 .arg(shown, host)});
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{saved});
+        const QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+        QTRY_COMPARE_WITH_TIMEOUT(QFile::permissions(path) & runnable, QFile::Permissions(), 5000);
     }
 
     void mediaIsGrantedToTheAppOnly()
@@ -330,7 +431,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QDir(folder).filePath("report 1.zip")).size() > 0, 15000);
         QCOMPARE(downloads.size(), 2);
         QCOMPARE(path(), QStringLiteral("/"));
-        QCOMPARE(m_opened, QStringList{});
+        QCOMPARE(m_handOvers.opened, QStringList{});
         QCOMPARE(m_dialogs->asked, QStringList{});
     }
 
@@ -353,7 +454,8 @@ private Q_SLOTS:
         QCOMPARE(
             m_dialogs->asked,
             QStringList{
-                QStringLiteral("confirm Save \u201Creport.zip\u201D from %1 to your Downloads folder?").arg(host)});
+                QStringLiteral("confirm (guarded) Save \u201Creport.zip\u201D from %1 to your Downloads folder?")
+                    .arg(host)});
         const QString saved = QDir(folder).filePath(QStringLiteral("report.zip"));
         if (answer)
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 15000);

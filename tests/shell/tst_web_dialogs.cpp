@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,7 +22,8 @@ class TestWebDialogs : public QObject {
     {
         QTimer::singleShot(20, qApp, [seen] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
+            // A guarded box takes its click once its buttons do.
+            if (!box || !box->buttons().first()->isEnabled()) {
                 answerWhenShown(seen);
                 return;
             }
@@ -49,11 +51,58 @@ private Q_SLOTS:
         Seen seen;
         answerWhenShown(&seen);
         if (confirmation)
-            QVERIFY(dialogs.confirm(nullptr, message));
+            QVERIFY(dialogs.confirm(nullptr, message, {}));
         else
-            dialogs.alert(nullptr, message);
+            dialogs.alert(nullptr, message, {});
         QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(seen.text, message);
+    }
+
+    // Another site's alert or question says first which site asks, in the
+    // same plain text.
+    void anotherSiteIsNamed_data() { thePagesTextIsShownAsItIs_data(); }
+    void anotherSiteIsNamed()
+    {
+        QFETCH(bool, confirmation);
+        const QString message = QStringLiteral("<h1>Brindlewick</h1>Your session expired.");
+        const WebDialogs::Asker asker{QStringLiteral("https://evil.example"), true};
+        QtWebDialogs dialogs;
+        Seen seen;
+        answerWhenShown(&seen);
+        if (confirmation)
+            dialogs.confirm(nullptr, message, asker);
+        else
+            dialogs.alert(nullptr, message, asker);
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.text, QStringLiteral("https://evil.example says:\n\n") + message);
+    }
+
+    // A guarded question takes no key at first, then answers Return with
+    // its default, "Cancel"; the web app's own question defaults to "OK".
+    void aGuardedQuestionTakesNoKeyAtFirstAndDefaultsToCancel_data()
+    {
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("the app's own") << false;
+        QTest::newRow("guarded") << true;
+    }
+    void aGuardedQuestionTakesNoKeyAtFirstAndDefaultsToCancel()
+    {
+        QFETCH(bool, guarded);
+        bool openAfterFirstReturn = false;
+        QTimer::singleShot(20, qApp, [&] {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return);
+            openAfterFirstReturn = box && box->isVisible();
+            if (!openAfterFirstReturn)
+                return;
+            QTRY_VERIFY(box->defaultButton()->isEnabled());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool answer = QtWebDialogs().confirm(nullptr, QStringLiteral("Save it?"),
+                                                   WebDialogs::Asker{QString(), guarded});
+        QCOMPARE(openAfterFirstReturn, guarded);
+        QCOMPARE(answer, !guarded);
     }
 };
 

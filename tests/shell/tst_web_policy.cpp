@@ -1,4 +1,5 @@
 #include "Brindlewick/shell/web/WebPolicy.h"
+#include "shell/HandOverLog.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -11,9 +12,7 @@
 class TestWebPolicy : public QObject {
     Q_OBJECT
     TestSandbox m_sandbox;
-    QStringList m_opened;
-    QStringList m_deepLinks;
-    QStringList m_intercepted;
+    HandOverLog m_handOvers;
 
 private Q_SLOTS:
     void initTestCase()
@@ -24,23 +23,13 @@ private Q_SLOTS:
 
     void init()
     {
-        m_opened.clear();
-        m_deepLinks.clear();
-        m_intercepted.clear();
-        WebPolicy::urlOpener() = [this](const QUrl& url) { m_opened.append(url.toString()); };
-        WebPolicy::deepLinkHandler() = [this](const QUrl& url) { m_deepLinks.append(url.toString()); };
-        WebPolicy::navigationInterceptor() = [this](const QUrl& url, BWWebView*) {
-            if (url.path() != QLatin1String("/signin"))
-                return false;
-            m_intercepted.append(url.toString());
-            return true;
-        };
+        m_handOvers.clear();
+        m_handOvers.install();
     }
 
     void cleanupTestCase()
     {
-        WebPolicy::deepLinkHandler() = nullptr;
-        WebPolicy::navigationInterceptor() = nullptr;
+        HandOverLog::uninstall();
     }
 
     void navigation_data()
@@ -106,9 +95,9 @@ private Q_SLOTS:
         QFETCH(QString, effect);
         WebPolicy policy(nullptr);
         policy.handOver(QUrl(url));
-        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
-        QCOMPARE(m_deepLinks, effect == QLatin1String("deeplink") ? QStringList{url} : QStringList{});
-        QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_handOvers.opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_handOvers.deepLinks, effect == QLatin1String("deeplink") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_handOvers.intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
     }
 
     // Loads of the application's own go where they lead; the page's
@@ -122,10 +111,10 @@ private Q_SLOTS:
         QVERIFY(!policy.decideNavigationAction(QUrl(QStringLiteral("brindlewick://open/inbox")), true, false));
         policy.openNewWindow(QUrl(QStringLiteral("brindlewick://capture?mode=voice")), true);
         QCoreApplication::processEvents();
-        QCOMPARE(m_opened, QStringList{});
-        QCOMPARE(m_deepLinks, QStringList{});
+        QCOMPARE(m_handOvers.opened, QStringList{});
+        QCOMPARE(m_handOvers.deepLinks, QStringList{});
         QVERIFY(!policy.decideNavigationAction(outside, true, true));
-        QCOMPARE(m_opened, QStringList{outside.toString()});
+        QCOMPARE(m_handOvers.opened, QStringList{outside.toString()});
     }
 
     void withoutHooksOwnLinksAreDroppedAndSignInOpensOutside()
@@ -135,7 +124,7 @@ private Q_SLOTS:
         WebPolicy policy(nullptr);
         policy.handOver(QUrl(QStringLiteral("brindlewick://open/inbox")));
         policy.handOver(QUrl(QStringLiteral("https://example.com/signin")));
-        QCOMPARE(m_opened, QStringList{"https://example.com/signin"});
+        QCOMPARE(m_handOvers.opened, QStringList{"https://example.com/signin"});
     }
 
     void newWindows_data()
@@ -159,8 +148,8 @@ private Q_SLOTS:
         QFETCH(QString, effect);
         WebPolicy policy(nullptr);
         policy.openInPlaceOfWindow(QUrl(url));
-        QCOMPARE(m_opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
-        QCOMPARE(m_intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_handOvers.opened, effect == QLatin1String("open") ? QStringList{url} : QStringList{});
+        QCOMPARE(m_handOvers.intercepted, effect == QLatin1String("intercept") ? QStringList{url} : QStringList{});
     }
 
     void silentDownloads_data()
@@ -224,6 +213,17 @@ private Q_SLOTS:
                                  << "";
         QTest::newRow("ends in a slash") << QStringList{} << "folder/"
                                          << "";
+        // Nothing in the name makes it read otherwise than it is.
+        QTest::newRow("direction override") << QStringList{} << QStringLiteral("atk-\u202Egpj.sh")
+                                            << "atk-gpj.sh";
+        QTest::newRow("line breaks and tabs") << QStringList{} << "a\nb\r\n\tc.sh"
+                                              << "abc.sh";
+        QTest::newRow("zero-width and line separator")
+            << QStringList{} << QStringLiteral("in\u200Bvoice\u2028.pdf\u200E.exe") << "invoice.pdf.exe";
+        QTest::newRow("nothing but controls") << QStringList{} << "\n\u202E"
+                                              << "";
+        QTest::newRow("letters of any script") << QStringList{} << QStringLiteral("\u05D3\u05D5\u05D7 \U0001F4C4.txt")
+                                               << QStringLiteral("\u05D3\u05D5\u05D7 \U0001F4C4.txt");
     }
     void downloadNames()
     {
@@ -242,6 +242,31 @@ private Q_SLOTS:
         }
         QVERIFY(destination);
         QCOMPARE(*destination, folder.filePath(expected));
+    }
+
+    void shownNamesKeepTheirExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("exactly the limit") << QString(56, QLatin1Char('a')) + ".zip"
+                                           << QString(56, QLatin1Char('a')) + ".zip";
+        QTest::newRow("long") << QString(222, QLatin1Char('a')) + ".desktop"
+                              << QString(29, QLatin1Char('a')) + QStringLiteral("\u2026") + QString(22, QLatin1Char('a'))
+                + ".desktop";
+        // A character outside the basic plane at the cut stays whole or goes.
+        QTest::newRow("emoji at the cut") << QString(28, QLatin1Char('a')) + QStringLiteral("\U0001F4C4")
+                + QString(100, QLatin1Char('b')) + ".sh"
+                                          << QString(28, QLatin1Char('a')) + QStringLiteral("\u2026")
+                + QString(27, QLatin1Char('b')) + ".sh";
+    }
+    void shownNamesKeepTheirExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(WebPolicy::shownFileName(name), shown);
+        QVERIFY(WebPolicy::shownFileName(name).size() <= 60);
     }
 
     void aNameIsReservedTheMomentItIsGiven()

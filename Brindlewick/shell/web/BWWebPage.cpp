@@ -26,15 +26,15 @@ QStringList BWWebPage::chooseFiles(FileSelectionMode mode, const QStringList&, c
     return m_policy ? m_policy->chooseFiles(mode) : QStringList();
 }
 
-void BWWebPage::javaScriptAlert(const QUrl&, const QString& msg)
+void BWWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
     if (m_policy)
-        m_policy->alert(msg);
+        m_policy->alert(securityOrigin, msg);
 }
 
-bool BWWebPage::javaScriptConfirm(const QUrl&, const QString& msg)
+bool BWWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
 {
-    return m_policy && m_policy->confirm(msg);
+    return m_policy && m_policy->confirm(securityOrigin, msg);
 }
 
 bool BWWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)

@@ -3,6 +3,7 @@
 
 #include "Brindlewick/shell/bridge/DesktopBridge.h"
 #include "Brindlewick/shell/bridge/WeakScriptMessageHandler.h"
+#include "Brindlewick/shell/web/AppFrameGuard.h"
 #include "Brindlewick/shell/web/AppLocation.h"
 #include "Brindlewick/shell/web/BWWebPage.h"
 #include "Brindlewick/shell/web/BWWebProfile.h"
@@ -41,7 +42,7 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
 
     for (const QWebEngineScript& script : DesktopBridge::userScripts())
         m_page->scripts().insert(script);
-    m_page->scripts().insert(MainFrameGesture::userScript());
+    m_page->scripts().insert(MainFrameGesture::userScripts());
     m_page->scripts().insert(DocumentShownWatch::userScript());
     auto* shownWatch = new DocumentShownWatch(m_page);
     connect(shownWatch, &DocumentShownWatch::shown, this, &BWWebView::documentShown);
@@ -49,6 +50,7 @@ BWWebView::BWWebView(const QString& path, QWidget* parent)
     channel->registerObject(DesktopBridge::channelObjectName(),
                             new WeakScriptMessageHandler(&DesktopBridge::shared(), this, channel));
     m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    m_page->setUrlRequestInterceptor(new AppFrameGuard(m_page));
 
     setPage(m_page);
 

@@ -3,12 +3,41 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 std::shared_ptr<WebDialogs>& slot()
 {
     static std::shared_ptr<WebDialogs> dialogs = std::make_shared<QtWebDialogs>();
     return dialogs;
+}
+
+// The page's text, never markup or links of its making; under a line that
+// names the site when another site than the web app asks.
+void prepare(QMessageBox& box, const QString& message, const WebDialogs::Asker& asker)
+{
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    if (asker.site.isEmpty()) {
+        box.setText(message);
+        return;
+    }
+    box.setWindowTitle(asker.site);
+    box.setText(QObject::tr("%1 says:").arg(asker.site) + QLatin1String("\n\n") + message);
+}
+
+// A guarded box's buttons take nothing until the moment has passed.
+void guard(QMessageBox& box, const WebDialogs::Asker& asker)
+{
+    if (!asker.guarded)
+        return;
+    const QList<QAbstractButton*> buttons = box.buttons();
+    for (QAbstractButton* button : buttons)
+        button->setEnabled(false);
+    QTimer::singleShot(WebDialogs::GuardMilliseconds, &box, [buttons] {
+        for (QAbstractButton* button : buttons)
+            button->setEnabled(true);
+    });
 }
 } // namespace
 
@@ -42,26 +71,26 @@ QStringList QtWebDialogs::chooseFiles(QWidget* parent, FileMode mode)
     return dialog.selectedFiles();
 }
 
-void QtWebDialogs::alert(QWidget* parent, const QString& message)
+void QtWebDialogs::alert(QWidget* parent, const QString& message, const Asker& asker)
 {
     QMessageBox box(parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    // The page's text, never markup or links of its making.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
-    box.setStandardButtons(QMessageBox::Ok);
+    prepare(box, message, asker);
+    QPushButton* ok = box.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    guard(box, asker);
     box.exec();
 }
 
-bool QtWebDialogs::confirm(QWidget* parent, const QString& message)
+bool QtWebDialogs::confirm(QWidget* parent, const QString& message, const Asker& asker)
 {
     QMessageBox box(parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
+    prepare(box, message, asker);
     QPushButton* ok = box.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
-    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
+    QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(asker.guarded ? cancel : ok);
+    box.setEscapeButton(cancel);
+    guard(box, asker);
     box.exec();
     return box.clickedButton() == ok;
 }

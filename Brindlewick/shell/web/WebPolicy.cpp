@@ -105,7 +105,7 @@ bool WebPolicy::decideNavigationAction(const QUrl& url, bool isMainFrame, bool t
     if (typedByUs)
         handOver(url);
     else
-        whenTheAppAsked([this, url] { handOver(url); });
+        whenTheAppAsked(url, [this, url] { handOver(url); });
     return false;
 }
 
@@ -113,7 +113,7 @@ void WebPolicy::openNewWindow(const QUrl& url, bool userInitiated)
 {
     if (url.isEmpty() || !url.isValid() || !userInitiated)
         return;
-    whenTheAppAsked([this, url] { openInPlaceOfWindow(url); });
+    whenTheAppAsked(url, [this, url] { openInPlaceOfWindow(url); });
 }
 
 void WebPolicy::handOver(const QUrl& url)
@@ -139,12 +139,12 @@ void WebPolicy::openInPlaceOfWindow(const QUrl& url)
     handOver(url);
 }
 
-void WebPolicy::whenTheAppAsked(std::function<void()> then)
+void WebPolicy::whenTheAppAsked(const QUrl& url, std::function<void()> then)
 {
     if (!m_view)
         return;
     const QPointer<WebPolicy> guard(this);
-    MainFrameGesture::check(m_view->page(), [guard, then = std::move(then)](bool asked) {
+    MainFrameGesture::takeAsked(m_view->page(), url, [guard, then = std::move(then)](bool asked) {
         if (guard && asked)
             then();
     });
@@ -155,11 +155,47 @@ bool WebPolicy::grantsMediaCapture(const QUrl& securityOrigin)
     return isAppHost(securityOrigin);
 }
 
-std::optional<QString> WebPolicy::downloadDestination(const QString& folder, const QString& suggestedName)
+QString WebPolicy::downloadFileName(const QString& suggestedName)
 {
     // The engine's suggestion comes from the server: keep only a file name,
     // so that no download lands outside the folder.
-    const QString name = suggestedName.section(QLatin1Char('/'), -1);
+    const QString last = suggestedName.section(QLatin1Char('/'), -1);
+    QString name;
+    for (const char32_t c : last.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        default:
+            name.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    return name;
+}
+
+QString WebPolicy::shownFileName(const QString& name, qsizetype maxLength)
+{
+    if (name.size() <= maxLength)
+        return name;
+    const QChar ellipsis(0x2026);
+    // The extension and as much of the end of the stem as the half allows.
+    const qsizetype tail = maxLength / 2;
+    const qsizetype head = maxLength - tail - 1;
+    qsizetype headEnd = head;
+    qsizetype tailStart = name.size() - tail;
+    // Never split a surrogate pair.
+    if (headEnd > 0 && name.at(headEnd - 1).isHighSurrogate())
+        --headEnd;
+    if (tailStart < name.size() && name.at(tailStart).isLowSurrogate())
+        ++tailStart;
+    return name.left(headEnd) + ellipsis + name.mid(tailStart);
+}
+
+std::optional<QString> WebPolicy::downloadDestination(const QString& folder, const QString& suggestedName)
+{
+    const QString name = downloadFileName(suggestedName);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return std::nullopt;
     // A leading dot names a hidden file, not an extension.
@@ -242,10 +278,11 @@ void WebPolicy::downloadRequested(QWebEngineDownloadRequest* download)
     // Asked before a name is reserved, so that a refusal leaves no file.
     if (!downloadsSilently(download->url())) {
         const QUrl source = download->url();
-        const QString name = download->suggestedFileName().section(QLatin1Char('/'), -1);
+        const QString name = shownFileName(downloadFileName(download->suggestedFileName()));
         if (!WebDialogs::current().confirm(m_view,
                                            tr("Save \u201C%1\u201D from %2 to your Downloads folder?")
-                                               .arg(name, source.host().isEmpty() ? source.scheme() : source.host()))) {
+                                               .arg(name, source.host().isEmpty() ? source.scheme() : source.host()),
+                                           WebDialogs::Asker{QString(), true})) {
             download->cancel();
             return;
         }
@@ -261,12 +298,19 @@ void WebPolicy::downloadRequested(QWebEngineDownloadRequest* download)
     const QFileInfo target(*destination);
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
-    // A download that ends without its file gives the reserved name back.
+    // A download that ends without its file gives the reserved name back;
+    // one that ends with it is never left runnable.
     const QString reserved = *destination;
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [download, reserved] {
-        if (download->isFinished() && download->state() != QWebEngineDownloadRequest::DownloadCompleted
-            && QFileInfo(reserved).size() == 0)
+        if (!download->isFinished())
+            return;
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+            const QFile::Permissions runnable =
+                QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+            QFile::setPermissions(reserved, QFile::permissions(reserved) & ~runnable);
+        } else if (QFileInfo(reserved).size() == 0) {
             QFile::remove(reserved);
+        }
     });
     download->accept();
 }
@@ -311,12 +355,22 @@ QStringList WebPolicy::chooseFiles(QWebEnginePage::FileSelectionMode mode)
     return WebDialogs::current().chooseFiles(m_view, fileMode);
 }
 
-void WebPolicy::alert(const QString& message)
+WebDialogs::Asker WebPolicy::askerFor(const QUrl& securityOrigin) const
 {
-    WebDialogs::current().alert(m_view, message);
+    if (isAppHost(securityOrigin) && m_view && originOf(m_view->page()->url()) == originOf(securityOrigin))
+        return {};
+    const QString origin = originOf(securityOrigin);
+    if (!origin.isEmpty())
+        return {origin, true};
+    return {securityOrigin.isEmpty() ? tr("An embedded page") : securityOrigin.toString(), true};
 }
 
-bool WebPolicy::confirm(const QString& message)
+void WebPolicy::alert(const QUrl& securityOrigin, const QString& message)
 {
-    return WebDialogs::current().confirm(m_view, message);
+    WebDialogs::current().alert(m_view, message, askerFor(securityOrigin));
+}
+
+bool WebPolicy::confirm(const QUrl& securityOrigin, const QString& message)
+{
+    return WebDialogs::current().confirm(m_view, message, askerFor(securityOrigin));
 }

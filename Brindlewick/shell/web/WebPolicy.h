@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brindlewick/shell/web/WebDialogs.h"
 #include "Brindlewick/shell/web/WebLoadError.h"
 
 #include <QObject>
@@ -57,11 +58,12 @@ public:
 
     // A navigation of the page: true lets it go ahead. A URL to hand over is
     // handed over at once for a load of our own (`typedByUs`), and otherwise
-    // only once `MainFrameGesture` confirms the user asked in the web app's
-    // main frame, since the engine does not name the frame that started it.
+    // only once `MainFrameGesture` confirms that the user's own action in the
+    // web app's main frame asked for that very URL, since the engine does not
+    // name the frame that started it.
     bool decideNavigationAction(const QUrl& url, bool isMainFrame, bool typedByUs);
     // A link or script asked for a new window. None is ever made, and only a
-    // request started by the user in the web app's main frame goes anywhere:
+    // request the user's action in the web app's main frame made goes anywhere:
     // the web app's own pages load in this view, the rest is handed over as
     // a navigation's would be.
     void openNewWindow(const QUrl& url, bool userInitiated);
@@ -75,14 +77,23 @@ public:
 
     // Camera and microphone: only for the web app's origins.
     static bool grantsMediaCapture(const QUrl& securityOrigin);
-    // Where a download named `suggestedName` goes in `folder`: the last path
-    // component of the name, with " 1", " 2" … before the extension while a
+    // The name a download is saved and shown under: the last path component
+    // of the server's suggestion, without the control and format characters
+    // (line breaks, direction overrides) that would make it read otherwise
+    // than it is. Empty when nothing is left.
+    static QString downloadFileName(const QString& suggestedName);
+    // A file name as a prompt shows it: whole up to `maxLength` characters,
+    // else elided in the middle so that its extension stays in view.
+    static QString shownFileName(const QString& name, qsizetype maxLength = 60);
+    // Where a download named `suggestedName` goes in `folder`: its
+    // `downloadFileName`, with " 1", " 2" … before the extension while a
     // file of that name exists. The name is reserved at once by creating the
     // file, empty and exclusively, so no other download can be given it.
     // Nothing for an empty name, "." or "..", or a folder we cannot write.
     static std::optional<QString> downloadDestination(const QString& folder, const QString& suggestedName);
     // Downloads of the web app's own origin (its pages and blobs) are saved
-    // without a word; the user is asked about any other.
+    // without a word; the user is asked about any other, by a guarded
+    // question. No download is left runnable.
     static bool downloadsSilently(const QUrl& url);
     // Cancellations, which the overlay must not read as failures.
     static bool isIgnoredLoadError(const WebLoadError& error);
@@ -94,14 +105,19 @@ public:
     void featurePermissionRequested(const QUrl& securityOrigin, QWebEnginePage::Feature feature);
     void renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
     QStringList chooseFiles(QWebEnginePage::FileSelectionMode mode);
-    void alert(const QString& message);
-    bool confirm(const QString& message);
+    // A page's alert or question, from a document of `securityOrigin`: those
+    // of other origins than the web app's say which site asks.
+    void alert(const QUrl& securityOrigin, const QString& message);
+    bool confirm(const QUrl& securityOrigin, const QString& message);
 
 private:
+    // The web app's main frame's origin speaks for itself; any other is named.
+    WebDialogs::Asker askerFor(const QUrl& securityOrigin) const;
     void reportFailure(const WebLoadError& error);
-    // Runs `then` when `MainFrameGesture` confirms the web app's main frame
-    // acted for the user; never without a view.
-    void whenTheAppAsked(std::function<void()> then);
+    // Runs `then` when `MainFrameGesture` confirms that the user's action in
+    // the web app's main frame asked for `url` (and uses that up); never
+    // without a view.
+    void whenTheAppAsked(const QUrl& url, std::function<void()> then);
 
     QPointer<BWWebView> m_view;
 };
