@@ -60,6 +60,21 @@ function(bw_add_gnome_test name)
   endif()
 endfunction()
 
+# Adds a test that scripts/lib/with-plasma.sh runs on a KDE Plasma desktop
+# of its own (KWin headless with XWayland, plasmashell's panel, the desktop
+# portal), driven through GnomeDesktop (tests/support), which talks to either
+# desktop's driver (tests/desktop is Plasma's). One desktop per test
+# executable: its cases share it. Label `plasma`. Usage as bw_add_gnome_test.
+function(bw_add_plasma_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport bwgnomedesktop ${T_LIBS})
+  add_dependencies(${name} bw-plasma-driver)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-plasma.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 240 PROCESSORS 2 LABELS "plasma;${T_LABELS}"
+    ENVIRONMENT "BW_PLASMA_DRIVER=$<TARGET_FILE:bw-plasma-driver>;${T_ENVIRONMENT}")
+endfunction()
+
 # Gives a test that runs the real web engine the environment it needs on any
 # machine, plus extra VAR=value entries. As root (CI) the engine cannot start
 # its sandbox; there is no GPU; a fake camera and microphone stand in for

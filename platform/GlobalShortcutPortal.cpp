@@ -73,8 +73,18 @@ GlobalShortcutPortal::GlobalShortcutPortal(QDBusConnection bus, QObject* parent)
 {
     qDBusRegisterMetaType<PortalShortcutEntry>();
     qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
-    m_bus.connect(QLatin1String(service), QLatin1String(path), QLatin1String(interface), QStringLiteral("Activated"),
-                  this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap, QDBusMessage)));
+    // The bus finds the slot's argument types by name: they must be known
+    // by name before the connect, or it fails.
+    qRegisterMetaType<QDBusObjectPath>();
+    qRegisterMetaType<QDBusMessage>();
+    // Portals of the first version send Activated without its options: the
+    // slot takes the arguments both forms share, so either reaches it.
+    if (!m_bus.connect(QLatin1String(service), QLatin1String(path), QLatin1String(interface),
+                       QStringLiteral("Activated"), this,
+                       SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QDBusMessage)))) {
+        qWarning("Global shortcut: cannot listen to the desktop portal's activations: %s",
+                 qPrintable(m_bus.lastError().message()));
+    }
 }
 
 GlobalShortcutPortal::~GlobalShortcutPortal()
@@ -165,6 +175,9 @@ void GlobalShortcutPortal::createSession()
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("session_handle_token"), token);
+    // Back ends of the first version (KDE Plasma 5.27) register the shortcuts
+    // named here and take no new ones at BindShortcuts; later ones ignore it.
+    options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(QList<PortalShortcutEntry>{shortcutEntry()}));
     call << options;
     sendRequest(call,
                 tr("This desktop offers no global shortcuts; bind brindlewick://capture/new in its keyboard "
@@ -172,15 +185,21 @@ void GlobalShortcutPortal::createSession()
                 OwnerFromReply::yes);
 }
 
+PortalShortcutEntry GlobalShortcutPortal::shortcutEntry() const
+{
+    PortalShortcutEntry entry;
+    entry.id = QLatin1String(shortcutId);
+    entry.options.insert(QStringLiteral("description"), tr("Quick capture"));
+    entry.options.insert(QStringLiteral("preferred_trigger"), triggerFor(m_binding));
+    return entry;
+}
+
 void GlobalShortcutPortal::bindShortcut()
 {
     m_step = Step::binding;
     const QString token = QStringLiteral("brindlewick%1").arg(++m_tokens);
     watchRequest(requestPath(token));
-    PortalShortcutEntry entry;
-    entry.id = QLatin1String(shortcutId);
-    entry.options.insert(QStringLiteral("description"), tr("Quick capture"));
-    entry.options.insert(QStringLiteral("preferred_trigger"), triggerFor(m_binding));
+    const PortalShortcutEntry entry = shortcutEntry();
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
@@ -239,10 +258,9 @@ void GlobalShortcutPortal::onResponse(uint response, const QVariantMap& results,
 }
 
 void GlobalShortcutPortal::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                                       const QVariantMap& options, const QDBusMessage& message)
+                                       const QDBusMessage& message)
 {
     Q_UNUSED(timestamp); // the compositor's clock, not the X server's
-    Q_UNUSED(options);
     if (!m_bound || m_owner.isEmpty() || message.service() != m_owner)
         return;
     if (session.path() != m_session || id != QLatin1String(shortcutId))

@@ -58,13 +58,14 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options, const QDBusMessage& message);
+                     const QDBusMessage& message);
 
 private:
     QString requestPath(const QString& token) const;
     void watchRequest(const QString& requestPath);
     void unwatchRequest();
     void createSession();
+    PortalShortcutEntry shortcutEntry() const;
     void bindShortcut();
     enum class OwnerFromReply { no, yes };
     void sendRequest(const QDBusMessage& call, const QString& failure, OwnerFromReply owner);

@@ -27,6 +27,7 @@ programs=(
   Xvfb xvfb-run openbox xdotool xprop xauth
   qtpaths6 locale-gen gst-inspect-1.0 python3 flock timeout
   gnome-shell Xwayland pipewire gjs gsettings setsid
+  kwin_wayland plasmashell kded5 pgrep
 )
 # Used by their paths (scripts/lib/with-gnome.sh and its driver).
 used_paths=(
@@ -36,6 +37,13 @@ used_paths=(
   /usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com/metadata.json
   /usr/lib/python3/dist-packages/dbusmock/__init__.py /usr/lib/python3/dist-packages/gi/__init__.py
   /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so
+  # scripts/lib/with-plasma.sh
+  /usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
+  /usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so
+  /usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/kded/statusnotifierwatcher.so
+  /usr/share/plasma/shells/org.kde.plasma.desktop/metadata.json
+  /usr/share/plasma/plasmoids/org.kde.plasma.systemtray/metadata.json
+  /usr/share/plasma/plasmoids/org.kde.plasma.taskmanager/metadata.json
 )
 # GStreamer elements that the recorder's pipeline and its tests name.
 gst_elements=(autoaudiosrc audioconvert audioresample level avenc_aac mp4mux filesink audiotestsrc)
