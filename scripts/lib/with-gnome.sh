@@ -15,67 +15,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Everything this desktop starts stays in one process group, led by this
-# script, so that one signal reaches it all.
-if [[ ${BW_GNOME_LEADER:-} != $$ ]]; then
-  exec setsid --wait env BW_GNOME_WATCH=$$ bash -c 'export BW_GNOME_LEADER=$$; exec bash "$0" "$@"' "$0" "$@"
-fi
-
-work=$(mktemp -d /tmp/bw-gnome.XXXXXX)
-chmod 700 "$work"
-# Every process of this desktop carries the marker in its environment: those
-# that leave the group (daemons that detach) are found by it at the end.
-export BW_GNOME_RUN=$work
-# The processes of this desktop: its group, and those that carry the marker
-# (one pass over every process's environment).
-desktop_pids() {
-  {
-    pgrep -g $$
-    grep -lzx "BW_GNOME_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
-  } | tr -d ' ' | grep -vx "$$" | sort -u
-}
-cleanup() {
-  local status=$? pids
-  set +e
-  trap '' TERM INT
-  pids=$(desktop_pids)
-  [[ -n $pids ]] && kill -TERM $pids 2>/dev/null
-  for _ in $(seq 1 30); do
-    # Still there and not only a zombie (read is built in: no process per check).
-    pids=$(for p in $pids; do read -r stat 2>/dev/null <"/proc/$p/stat" && [[ $stat != *") Z "* ]] && echo "$p"; done)
-    [[ -z $pids ]] && break
-    sleep 0.1
-  done
-  [[ -n $pids ]] && kill -KILL $pids 2>/dev/null
-  wait 2>/dev/null || true
-  if ((status)) || [[ -n ${BW_GNOME_KEEP_LOGS:-} ]]; then
-    for log in "$work"/*.log; do [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 30 "$log"; }; done >&2
-  fi
-  # The document portal's file system, if it was mounted.
-  mountpoint -q "$work/rt/doc" 2>/dev/null && fusermount3 -u -z "$work/rt/doc" 2>/dev/null
-  [[ -n ${BW_GNOME_KEEP_LOGS:-} ]] || rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-# The test runner may kill the waiting `setsid` outright: the desktop goes with it.
-(while kill -0 "$BW_GNOME_WATCH" 2>/dev/null; do sleep 1; done; kill -TERM $$ 2>/dev/null) &
-
-ulimit -c 0
-fail() { echo "with-gnome: $*" >&2; exit 1; }
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-  local limit=$(($1 * 10)) what=$2; shift 2
-  for ((i = 0; i < limit; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "no $what after ${limit}00 ms"
-}
-has_owner() {
-  dbus-send --${2:-session} --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
+source "$here/desktop-session.sh"
+desktop_lead gnome "$0" "$@"
+desktop_open gnome
 
 mkdir -p "$work/rt" "$work/home" "$work/sys"
 chmod 700 "$work/rt"

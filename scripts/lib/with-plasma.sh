@@ -15,67 +15,11 @@
 # BW_PLASMA_SIZE (WxH, default 1600x1000) sets the screen.
 set -euo pipefail
 
-# Everything this desktop starts stays in one process group, led by this
-# script, so that one signal reaches it all.
-if [[ ${BW_PLASMA_LEADER:-} != $$ ]]; then
-  exec setsid --wait env BW_PLASMA_WATCH=$$ bash -c 'export BW_PLASMA_LEADER=$$; exec bash "$0" "$@"' "$0" "$@"
-fi
-
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/desktop-session.sh"
+desktop_lead plasma "$0" "$@"
 driver=${BW_PLASMA_DRIVER:?with-plasma: BW_PLASMA_DRIVER names the driver program}
-work=$(mktemp -d /tmp/bw-plasma.XXXXXX)
-chmod 700 "$work"
-# Every process of this desktop carries the marker in its environment: those
-# that leave the group (daemons started by the bus) are found by it at the end.
-export BW_PLASMA_RUN=$work
-# The processes of this desktop but this script: those of its group, and
-# those that left the group (daemons started by the bus) found by the marker.
-desktop_pids() {
-  { pgrep -g $$ || true; grep -lzx "BW_PLASMA_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; } |
-    grep -vx "$$" | sort -u || true
-}
-cleanup() {
-  local status=$?
-  set +e
-  trap '' TERM INT
-  # The bus goes first, so that it starts nobody anew meanwhile.
-  [[ -n ${bus_pid:-} ]] && kill -TERM "$bus_pid" 2>/dev/null || true
-  local pids round
-  for round in 1 2 3; do
-    pids=$(desktop_pids)
-    [[ -z $pids ]] && break
-    kill -TERM $pids 2>/dev/null || true
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      pids=$(for p in $pids; do kill -0 "$p" 2>/dev/null && echo "$p"; done)
-      [[ -z $pids ]] && break
-      sleep 0.1
-    done
-    [[ -n $pids ]] && kill -KILL $pids 2>/dev/null || true
-  done
-  if ((status)) || [[ -n ${BW_PLASMA_KEEP_LOGS:-} ]]; then
-    for log in "$work"/*.log; do [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }; done >&2
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-# The test runner may kill the waiting `setsid` outright: the desktop goes with it.
-(while kill -0 "$BW_PLASMA_WATCH" 2>/dev/null; do sleep 1; done; kill -TERM $$ 2>/dev/null) &
-
-fail() { echo "with-plasma: $*" >&2; exit 1; }
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-  local limit=$(($1 * 10)) what=$2; shift 2
-  for ((i = 0; i < limit; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "no $what after $1 s"
-}
-has_owner() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
+desktop_open plasma
 
 mkdir -p "$work/rt" "$work/home"
 chmod 700 "$work/rt"
