@@ -23,6 +23,12 @@ constexpr int pitch = 170 + spacing;
 // cell is free.
 std::optional<QPoint> firstFreePlace(QSize size, const QRect& available, const QList<QRect>& taken);
 
+// Where a widget of `size` goes when no cell is free: a step down and to the
+// right of the last of `taken` (the widget placed last), whole inside
+// `available`, and on no spot where another widget's corner already is; past
+// the bottom or right edge the cascade starts again near the top-left corner.
+QPoint cascadedPlace(QSize size, const QRect& available, const QList<QRect>& taken);
+
 // Where `frame` goes when it must lie inside `available`: moved as little as
 // it takes, its top-left corner inside when it is larger.
 QPoint keptInside(const QRect& frame, const QRect& available);

@@ -23,6 +23,10 @@ WidgetHost::WidgetHost(platform::WidgetBundleInterface* bundle, Parts parts, QOb
     , m_desktop(m_parts.desktopBus)
 {
     WidgetWindowAccessible::install();
+    // A quit reaches the application as a Quit event, which closes every
+    // window before the application is closing down.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     connect(&m_desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this] {
         for (const QPointer<WidgetWindow>& window : std::as_const(m_windows)) {
             if (window)
@@ -106,9 +110,9 @@ WidgetWindow* WidgetHost::add(const QString& kindName, QScreen* screen)
     QList<QRect> taken;
     for (WidgetWindow* window : windows())
         taken.append(window->geometry());
-    const QPoint firstCell = available.topLeft() + QPoint(ScreenGrid::spacing, ScreenGrid::spacing);
-    return place(kindName,
-                 ScreenGrid::firstFreePlace(familySize(offered->family), available, taken).value_or(firstCell));
+    const QSize size = familySize(offered->family);
+    const std::optional<QPoint> cell = ScreenGrid::firstFreePlace(size, available, taken);
+    return place(kindName, cell ? *cell : ScreenGrid::cascadedPlace(size, available, taken));
 }
 
 void WidgetHost::remove(WidgetWindow* window)
@@ -118,6 +122,8 @@ void WidgetHost::remove(WidgetWindow* window)
 
 void WidgetHost::windowClosed(WidgetWindow* window)
 {
+    if (m_quitting || QCoreApplication::closingDown())
+        return;
     if (!m_windows.removeAll(window))
         return;
     followKinds();
@@ -193,6 +199,13 @@ bool WidgetHost::openWidgetURL(const QUrl& url)
         return false;
     }
     return m_parts.urlOpener->open(url);
+}
+
+bool WidgetHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        m_quitting = true;
+    return false;
 }
 
 platform::WidgetScheme WidgetHost::scheme() const

@@ -50,14 +50,15 @@ public:
     // Places a widget of `kind` at `position` and remembers it.
     WidgetWindow* place(const QString& kind, QPoint position);
     // Places a widget of `kind` in the first free cell of the grid of
-    // `screen` (the primary screen when none), or in its first cell when
-    // all are taken.
+    // `screen` (the primary screen when none); when all are taken, in a
+    // cascade from the widget placed last (see ScreenGrid::cascadedPlace).
     WidgetWindow* add(const QString& kind, QScreen* screen = nullptr);
     // Closes the window, which removes the widget (see windowClosed).
     void remove(WidgetWindow* window);
     // A widget window closed, by "Remove Widget" or by the window manager:
     // the widget is gone from the placement file and its timeline is no
-    // longer followed.
+    // longer followed. Windows closed by the application quitting, or by
+    // the session ending, remove nothing.
     void windowClosed(WidgetWindow* window);
     // Writes where each window is now.
     void savePlacements() const;
@@ -75,6 +76,9 @@ public:
     // WidgetHostServices
     void reloadAllTimelines() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void intentFinished(const platform::WidgetIntent& intent);
 
@@ -88,6 +92,9 @@ private:
     Placements m_placements;
     platform::DesktopSettings m_desktop;
     QList<QPointer<WidgetWindow>> m_windows;
+    // The application is quitting (quit(), or the session manager's "die"):
+    // the windows it closes now are no removals.
+    bool m_quitting = false;
 };
 
 } // namespace host

@@ -35,7 +35,7 @@ void WidgetWindow::paintEvent(QPaintEvent*)
     if (!entry || !m_view)
         return;
     QPainter painter(this);
-    m_view->paint(painter, QRectF(rect()), *entry, m_host->scheme());
+    m_view->paint(painter, paintedBounds(size(), devicePixelRatioF()), *entry, m_host->scheme());
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)
@@ -106,9 +106,8 @@ void WidgetWindow::refreshParts()
 
 void WidgetWindow::closeEvent(QCloseEvent* event)
 {
-    // The application quitting closes nothing the user placed.
-    if (!QCoreApplication::closingDown())
-        m_host->windowClosed(this);
+    // The host tells a user's close from the application quitting.
+    m_host->windowClosed(this);
     QWidget::closeEvent(event);
 }
 

@@ -15,8 +15,9 @@ class WidgetPart;
 // One placed widget: a frameless window kept below other windows and off the
 // task bar, drawn by the bundle's view from the entry in force. A click runs
 // the host's click rule; a drag moves the widget; the context menu adds and
-// removes widgets. Closing the window, from the menu or from the window
-// manager, removes the widget; it is deleted once closed.
+// removes widgets. "Remove Widget" and the window manager's close of the
+// window remove the widget; the application quitting or the session ending
+// closes the window and keeps the widget. It is deleted once closed.
 class WidgetWindow : public QWidget {
     Q_OBJECT
 public:

@@ -19,9 +19,11 @@
 #include "widget-host/WidgetBundleLoader.h"
 #include "widget-host/WidgetHost.h"
 #include "widget-host/WidgetHostService.h"
+#include "widget-host/WidgetRenderer.h"
 #include "widget-host/WidgetWindow.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -489,6 +491,80 @@ private Q_SLOTS:
         QCOMPARE(host::Placements(placements).load().last().position, dragged->pos());
     }
 
+    // Adding to a full desktop: each new widget takes a spot of its own,
+    // whole on the screen, in a cascade from the one added before, and is
+    // remembered there.
+    void aFullDesktopStillShowsWhatIsAdded()
+    {
+        const QString placements = m_sandbox.configHome() + QStringLiteral("/full.json");
+        host::WidgetHost widgetHost(m_loader.bundle(), {std::make_shared<platform::FixedClock>(t0),
+                                                        std::make_shared<RecordingOpener>(), placements});
+        const QString today = QStringLiteral("com.brindlewick.widget.today");
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = host::familySize(platform::WidgetFamily::large);
+        QList<QRect> taken;
+        while (host::ScreenGrid::firstFreePlace(size, available, taken)) {
+            QVERIFY(taken.size() < 100);
+            taken.append(widgetHost.add(today)->geometry());
+        }
+        for (int added = 0; added < 12; ++added) {
+            host::WidgetWindow* window = widgetHost.add(today);
+            QVERIFY(window);
+            QVERIFY2(available.contains(window->geometry()), qPrintable(QString::number(added)));
+            for (const QRect& other : std::as_const(taken))
+                QVERIFY2(other.topLeft() != window->pos(), qPrintable(QString::number(added)));
+            taken.append(window->geometry());
+        }
+        QCOMPARE(host::Placements(placements).load().size(), taken.size());
+        QCOMPARE(host::Placements(placements).load().last().position, taken.last().topLeft());
+    }
+
+    // The gallery lies inside the screen's free area at any size and scale:
+    // the widgets that do not fit a row go to the next, the rest scrolls.
+    void galleryFitsTheScreen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void galleryFitsTheScreen()
+    {
+        QFETCH(bool, dark);
+        PrivateBus bus;
+        QVERIFY(bus.isRunning());
+        FakeSettingsPortal portal;
+        QVERIFY(portal.serve(bus.connect(), dark ? FakeSettingsPortal::preferDark : FakeSettingsPortal::preferLight));
+        host::WidgetHost widgetHost(m_loader.bundle(),
+                                    {std::make_shared<platform::FixedClock>(t0), std::make_shared<RecordingOpener>(),
+                                     m_sandbox.configHome() + QStringLiteral("/fits.json"), bus.connect()});
+        QTRY_COMPARE(widgetHost.scheme(), dark ? platform::WidgetScheme::dark : platform::WidgetScheme::light);
+        host::GalleryWindow gallery(&widgetHost);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        const QRect available = gallery.screen()->availableGeometry();
+        QVERIFY2(available.contains(gallery.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                                .arg(gallery.frameGeometry().width())
+                                .arg(gallery.frameGeometry().height())
+                                .arg(gallery.x())
+                                .arg(gallery.y())
+                                .arg(available.width())
+                                .arg(available.height())));
+        const QString screen = QStringLiteral("%1x%2@%3")
+                                   .arg(gallery.screen()->geometry().width())
+                                   .arg(gallery.screen()->geometry().height())
+                                   .arg(gallery.devicePixelRatioF());
+        QDir().mkpath(QStringLiteral(BW_WIDGET_PNG_DIR));
+        gallery.grab().save(QStringLiteral(BW_WIDGET_PNG_DIR "/gallery-%1-%2.png")
+                                .arg(screen, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        // Every widget can be added: its button lies on the scrolled area.
+        const QList<QPushButton*> buttons = gallery.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 5);
+        for (QPushButton* button : buttons)
+            QVERIFY(button->parentWidget()->rect().contains(button->geometry()));
+    }
+
     // The gallery wears the widgets' card and faces, and its buttons are
     // capsules as wide as their text.
     void galleryWearsTheWidgetsLook()
@@ -500,11 +576,12 @@ private Q_SLOTS:
         gallery.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gallery));
         const platform::WidgetStyle style = m_loader.bundle()->style(widgetHost.scheme());
-        const QImage image = gallery.grab().toImage();
-        QCOMPARE(image.pixelColor(2, 2).rgb(), style.background.rgb());
+        QCOMPARE(gallery.grab().toImage().pixelColor(2, 2).rgb(), style.background.rgb());
 
         const QList<QPushButton*> buttons = gallery.findChildren<QPushButton*>();
         QCOMPARE(buttons.size(), 5);
+        // The whole scrolled area, the buttons below the fold too.
+        const QImage image = buttons.first()->parentWidget()->grab().toImage();
         for (QPushButton* button : buttons) {
             QVERIFY(button->width() < 170);
             QCOMPARE(button->font(), style.button);
