@@ -1,5 +1,7 @@
 #include "BrindlewickWidgets/ContentModels.h"
 
+#include "platform/LocaleText.h"
+
 #include <algorithm>
 
 using platform::Instant;
@@ -101,9 +103,11 @@ InboxLines inboxLines(const BWSnapshot& snapshot, const WidgetClock& clock)
     } else if (newCount == 0 && needs == 0) {
         lines.main = QStringLiteral("All caught up.");
     } else {
-        lines.main = QString::number(newCount) + QStringLiteral(" new.");
+        // Counts too long for the line are shortened ("1.2K new."), never cut.
+        const auto count = [&clock](qint64 value) { return platform::LocaleText::abbreviatedCount(value, clock.locale()); };
+        lines.main = count(newCount) + QStringLiteral(" new.");
         lines.detail = needs == 0 ? QStringLiteral("None need you.")
-                                  : QString::number(needs) + QStringLiteral(" need")
+                                  : count(needs) + QStringLiteral(" need")
                 + (needs == 1 ? QStringLiteral("s") : QString()) + QStringLiteral(" you.");
     }
     return lines;

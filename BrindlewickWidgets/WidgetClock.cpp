@@ -1,5 +1,7 @@
 #include "BrindlewickWidgets/WidgetClock.h"
 
+#include "platform/LocaleText.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -23,11 +25,6 @@ icu::UnicodeString toICU(const QString& text)
 QString fromICU(const icu::UnicodeString& text)
 {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-icu::Locale icuLocale(const QLocale& locale)
-{
-    return icu::Locale(locale.name().toUtf8().constData());
 }
 
 // The zone ICU formats `date` in: the clock's own when ICU knows it, else a
@@ -57,14 +54,14 @@ WidgetClock::WidgetClock(QTimeZone timeZone, QLocale locale)
 
 WidgetClock WidgetClock::current()
 {
-    return WidgetClock(QTimeZone::systemTimeZone(), QLocale::system());
+    return WidgetClock(QTimeZone::systemTimeZone(), platform::LocaleText::user());
 }
 
 bool WidgetClock::uses12Hour() const
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale(m_locale), status));
+        icu::DateTimePatternGenerator::createInstance(platform::LocaleText::icuLocale(m_locale), status));
     if (U_FAILURE(status) || !generator)
         return false;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"j"), status);
@@ -76,7 +73,7 @@ bool WidgetClock::uses12Hour() const
 QString WidgetClock::format(Instant date, const QString& format) const
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toICU(format), icuLocale(m_locale), status);
+    icu::SimpleDateFormat formatter(toICU(format), platform::LocaleText::icuLocale(m_locale), status);
     if (U_FAILURE(status))
         return QString();
     formatter.adoptTimeZone(icuZone(m_timeZone, inZone(date)).release());

@@ -1,5 +1,7 @@
 #include "Brindlewick/glance/GlanceLocale.h"
 
+#include "platform/LocaleText.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMutex>
@@ -26,26 +28,6 @@ QString fromICU(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// The locale's full language tag: language, script and territory, so that
-// sr-Latn-RS keeps its Latin script and uz-Cyrl-UZ its Cyrillic one (the
-// short name drops the script).
-QByteArray languageTag(const QLocale& locale)
-{
-    QStringList parts{QLocale::languageToCode(locale.language())};
-    if (locale.script() != QLocale::AnyScript)
-        parts.append(QLocale::scriptToCode(locale.script()));
-    if (locale.territory() != QLocale::AnyTerritory)
-        parts.append(QLocale::territoryToCode(locale.territory()));
-    return parts.join(u'-').toLatin1();
-}
-
-icu::Locale toICU(const QLocale& locale)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale icuLocale = icu::Locale::forLanguageTag(languageTag(locale).constData(), status);
-    return U_SUCCESS(status) ? icuLocale : icu::Locale(locale.name().toLatin1().constData());
-}
-
 // ICU's zone of the same name; a zone ICU does not know (an offset-only
 // zone of Qt's) becomes a fixed offset, never ICU's "unknown" zone at UTC.
 std::unique_ptr<icu::TimeZone> toICU(const QTimeZone& zone, platform::Instant at)
@@ -64,13 +46,13 @@ QString cachedPattern(const QString& skeleton, const QLocale& locale)
 {
     static QMutex lock;
     static QHash<QString, QString> patterns;
-    const QString key = QString::fromLatin1(languageTag(locale)) + u'|' + skeleton;
+    const QString key = QString::fromLatin1(platform::LocaleText::languageTag(locale)) + u'|' + skeleton;
     QMutexLocker locker(&lock);
     if (const auto found = patterns.constFind(key); found != patterns.constEnd())
         return *found;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(toICU(locale), status));
+        icu::DateTimePatternGenerator::createInstance(platform::LocaleText::icuLocale(locale), status));
     QString pattern;
     if (U_SUCCESS(status) && generator) {
         const icu::UnicodeString best = generator->getBestPattern(toICU(skeleton), status);
@@ -111,7 +93,7 @@ bool usesTwelveHourClock(const QLocale& locale)
 QString format(platform::Instant instant, const QString& pattern, const QTimeZone& zone, const QLocale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale = toICU(locale);
+    const icu::Locale icuLocale = platform::LocaleText::icuLocale(locale);
     icu::SimpleDateFormat formatter(toICU(pattern), icuLocale, status);
     if (U_FAILURE(status))
         return QString();
@@ -131,7 +113,7 @@ QString format(platform::Instant instant, const QString& pattern, const QTimeZon
 QString upper(const QString& text, const QLocale& locale)
 {
     icu::UnicodeString icuText = toICU(text);
-    icuText.toUpper(toICU(locale));
+    icuText.toUpper(platform::LocaleText::icuLocale(locale));
     return fromICU(icuText);
 }
 

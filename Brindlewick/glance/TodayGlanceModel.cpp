@@ -129,6 +129,7 @@ void TodayGlanceModel::apply(const BWSnapshot& snapshot)
     if (!snapshot.isNeverSynced()) {
         m_signedOutByServer = false;
         m_refreshFailed = false;
+        m_refreshFailedOffline = false;
     }
     // Overrides of finished changes give way to the new day; those still being
     // sent stay, or the box would flip back to a state the service is changing.
@@ -148,14 +149,24 @@ void TodayGlanceModel::apply(const BWSnapshot& snapshot)
 
 void TodayGlanceModel::tick()
 {
+    readClock();
+    Q_EMIT changed();
+    // Offline, a day never fetched is tried again on the clock, so it shows
+    // soon after the network returns.
+    if (m_refreshFailedOffline && m_snapshot.isNeverSynced() && !m_isRefreshing && !m_signedOutByServer)
+        refreshIfStale();
+}
+
+void TodayGlanceModel::readClock()
+{
     m_now = m_clock->now();
     m_hasDataSource = m_dataSource() != nullptr;
-    Q_EMIT changed();
 }
 
 void TodayGlanceModel::refreshIfStale()
 {
-    tick();
+    readClock();
+    Q_EMIT changed();
     BWDataSource* dataSource = m_dataSource();
     if (!dataSource || m_isRefreshing)
         return;
@@ -194,6 +205,7 @@ void TodayGlanceModel::didFetch(const BWSnapshot& fetched, Instant shownSince)
     if (fetched.fetchedAt <= shownSince) {
         qCInfo(lcData, "Glance refresh brought no newer day");
         m_refreshFailed = true;
+        m_refreshFailedOffline = true;
         m_isRefreshing = false;
         Q_EMIT changed();
         return;
@@ -211,8 +223,10 @@ void TodayGlanceModel::didFailToFetch(const std::exception_ptr& error)
     const std::optional<BWDataError> dataError = BWDataError::from(error);
     if (dataError && dataError->kind() == BWDataError::Kind::signedOut) {
         m_signedOutByServer = true;
+        m_refreshFailedOffline = false;
     } else {
         m_refreshFailed = true;
+        m_refreshFailedOffline = dataError && dataError->kind() == BWDataError::Kind::offline;
         qCInfo(lcData, "Glance refresh failed: %s", dataError ? dataError->what() : "unknown error");
     }
     m_isRefreshing = false;

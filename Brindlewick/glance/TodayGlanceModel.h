@@ -90,6 +90,10 @@ public:
     // The glance's own last refresh failed for a reason other than sign-out
     // (offline, a server error); cleared by the next refresh or fetched day.
     bool refreshFailed() const { return m_refreshFailed; }
+    // The last refresh that ended could not reach the service; still true
+    // while the next one runs. A day never fetched is then asked for again
+    // at every tick until it arrives.
+    bool refreshFailedOffline() const { return m_refreshFailedOffline; }
     const QHash<QString, bool>& taskOverrides() const { return m_taskOverrides; }
     const std::optional<QString>& taskError() const { return m_taskError; }
     const ApprovalState& approvalState() const { return m_approvalState; }
@@ -107,7 +111,8 @@ public:
 
     // Derived on every read.
     // The day was never fetched and the glance's own refresh runs or failed
-    // (not for sign-out): "Getting your day…" in place of the day.
+    // (not for sign-out): a line in place of the day, "Getting your day…"
+    // while it runs, that it could not be fetched once it failed.
     bool isLoading() const;
     bool showsSignedOut() const;
     QString greeting() const;
@@ -124,6 +129,7 @@ public:
 
     // Operations.
     void apply(const BWSnapshot& snapshot);
+    // Reads the clock; a day never fetched that failed offline is asked for again.
     void tick();
     void refreshIfStale();
     void toggleTask(const BWTask& task);
@@ -146,6 +152,7 @@ private:
     static QCoro::Task<> sendCapture(QPointer<TodayGlanceModel> self, BWDataSource* dataSource, QString typed);
 
     void undoWindowEnded(const BWApproval& approval, BWDataSource* dataSource);
+    void readClock();
     void didFetch(const BWSnapshot& fetched, platform::Instant shownSince);
     void didFailToFetch(const std::exception_ptr& error);
     void captureSaved(const QString& typed);
@@ -160,6 +167,7 @@ private:
     bool m_isRefreshing = false;
     bool m_signedOutByServer = false;
     bool m_refreshFailed = false;
+    bool m_refreshFailedOffline = false;
     QHash<QString, bool> m_taskOverrides;
     std::optional<QString> m_taskError;
     ApprovalState m_approvalState;

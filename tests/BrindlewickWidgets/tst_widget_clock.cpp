@@ -30,6 +30,27 @@ private Q_SLOTS:
         QCOMPARE(widgets::taskMetaLine(task(QStringLiteral("t"), testNow), clock), expected);
     }
 
+    // A user whose locale the C library spells with a script modifier
+    // (sr_RS@latin) reads the widgets in that script, as sr_Latn_RS does.
+    void currentClockWritesTheUsersScript_data()
+    {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QString>("weekday");
+        QTest::newRow("glibc's Latin Serbian") << QByteArray("sr_RS.UTF-8@latin") << "sreda";
+        QTest::newRow("Serbian") << QByteArray("sr_RS.UTF-8") << "\u0441\u0440\u0435\u0434\u0430";
+    }
+
+    void currentClockWritesTheUsersScript()
+    {
+        QFETCH(QByteArray, lang);
+        QFETCH(QString, weekday);
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", lang);
+        const WidgetClock clock = WidgetClock::current();
+        saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved);
+        QCOMPARE(clock.format(at(0), QStringLiteral("EEEE")), weekday); // Wednesday 16 December 2026
+    }
+
     void clockPerLocaleAndZone_data()
     {
         QTest::addColumn<QString>("locale");

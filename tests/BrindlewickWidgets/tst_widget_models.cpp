@@ -131,6 +131,10 @@ private Q_SLOTS:
         QTest::newRow("no grouping") << withInbox(12345, 0) << "INBOX \u00B7 8 AM"
                                      << "12345 new."
                                      << "None need you.";
+        // Counts too long for the line are shortened, never cut.
+        QTest::newRow("huge counts") << withInbox(9007199254740991, 123456) << "INBOX \u00B7 8 AM"
+                                     << "9007T new."
+                                     << "123K need you.";
     }
 
     void inboxLines()

@@ -8,6 +8,7 @@
 #include "Brindlewick/style/buttons/GlanceTextButton.h"
 #include "Brindlewick/style/fonts/GlanceFonts.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
+#include "platform/LocaleText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,9 @@ AgentCard::AgentCard(TodayGlanceModel& model, BWApproval approval, const GlanceC
 
     const qint64 more = model.moreWaitingCount();
     if (more >= 1) {
-        m_more = new GlanceTextButton(tr("+%1 more").arg(more), palette.accent(), palette,
+        // A huge count is shortened ("+1.2K more"), so the buttons keep their room.
+        m_more = new GlanceTextButton(tr("+%1 more").arg(platform::LocaleText::abbreviatedCount(more, context.locale)),
+                                      palette.accent(), palette,
                                       glanceSansFont(13, QFont::Medium), actions);
         m_more->setFocusPolicy(Qt::StrongFocus);
         m_more->setObjectName(QStringLiteral("more"));

@@ -2,6 +2,7 @@
 
 #include "Brindlewick/service/mapping/BWCalendar.h"
 #include "Brindlewick/style/palette/GlancePalette.h"
+#include "platform/LocaleText.h"
 
 #include <QLocale>
 #include <QString>
@@ -15,6 +16,6 @@
 struct GlanceContext {
     GlancePalette palette;
     BWCalendar calendar = BWCalendar::system();
-    QLocale locale;
-    std::function<QString()> shortcutHint;
+    QLocale locale = platform::LocaleText::user();
+    std::function<QString()> shortcutHint = [] { return QString(); };
 };

@@ -55,6 +55,19 @@ public:
     int heightForWidth(int width) const override { return layout() ? layout()->totalHeightForWidth(width) : 0; }
 };
 
+// The first control in `area` that the keyboard reaches by Tab; none when
+// there is no area or no such control.
+QWidget* firstControlIn(QWidget* area)
+{
+    if (!area)
+        return nullptr;
+    const QList<QWidget*> inside = area->findChildren<QWidget*>();
+    const auto control = std::find_if(inside.cbegin(), inside.cend(), [area](QWidget* widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(area);
+    });
+    return control == inside.cend() ? nullptr : *control;
+}
+
 } // namespace
 
 GlanceHeader::GlanceHeader(TodayGlanceModel& model, const GlanceContext& context, QWidget* column)
@@ -234,8 +247,14 @@ void TodayGlanceView::rebuild()
     m_header = new GlanceHeader(m_model, m_context, m_column);
     column->addWidget(m_header);
     if (loading) {
-        auto* line =
-            new GlanceText(tr("Getting your day…"), glanceSansFont(14), m_context.palette.secondaryText(), 1, m_column);
+        // Once the refresh has failed, the line says so; offline, the model
+        // keeps trying, and the line stays while it does.
+        QString text = tr("Getting your day…");
+        if (m_model.refreshFailedOffline())
+            text = tr("Couldn't get your day. Trying again…");
+        else if (m_model.refreshFailed() && !m_model.isRefreshing())
+            text = tr("Couldn't get your day.");
+        auto* line = new GlanceText(text, glanceSansFont(14), m_context.palette.secondaryText(), 1, m_column);
         line->setObjectName(QStringLiteral("loading"));
         line->setMinimumHeight(60);
         line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -281,9 +300,17 @@ void TodayGlanceView::rebuild()
             button->followPointer();
     }
     if (!focusName.isEmpty() || keyboardFocus) {
-        // A control that is gone (a task left the list) leaves the focus on
-        // the first control of the glance, not on whatever follows it.
         QWidget* successor = focusName.isEmpty() ? nullptr : m_column->findChild<QWidget*>(focusName);
+        // The approve button gives way to Undo, and Undo to the approval
+        // back, or, while it is sent, to the day below the card.
+        if (!successor && (focusName == QLatin1String("approve") || focusName == QLatin1String("undo"))) {
+            for (QWidget* area : {static_cast<QWidget*>(m_agent), static_cast<QWidget*>(m_today)}) {
+                if ((successor = firstControlIn(area)))
+                    break;
+            }
+        }
+        // Any other control that is gone (a task left the list) leaves the
+        // focus on the first control of the glance, not on whatever follows it.
         if (!successor)
             successor = m_header->settingsButton();
         successor->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);

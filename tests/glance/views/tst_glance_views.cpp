@@ -1,3 +1,4 @@
+#include "Brindlewick/glance/TodayGlance.h"
 #include "Brindlewick/glance/views/AgentCard.h"
 #include "Brindlewick/glance/views/CaptureField.h"
 #include "Brindlewick/glance/views/GlancePill.h"
@@ -621,6 +622,38 @@ private Q_SLOTS:
         }
     }
 
+    // However many approvals wait, "+N more" stays short and the buttons
+    // beside it keep their whole labels.
+    void hugeWaitingCountsAreAbbreviated_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("more");
+        QTest::newRow("five digits") << qint64(99999 + 1) << "+99999 more";
+        QTest::newRow("a billion") << qint64(1000000000 + 1) << "+1B more";
+        QTest::newRow("a quadrillion") << qint64(1000000000000000 + 1) << "+1000T more";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "+9223372T more";
+    }
+
+    void hugeWaitingCountsAreAbbreviated()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, more);
+        BWSnapshot day = longDay();
+        day.approvalsCount = count;
+        day.approvals[0].actionLabel = QStringLiteral("Mark done");
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        render(view, QStringLiteral("agent-more-%1").arg(count));
+        AgentCard* card = view.agentCard();
+        QCOMPARE(card->moreButton()->text(), more);
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(card->approveButton()),
+                                        static_cast<QAbstractButton*>(card->dismissButton()),
+                                        static_cast<QAbstractButton*>(card->moreButton())})
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+
     // A keyboard user keeps their place, and the pointer its hover, when the
     // glance redraws: on a clock tick, a fresh day, a change of the model.
     void focusAndHoverSurviveARedraw_data()
@@ -672,6 +705,75 @@ private Q_SLOTS:
         QCOMPARE_NE(QApplication::focusWidget(), find());
     }
 
+    // "Mark done" by the keyboard: Space approves and the focus moves to Undo,
+    // so a second Space undoes; once the approval is on its way the focus goes
+    // on to the day below it, never to Settings.
+    void keyboardApprovalKeepsTheFocusInTheCard_data()
+    {
+        QTest::addColumn<int>("approvals");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("Space again 0.4 s later undoes") << 2 << QStringLiteral("undo") << QStringLiteral("approve");
+        // While the approval goes out the card holds no control: the day's
+        // first task takes the focus and keeps it.
+        QTest::newRow("sent, another approval waits") << 2 << QStringLiteral("send") << QStringLiteral("task:t0");
+        QTest::newRow("sent, the last approval") << 1 << QStringLiteral("send") << QStringLiteral("task:t0");
+    }
+
+    void keyboardApprovalKeepsTheFocusInTheCard()
+    {
+        QFETCH(int, approvals);
+        QFETCH(QString, then);
+        QFETCH(QString, focused);
+        BWSnapshot day = longDay();
+        day.approvals = day.approvals.mid(0, approvals);
+        day.approvalsCount = approvals;
+        day.approvals[0].actionLabel = QStringLiteral("Mark done");
+        makeModel(day);
+        TodayGlanceView view(*m_model, context());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.captureField()->lineEdit()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != view.agentCard()->approveButton(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view.agentCard()->approveButton());
+        QCOMPARE(view.agentCard()->approveButton()->text(), QStringLiteral("Mark done"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::undoable(QStringLiteral("a1")));
+        QCOMPARE(QApplication::focusWidget(), view.agentCard()->undoButton());
+        if (then == QLatin1String("undo")) {
+            m_scheduler->advance(400ms);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::idle());
+            m_scheduler->advance(10s);
+            QCOMPARE(m_source->calls, QStringList());
+        } else {
+            m_scheduler->advance(5s);
+            QTRY_VERIFY(m_source->isWaiting(QStringLiteral("approve a1")));
+            m_source->succeed(QStringLiteral("approve a1"));
+            QTRY_COMPARE(m_model->approvalState(), TodayGlanceModel::ApprovalState::idle());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        QVERIFY(!m_opened.contains(QStringLiteral("settings")));
+    }
+
+    // The glance's default locale is the user's as the C library names it:
+    // sr_RS@latin writes the date in Latin letters.
+    void defaultLocaleKeepsTheUsersScript()
+    {
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "sr_RS.UTF-8@latin");
+        const GlanceContext defaults{GlancePalette{GlanceTheme::light}};
+        saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved);
+        QCOMPARE(TodayGlance::dateHeader(morning, BWCalendar(QTimeZone(QByteArrayLiteral("Europe/Berlin"))),
+                                         defaults.locale),
+                 QStringLiteral("SREDA \u00B7 16 DEC"));
+    }
+
     // The time zone changes while the glance runs: the next redraw shows the
     // header, the greeting, the meeting's time and a task's due time in the
     // new zone.
@@ -716,28 +818,56 @@ private Q_SLOTS:
         QCOMPARE(shown(), (QStringList{header, greeting, meeting, due}));
     }
 
-    // A glance that never had a day and cannot reach the service says it is
-    // getting the day: no empty day, no capture field.
-    void neverSyncedOfflineShowsNoEmptyDay_data()
+    // A glance that never had a day and cannot get it says so: no empty day,
+    // no capture field, no "Getting your day…" for ever. Offline it asks
+    // again at the next tick, and the day shows once it arrives.
+    void neverSyncedFailureSaysSoAndRetriesOffline_data()
     {
         QTest::addColumn<GlanceTheme>("theme");
-        QTest::newRow("light") << GlanceTheme::light;
-        QTest::newRow("dark") << GlanceTheme::dark;
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("line");
+        const QString offline = QStringLiteral("Couldn't get your day. Trying again…");
+        QTest::newRow("offline, light") << GlanceTheme::light << QStringLiteral("offline") << offline;
+        QTest::newRow("offline, dark") << GlanceTheme::dark << QStringLiteral("offline") << offline;
+        QTest::newRow("the same old day back") << GlanceTheme::light << QStringLiteral("old day") << offline;
+        QTest::newRow("server error") << GlanceTheme::light << QStringLiteral("server")
+                                      << QStringLiteral("Couldn't get your day.");
     }
 
-    void neverSyncedOfflineShowsNoEmptyDay()
+    void neverSyncedFailureSaysSoAndRetriesOffline()
     {
         QFETCH(GlanceTheme, theme);
+        QFETCH(QString, failure);
+        QFETCH(QString, line);
         makeModel(placeholderSnapshot());
         TodayGlanceView view(*m_model, context(theme));
         m_model->refreshIfStale();
-        m_source->failFetch(BWDataError::offline());
+        QCOMPARE(static_cast<GlanceText*>(view.loadingLine())->text(), QStringLiteral("Getting your day…"));
+        if (failure == QLatin1String("offline"))
+            m_source->failFetch(BWDataError::offline());
+        else if (failure == QLatin1String("old day"))
+            m_source->succeedFetch(placeholderSnapshot());
+        else
+            m_source->failFetch(BWDataError::server(503));
         QTRY_VERIFY(!m_model->isRefreshing());
-        render(view, QStringLiteral("never-synced-offline-%1").arg(glanceThemeRawValue(theme)));
+        render(view, QStringLiteral("never-synced-%1-%2").arg(failure, glanceThemeRawValue(theme)).replace(u' ', u'-'));
         QVERIFY(view.loadingLine());
+        QCOMPARE(static_cast<GlanceText*>(view.loadingLine())->text(), line);
         QVERIFY(!view.todaySection());
         QVERIFY(!view.signedOutCard());
         QVERIFY(view.footer()->isHidden());
+
+        m_model->tick();
+        if (failure == QLatin1String("server")) {
+            QVERIFY(!m_source->isWaiting(QStringLiteral("fetch")));
+            return;
+        }
+        QVERIFY(m_source->isWaiting(QStringLiteral("fetch")));
+        // The line stays while the glance tries again.
+        QCOMPARE(static_cast<GlanceText*>(view.loadingLine())->text(), line);
+        m_source->succeedFetch(shortDay());
+        QTRY_VERIFY(view.todaySection());
+        QVERIFY(!view.loadingLine());
     }
 
     // On a day scrolled to its end, a refused tick on the last row shows its
