@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gio/gio.h>
+
 namespace {
 
 const QString list = QString::fromLatin1(DesktopShortcutList::listSchema);
@@ -64,6 +66,12 @@ public:
         m_bus = std::make_unique<PrivateBus>();
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toLocal8Bit());
         m_dconf.start(QStringLiteral("/usr/libexec/dconf-service"), {});
+        // GSettings' connection to the session bus ends the process when the
+        // bus goes away, which this test's bus does before the test ends.
+        if (GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(connection, FALSE);
+            g_object_unref(connection);
+        }
     }
 
     ~TestDesktopShortcutList() override
