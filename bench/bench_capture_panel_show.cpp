@@ -1,93 +1,139 @@
-// Time from CapturePanelController::show to the panel's first frame on the
-// screen (its window exposed, with the card painted or flushed), for a
-// panel built before the first show, as the application does at launch.
-// Two ways back after a hide, run one after the other:
-//   kept:      the panel was put away (iconified) and is restored;
-//   withdrawn: the window was withdrawn and is mapped anew, which the
-//              window manager takes in as a new window.
-// Prints the median and the worst run of each against one 60 Hz frame,
-// how many shows left the panel active within 250 ms, and the load average.
-// Run it under a window manager: scripts/lib/with-x11.sh
-// build/bench/bench_capture_panel_show [RUNS]
+// From the user's Ctrl+Alt+Space to the capture panel's pixels on the
+// screen, as the X server shows them: the key is pressed through XTEST, the
+// application's own global shortcut takes it and toggles the panel, and a
+// second connection reads the card's colour back from the root window.
+// The panel is built ahead of use as the application does at launch; the
+// first show after that is timed on its own, then RUNS shows, each after
+// the panel was put away. Prints median, p90, p99, the worst run and how
+// many missed one 60 Hz frame, how many shows left the panel with the
+// keyboard focus within 250 ms, and the load average beside each line.
+// Run it under a window manager:
+//   scripts/lib/with-x11.sh build/bench/bench_capture_panel_show [RUNS]
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/panel/CapturePanelPlacement.h"
+#include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
+#include "platform/GlobalShortcut.h"
+#include "screen/ScreenProbe.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <vector>
+#include <random>
+#include <thread>
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, qint64 milliseconds = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-}
+using namespace std::chrono_literals;
 
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
+struct Figures {
+    std::vector<double> first;
+    std::vector<double> later;
+    int focused = 0;
+    QString failure;
+};
 
-void run(CapturePanelController& controller, bool withdraw, int runs)
+// Presses the shortcut `runs + 1` times from its own thread and reads the
+// panel's pixels back; between presses the GUI thread puts the panel away.
+void measure(CapturePanelController& controller, QPoint sample, QColor card, int runs,
+             const std::atomic<bool>& focused, Figures& figures)
 {
-    CapturePanel* panel = controller.panel();
-    std::vector<double> times;
-    int active = 0;
-    for (int i = 0; i < runs; ++i) {
-        // Withdrawn first, the panel is not put away by the hide after.
-        if (withdraw)
-            panel->hide();
-        controller.hide();
-        waitFor([&] { return !panel->windowHandle()->isExposed(); });
-        QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        controller.show();
-        // The expose is handled with the card painted (or, restored, its
-        // kept image flushed) before processEvents returns.
-        waitFor([&] { return panel->windowHandle()->isExposed(); });
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        // No key press stands behind these shows (the shortcut's time lets
-        // a newly mapped panel take the focus): a short look only.
-        if (waitFor([&] { return panel->isActiveWindow(); }, 250))
-            ++active;
+    ScreenProbe probe;
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pause(30, 90);
+    const auto isCard = [card](const QColor& colour) { return sameColour(colour, card); };
+    const auto isNotCard = [card](const QColor& colour) { return !sameColour(colour, card); };
+    for (int run = 0; run <= runs; ++run) {
+        if (!probe.waitForPixel(sample, isNotCard, 5s)) {
+            figures.failure = QStringLiteral("the panel stayed on the screen after run %1").arg(run);
+            return;
+        }
+        // Presses at no fixed phase of anything the program does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        const auto pressed = probe.press({ScreenProbe::controlL, ScreenProbe::altL}, ScreenProbe::space);
+        const auto shown = probe.waitForPixel(sample, isCard, 5s);
+        probe.releaseKeys();
+        if (!shown) {
+            figures.failure = QStringLiteral("the panel did not show in run %1").arg(run);
+            return;
+        }
+        (run == 0 ? figures.first : figures.later).push_back(millisecondsBetween(pressed, *shown));
+        const auto lookUntil = ScreenProbe::Clock::now() + 250ms;
+        while (!focused && ScreenProbe::Clock::now() < lookUntil)
+            std::this_thread::sleep_for(1ms);
+        if (focused)
+            ++figures.focused;
+        QMetaObject::invokeMethod(&controller, [&controller] { controller.hide(); }, Qt::BlockingQueuedConnection);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    std::printf("%-9s runs %d  median %6.2f ms  worst %7.2f ms  active after %d of %d  (median %s one 60 Hz frame)\n",
-                withdraw ? "withdrawn" : "kept", runs, median, times.back(), active, runs,
-                median <= 16.7 ? "within" : "over");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     QApplication app(argc, argv);
     Typefaces::registerBundled();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+
+    ScreenProbe probe;
+    if (!probe.isOpen()) {
+        std::fprintf(stderr, "no X server with XTEST: run under scripts/lib/with-x11.sh\n");
+        return 1;
+    }
+    // The panel opens on the screen under the pointer.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    probe.movePointer(available.center());
 
     CapturePanelController controller({}, std::make_shared<VoiceRecorder>());
+    GlobalShortcut shortcut;
+    if (!shortcut.setBinding(GlobalShortcut::defaultBinding())) {
+        std::fprintf(stderr, "the shortcut could not be taken: %s\n", qPrintable(shortcut.errorString()));
+        return 1;
+    }
+    QObject::connect(&shortcut, &GlobalShortcut::activated, &controller,
+                     [&controller](quint32 timestamp) { controller.toggle(timestamp); });
     controller.prewarm();
-    controller.show();
-    waitFor([&] { return controller.panel()->windowHandle()->isExposed(); });
-    std::printf("load average before: %s\n", loadAverage().constData());
-    run(controller, false, runs);
-    run(controller, true, runs);
-    std::printf("load average after:  %s\n", loadAverage().constData());
+
+    std::atomic<bool> focused = false;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &controller, [&](QWindow* window) {
+        focused = window && controller.panel() && window == controller.panel()->windowHandle();
+    });
+
+    // Where the card opens (under the pointer, at its least height), and a
+    // point of its background clear of the mark, text and buttons.
+    const QRect card = CapturePanelPlacement::panelFrame(CapturePanel::panelWidth, CapturePanel::panelMinimumHeight,
+                                                         available);
+    const QPoint sample = card.topRight() + QPoint(-24, 6);
+    const QColor cardColour = GlancePalette{controller.panel()->view()->theme()}.background();
+
+    Figures figures;
+    std::thread presses;
+    QTimer::singleShot(500, &app, [&] {
+        presses = std::thread([&] {
+            measure(controller, sample, cardColour, runs, focused, figures);
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+    });
+    app.exec();
+    presses.join();
+    if (!figures.failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(figures.failure));
+        return 1;
+    }
+    std::printf("Ctrl+Alt+Space to the panel's pixels on the screen (key press to read-back):\n");
+    printFigures("first show after launch", figures.first);
+    printFigures("later shows", figures.later);
+    std::printf("focused within 250 ms: %d of %d\n", figures.focused, runs + 1);
     return 0;
 }

@@ -1,46 +1,34 @@
-// From the status item's Activate call on the bus to the glance popover's
-// first painted frame, with the popover built beforehand (the application
-// makes it at launch). Run inside a D-Bus session, e.g.
-//   QT_QPA_PLATFORM=offscreen dbus-run-session -- build/bench/bench_glance_activation
+// From the status item's Activate call on the bus (the panel's host passes
+// on the user's click) to the glance popover's pixels on the screen, as the
+// X server shows them: a second connection reads the card's colour back
+// from the root window. The popover is built beforehand, as the application
+// makes it at launch. Prints median, p90, p99, the worst run and how many
+// missed one 60 Hz frame, with the load average. Run it under a window
+// manager and a session bus:
+//   scripts/lib/with-x11.sh dbus-run-session -- build/bench/bench_glance_activation [RUNS]
 #include "Brindlewick/glance/statusitem/MenuBarController.h"
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
+#include "screen/ScreenProbe.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
-// Ends the wait at the popover's first paint after each show.
-class FirstPaint : public QObject {
-public:
-    QEventLoop* loop = nullptr;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            if (loop)
-                QTimer::singleShot(0, loop, &QEventLoop::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
+using namespace std::chrono_literals;
 
 BWSnapshot sampleDay(platform::Instant now)
 {
@@ -70,8 +58,13 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     if (!QDBusConnection::sessionBus().isConnected()) {
         std::fprintf(stderr, "no session bus: run inside dbus-run-session\n");
+        return 1;
+    }
+    if (!ScreenProbe().isOpen()) {
+        std::fprintf(stderr, "no X server with XTEST: run under scripts/lib/with-x11.sh\n");
         return 1;
     }
     Typefaces::registerBundled();
@@ -80,59 +73,70 @@ int main(int argc, char** argv)
     publishSnapshot(sampleDay(clock->now()));
     platform::UserDefaults defaults(home.path() + QStringLiteral("/defaults.ini"));
     platform::WakeObserver wake(QDBusConnection::sessionBus());
-    double uptime = 0;
+    std::atomic<double> uptime = 0;
 
     MenuBarController::Options options;
     options.popover.dataSource = []() -> BWDataSource* { return nullptr; };
     options.popover.clock = clock;
     options.popover.theme = [] { return GlanceTheme::light; };
-    options.popover.uptime = [&uptime] { return uptime; };
+    options.popover.uptime = [&uptime] { return uptime.load(); };
     options.defaults = &defaults;
     options.wake = &wake;
     MenuBarController controller(options, nullptr);
-
-    FirstPaint watch;
-    controller.tray().popover()->installEventFilter(&watch);
-    controller.tray().view()->installEventFilter(&watch);
-
-    QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
+    TrayPopoverController& tray = controller.tray();
     const QString service = controller.statusItem().serviceName();
+    const QColor card = GlancePalette{GlanceTheme::light}.background();
 
-    const auto activateOnce = [&]() -> double {
-        watch.painted = false;
-        QEventLoop loop;
-        watch.loop = &loop;
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
+    std::vector<double> samples;
+    QString failure;
+    std::thread clicks;
+    // Opened once first, as the application's prewarm does not: where the
+    // card stands for this click is known from then on.
+    QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
+    const auto activate = [&host, &service] {
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface, QStringLiteral("Activate"));
         call << 400 << 10;
         host.asyncCall(call);
-        loop.exec();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        watch.loop = nullptr;
-        controller.tray().close();
-        uptime += 10; // well past the reopen guard
-        return watch.painted ? ms : -1;
     };
-
-    // Prewarm: the first show builds native windows and caches glyphs.
-    for (int i = 0; i < 5; ++i)
-        activateOnce();
-    std::vector<double> samples;
-    for (int i = 0; i < 100; ++i) {
-        const double ms = activateOnce();
-        if (ms < 0) {
-            std::fprintf(stderr, "the popover did not paint\n");
-            return 1;
-        }
-        samples.push_back(ms);
+    QObject::connect(&tray, &TrayPopoverController::shown, &app, [&] {
+        if (clicks.joinable())
+            return;
+        // Its right edge, inside the card's padding, half way down.
+        const QRect frame = tray.popover()->cardGeometry();
+        const QPoint sample(frame.right() - 6, frame.center().y());
+        clicks = std::thread([&, sample] {
+            ScreenProbe probe;
+            const auto isCard = [card](const QColor& colour) { return sameColour(colour, card); };
+            const auto isNotCard = [card](const QColor& colour) { return !sameColour(colour, card); };
+            for (int run = -5; run < runs && failure.isEmpty(); ++run) {
+                QMetaObject::invokeMethod(&tray, [&tray] { tray.close(); }, Qt::BlockingQueuedConnection);
+                uptime = uptime + 10; // well past the reopen guard
+                if (!probe.waitForPixel(sample, isNotCard, 5s)) {
+                    failure = QStringLiteral("the popover stayed on the screen");
+                    break;
+                }
+                std::this_thread::sleep_for(50ms);
+                const auto sent = ScreenProbe::Clock::now();
+                activate();
+                const auto shown = probe.waitForPixel(sample, isCard, 5s);
+                if (!shown)
+                    failure = QStringLiteral("the popover did not show");
+                else if (run >= 0) // the first few warm the caches
+                    samples.push_back(millisecondsBetween(sent, *shown));
+            }
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+    });
+    QTimer::singleShot(300, &app, activate);
+    app.exec();
+    if (clicks.joinable())
+        clicks.join();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
     }
-    std::sort(samples.begin(), samples.end());
-    const double frame = 1000.0 / 60.0;
-    const double median = samples[samples.size() / 2];
-    std::printf("activation to first frame, %zu runs: median %.2f ms (%.2f frames), worst %.2f ms (%.2f frames)\n",
-                samples.size(), median, median / frame, samples.back(), samples.back() / frame);
-    return median <= frame ? 0 : 2;
+    std::printf("Activate on the bus to the popover's pixels on the screen (call to read-back):\n");
+    printFigures("popover shows", samples);
+    return 0;
 }
