@@ -210,6 +210,7 @@ void AppCoordinator::loadPage()
 void AppCoordinator::finishStart()
 {
     StartupTrace::mark("overlay_gone");
+    StartupTrace::endGuiThreadWatch();
     notifications().registerCategory();
     StartupTrace::mark("notifications");
     updater();

@@ -47,6 +47,7 @@ int runApplication(int argc, char** argv)
     const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
     QApplication app(argc, argv);
     StartupTrace::mark("qapplication");
+    StartupTrace::watchGuiThread();
     QApplication::setApplicationName(QStringLiteral("Brindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("brindlewick"));
     // Closing the last window never quits.

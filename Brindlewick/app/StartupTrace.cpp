@@ -1,11 +1,15 @@
 #include "Brindlewick/app/StartupTrace.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -46,6 +50,17 @@ constexpr auto pageTimes = R"((() => {
   return [at(nav ? nav.requestStart : 0), at(paint ? paint.startTime : 0)];
 })())";
 
+// A tick every few milliseconds: a stretch without one is a stretch in
+// which the GUI thread could draw no frame.
+constexpr int heartbeatMs = 4;
+constexpr qint64 reportedGapMs = 20;
+
+QPointer<QTimer>& heartbeat()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
 } // namespace
 
 namespace StartupTrace {
@@ -82,6 +97,32 @@ void watchFirstLoad(QWebEngineView* view)
             }
         });
     });
+}
+
+void watchGuiThread()
+{
+    if (!enabled() || heartbeat())
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(heartbeatMs);
+    auto last = std::make_shared<qint64>(-1);
+    QObject::connect(timer, &QTimer::timeout, timer, [last] {
+        const qint64 now = monotonicMs();
+        if (*last >= 0 && now - *last > reportedGapMs) {
+            QFile file(tracePath());
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("gap " + QByteArray::number(*last) + ' ' + QByteArray::number(now) + '\n');
+        }
+        *last = now;
+    });
+    timer->start();
+    heartbeat() = timer;
+}
+
+void endGuiThreadWatch()
+{
+    delete heartbeat().data();
 }
 
 } // namespace StartupTrace

@@ -14,5 +14,11 @@ void mark(const char* phase);
 // Once the view's first load finishes: marks it, and the page's own record
 // of when its document was asked for and when it first painted content.
 void watchFirstLoad(QWebEngineView* view);
+// Watches the GUI thread's event loop from its first turn until
+// `endGuiThreadWatch`: every stretch over 20 ms in which it ran no timer
+// (the launch mark's animation stops for as long) is written as a line
+// "gap FROM_MS TO_MS" on the monotonic clock.
+void watchGuiThread();
+void endGuiThreadWatch();
 
 } // namespace StartupTrace

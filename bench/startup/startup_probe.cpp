@@ -9,10 +9,17 @@
 // Prints one JSON line: {"window_ms": N, "first_frame_ms": N, "cpu_ms": N,
 // "pss_kib": N, "pss_alone_kib": N, "main_pss_kib": N, "processes": N, ...}:
 // window_ms is when the window was first managed, cpu_ms the
-// CPU time of the process tree up to the first frame, pss_kib the PSS as the
-// kernel counts it (library pages shared with every other program on the
-// machine split with them) and pss_alone_kib the same pages split only among
-// the program's own processes, as if it ran alone.
+// CPU time of all the program's processes up to the first frame, pss_kib
+// the PSS as the kernel counts it (library pages shared with every other
+// program on the machine split with them) and pss_alone_kib the same pages
+// split only among the program's own processes, as if it ran alone.
+// The program runs in a cgroup (v2) of its own, made for the run: every
+// process it starts is counted, also those that have ended or left its
+// tree (a browser's crash handlers), and all are ended with the run
+// ("counted": "cgroup"). Where no cgroup can be made, the processes alive
+// in the program's tree are counted, and those that ended are missed
+// ("counted": "tree"). "probe_cpu_ms" is the probe's own CPU time up to the
+// frame: it polls one column of the program's windows every 10 ms.
 // With --trace, the program is given BW_STARTUP_TRACE=FILE and the marks it
 // writes there ("NAME MONOTONIC_MS CPU_MS") become "at_NAME" (ms from the
 // process start) and "cpu_NAME" fields.
@@ -53,6 +60,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -221,37 +230,41 @@ qint64 pssAloneKiB(const QSet<qint64>& pids)
 }
 
 // The marks the program wrote: "at_NAME" in ms from the process start and
-// "cpu_NAME", the program's own CPU time by then, where it gave one.
+// "cpu_NAME", the program's own CPU time by then, where it gave one. Its GUI
+// thread's stalls ("gap FROM TO") become "gui_gap_max_ms", the longest, with
+// "gui_gap_max_at" (ms from the process start to its beginning) and
+// "gui_gaps_over_50ms", how many went over 50 ms.
 QJsonObject phasesFrom(const QString& path, qint64 startMonotonic)
 {
     QJsonObject phases;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return phases;
+    qint64 longestGap = 0;
+    qint64 longestGapAt = -1;
+    int gapsOver50 = 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() != 3)
             continue;
         const QString name = QString::fromLatin1(fields.at(0));
+        if (name == QLatin1String("gap")) {
+            const qint64 gap = fields.at(2).toLongLong() - fields.at(1).toLongLong();
+            gapsOver50 += gap > 50;
+            if (gap > longestGap) {
+                longestGap = gap;
+                longestGapAt = fields.at(1).toLongLong() - startMonotonic;
+            }
+            continue;
+        }
         phases.insert(QStringLiteral("at_") + name, fields.at(1).toLongLong() - startMonotonic);
         if (fields.at(2).toLongLong() >= 0)
             phases.insert(QStringLiteral("cpu_") + name, fields.at(2).toLongLong());
     }
+    phases.insert(QStringLiteral("gui_gap_max_ms"), longestGap);
+    phases.insert(QStringLiteral("gui_gap_max_at"), longestGapAt);
+    phases.insert(QStringLiteral("gui_gaps_over_50ms"), gapsOver50);
     return phases;
-}
-
-bool showsMarker(const QImage& image, QRgb marker)
-{
-    const int tolerance = 3;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAbs(qRed(line[x]) - qRed(marker)) <= tolerance && qAbs(qGreen(line[x]) - qGreen(marker)) <= tolerance
-                && qAbs(qBlue(line[x]) - qBlue(marker)) <= tolerance)
-                return true;
-        }
-    }
-    return false;
 }
 
 // CPU time of the process tree, in ms.
@@ -266,6 +279,141 @@ qint64 treeCpuMs(qint64 root)
 QImage windowImage(xcb_window_t window)
 {
     return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A cgroup (v2) of the run's own, under the probe's: the program joins it
+// before it runs a single instruction of its own, and every process it
+// starts is born in it.
+class RunGroup {
+public:
+    RunGroup()
+    {
+        const QString mount = v2Mount();
+        if (mount.isEmpty())
+            return;
+        QFile own(QStringLiteral("/proc/self/cgroup"));
+        if (!own.open(QIODevice::ReadOnly))
+            return;
+        QString parent;
+        for (const QByteArray& line : own.readAll().split('\n')) {
+            if (line.startsWith("0::"))
+                parent = QString::fromUtf8(line.mid(3));
+        }
+        if (parent.isEmpty())
+            return;
+        const QString path = QDir::cleanPath(mount + parent + QStringLiteral("/bw-startup-probe.%1").arg(getpid()));
+        if (!QDir().mkpath(path))
+            return;
+        m_path = path;
+        m_procs = QFile::encodeName(path + QStringLiteral("/cgroup.procs"));
+    }
+    ~RunGroup()
+    {
+        if (m_path.isEmpty())
+            return;
+        endAll();
+        QDir().rmdir(m_path);
+    }
+
+    bool isOpen() const { return !m_path.isEmpty(); }
+    // Run in the child between fork and exec: only calls that are safe there.
+    void join() const
+    {
+        const int fd = ::open(m_procs.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, "0", 1);
+            ::close(fd);
+        }
+    }
+    QSet<qint64> processes() const
+    {
+        QSet<qint64> pids;
+        QFile procs(QString::fromLocal8Bit(m_procs));
+        if (!procs.open(QIODevice::ReadOnly))
+            return pids;
+        for (const QByteArray& line : procs.readAll().split('\n')) {
+            if (!line.isEmpty())
+                pids.insert(line.toLongLong());
+        }
+        return pids;
+    }
+    // CPU time of every process that ran in the group, ended ones too.
+    qint64 cpuMs() const
+    {
+        QFile stat(m_path + QStringLiteral("/cpu.stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : stat.readAll().split('\n')) {
+            if (line.startsWith("usage_usec "))
+                return line.mid(11).toLongLong() / 1000;
+        }
+        return 0;
+    }
+    // Ends whatever the program left running.
+    void endAll() const
+    {
+        QFile kill(m_path + QStringLiteral("/cgroup.kill"));
+        if (kill.open(QIODevice::WriteOnly))
+            kill.write("1");
+        else
+            for (const qint64 pid : processes())
+                ::kill(pid_t(pid), SIGKILL);
+        for (int i = 0; i < 200 && !processes().isEmpty(); ++i)
+            QThread::msleep(10);
+    }
+
+private:
+    static QString v2Mount()
+    {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        if (!mounts.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& line : mounts.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 2 && fields.at(2) == "cgroup2")
+                return QString::fromUtf8(fields.at(1));
+        }
+        return {};
+    }
+
+    QString m_path;
+    QByteArray m_procs;
+};
+
+qint64 ownCpuMs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return qint64(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
+}
+
+// Whether one column down the middle of the window shows the marker: the
+// header's line runs across the whole page. One read of a few hundred
+// pixels, where a whole window would be a million.
+bool columnShowsMarker(xcb_connection_t* c, xcb_window_t window, QRgb marker)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &free);
+    if (!geometry || geometry->width == 0 || geometry->height == 0)
+        return false;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(geometry->width / 2), 0, 1,
+                                          geometry->height, ~0U),
+                            nullptr),
+        &free);
+    if (!image || image->depth < 24)
+        return false;
+    const int length = xcb_get_image_data_length(image.get());
+    const uint8_t* data = xcb_get_image_data(image.get());
+    const int tolerance = 3;
+    for (int i = 0; i + 3 < length; i += 4) {
+        // Blue, green, red, unused.
+        if (qAbs(data[i + 2] - qRed(marker)) <= tolerance && qAbs(data[i + 1] - qGreen(marker)) <= tolerance
+            && qAbs(data[i] - qBlue(marker)) <= tolerance)
+            return true;
+    }
+    return false;
 }
 
 int fail(const char* message)
@@ -319,6 +467,16 @@ int main(int argc, char** argv)
     }
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
+    RunGroup group;
+    if (group.isOpen())
+        program.setChildProcessModifier([&group] { group.join(); });
+    // The program's processes, and the CPU time of all it ran.
+    const auto processes = [&group, &program] {
+        return group.isOpen() ? group.processes() : processTree(program.processId());
+    };
+    const auto programCpuMs = [&group, &program] {
+        return group.isOpen() ? group.cpuMs() : treeCpuMs(program.processId());
+    };
     QElapsedTimer clock;
     clock.start();
     program.start(command.first(), command.mid(1));
@@ -329,22 +487,28 @@ int main(int argc, char** argv)
     qint64 firstWindow = -1;
     qint64 firstFrame = -1;
     qint64 frameCpu = 0;
+    qint64 probeCpu = 0;
     xcb_window_t shown = XCB_WINDOW_NONE;
     const qint64 timeout = parser.value(timeoutOption).toLongLong() * 1000;
+    QList<xcb_window_t> windows;
     while (firstFrame < 0 && clock.elapsed() < timeout && program.state() == QProcess::Running) {
-        const QList<xcb_window_t> windows = windowsOf(x.connection, processTree(program.processId()));
-        if (firstWindow < 0 && !windows.isEmpty())
-            firstWindow = clock.elapsed();
+        // The windows are looked for until one is there; then only read.
+        if (windows.isEmpty()) {
+            windows = windowsOf(x.connection, processes());
+            if (!windows.isEmpty())
+                firstWindow = clock.elapsed();
+        }
         for (const xcb_window_t window : windows) {
-            if (showsMarker(windowImage(window), marker)) {
+            if (columnShowsMarker(x.connection, window, marker)) {
                 firstFrame = clock.elapsed();
                 shown = window;
-                frameCpu = treeCpuMs(program.processId());
+                frameCpu = programCpuMs();
+                probeCpu = ownCpuMs();
                 break;
             }
         }
         if (firstFrame < 0)
-            QThread::msleep(5);
+            QThread::msleep(10);
     }
     if (firstFrame < 0) {
         program.kill();
@@ -354,7 +518,7 @@ int main(int argc, char** argv)
 
     QThread::sleep(parser.value(idleOption).toULong());
     qint64 pss = 0;
-    const QSet<qint64> tree = processTree(program.processId());
+    const QSet<qint64> tree = processes();
     for (const qint64 pid : tree)
         pss += pssKiB(pid);
     const qint64 pssAlone = pssAloneKiB(tree);
@@ -370,7 +534,7 @@ int main(int argc, char** argv)
         // Home, Inbox, Tasks, Chat, Settings and back: links 0 to 4.
         const auto link = [](int step) { return 4 - qAbs(step % 8 - 4); };
         QImage before = windowImage(shown);
-        const qint64 cpuBefore = treeCpuMs(program.processId());
+        const qint64 cpuBefore = programCpuMs();
         for (int step = 0; step < navigations; ++step) {
             const bool back = step > 0 && link(step) < link(step - 1);
             QProcess::execute(QStringLiteral("xdotool"),
@@ -382,7 +546,7 @@ int main(int argc, char** argv)
             before = after;
         }
         QThread::msleep(500);
-        navCpu = treeCpuMs(program.processId()) - cpuBefore;
+        navCpu = programCpuMs() - cpuBefore;
     }
 
     // Reloads and route changes in turn, one every two seconds, the main
@@ -418,13 +582,18 @@ int main(int argc, char** argv)
         program.kill();
         program.waitForFinished();
     }
+    // Helpers that outlive the program (crash handlers, a zygote) go too.
+    if (group.isOpen())
+        group.endAll();
     QJsonObject output{{QStringLiteral("window_ms"), firstWindow},
                        {QStringLiteral("first_frame_ms"), firstFrame},
                        {QStringLiteral("cpu_ms"), frameCpu},
                        {QStringLiteral("pss_kib"), pss},
                        {QStringLiteral("pss_alone_kib"), pssAlone},
                        {QStringLiteral("main_pss_kib"), mainPss},
-                       {QStringLiteral("processes"), static_cast<qint64>(tree.size())}};
+                       {QStringLiteral("processes"), static_cast<qint64>(tree.size())},
+                       {QStringLiteral("probe_cpu_ms"), probeCpu},
+                       {QStringLiteral("counted"), group.isOpen() ? QStringLiteral("cgroup") : QStringLiteral("tree")}};
     if (navigations > 0) {
         output.insert(QStringLiteral("nav_cpu_ms"), navCpu);
         output.insert(QStringLiteral("nav_seen"), navSeen);
