@@ -244,6 +244,11 @@ void VoiceRecorder::Pipeline::retire(std::unique_ptr<Pipeline> pipeline)
         pipeline.reset(); // nothing runs, or no main thread to come back to
         return;
     }
+    // News already queued for a stop that has finished waiting (an error
+    // and the end of the stream in one go) must not reach its awaiter, which
+    // is gone; while the pipeline lived on the stop's frame, its end took
+    // them away.
+    QCoreApplication::removePostedEvents(&pipeline->news);
     static const bool stopsAtExit = [] {
         qAddPostRoutine(&Pipeline::stopRetired);
         return true;
