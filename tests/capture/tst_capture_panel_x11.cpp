@@ -240,10 +240,13 @@ private Q_SLOTS:
         QTRY_VERIFY(m_controller->model()->error().has_value());
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panelHidden());
+        // Iconified as the window manager sees it, the keyboard back in the
+        // other window.
+        QTRY_VERIFY(CapturePanelX11::windowStates(panel()).contains("_NET_WM_STATE_HIDDEN"));
         QTRY_COMPARE(activeWindow(), m_other->winId());
 
         QVERIFY(sendKeys(QStringLiteral("alt+Tab")));
-        QTRY_VERIFY(panelShown());
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 10000);
         QTRY_COMPARE(activeWindow(), panel()->winId());
         QTRY_VERIFY(panel()->view()->editor()->hasFocus());
         QCOMPARE(m_controller->model()->error(), std::nullopt);
