@@ -286,10 +286,18 @@ private Q_SLOTS:
         QVERIFY(requests.first().header("Content-Type").startsWith("application/json"));
         QCOMPARE(requests.first().json(), QJsonDocument(CaptureSender::makeBody("  ring the bakery ", attachments)));
 
+        // The service answers with the whole capture, here far over the
+        // client's reply limit: it was accepted, and is delivered as such.
+        const QList<CaptureAttachment> large{pasted(QByteArray(6 * 1024 * 1024, '\x7f'))};
+        QVERIFY(makeURLSession()->maximumReplySize < 6 * 1024 * 1024);
+        QCOMPARE(sendAndDescribe(sender, "photos", large), QStringLiteral("ok"));
+        QCOMPARE(delivered, 2);
+        QCOMPARE(fake.requestCount(QByteArray("POST"), QStringLiteral("captures")), 2);
+
         // No client yet (before the application attached it): signed out, nothing sent.
         CaptureSender early(APICaptureUploader::uploaderFor([] { return std::shared_ptr<BrindlewickAPI>(); }));
         QCOMPARE(sendAndDescribe(early, "hello", {}), QStringLiteral("signed out 0"));
-        QCOMPARE(fake.requestCount(QByteArray("POST"), QStringLiteral("captures")), 1);
+        QCOMPARE(fake.requestCount(QByteArray("POST"), QStringLiteral("captures")), 2);
     }
 };
 

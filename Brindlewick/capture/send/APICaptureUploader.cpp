@@ -12,8 +12,11 @@ QCoro::Task<QByteArray> APICaptureUploader::performRequest(QString method, QStri
 {
     const std::shared_ptr<BrindlewickAPI> api = m_api; // held across co_await
     std::optional<QByteArray> body = std::move(json);
-    co_return co_await api->performEncodedRequest(std::move(method), std::move(path), std::move(query),
-                                                  std::move(body));
+    // The service may answer with the whole capture, attachments and all:
+    // only its acceptance matters here, so that reply is not kept (nor
+    // refused for its size after the capture was saved).
+    co_await api->performEncodedRequest(std::move(method), std::move(path), std::move(query), std::move(body), false);
+    co_return QByteArray();
 }
 
 CaptureSender::Uploader APICaptureUploader::uploaderFor(std::function<std::shared_ptr<BrindlewickAPI>()> api)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using platform::Instant;
 
@@ -208,18 +209,24 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
     // The body is read as it arrives and given up once it is announced or
     // has grown past the limit, so an oversized reply costs no more than the
     // limit. The network thread reads ahead only a little of what we took.
+    // A reply the caller does not keep is read and dropped at any size.
     bool tooLarge = false;
     QByteArray body;
-    const qint64 limitBytes = m_urlSession->maximumReplySize;
+    qint64 received = 0;
+    const bool keeps = prepared.keepsReply;
+    const qint64 limitBytes = keeps ? m_urlSession->maximumReplySize : std::numeric_limits<qint64>::max();
     raw->setReadBufferSize(256 * 1024);
     const auto giveUp = [raw, &tooLarge] {
         tooLarge = true;
         QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     };
-    const auto takeData = [raw, limitBytes, &body, &tooLarge, giveUp] {
+    const auto takeData = [raw, limitBytes, keeps, &body, &received, &tooLarge, giveUp] {
         if (tooLarge)
             return;
-        body.append(raw->readAll());
+        const QByteArray chunk = raw->readAll();
+        received += chunk.size();
+        if (keeps)
+            body.append(chunk);
         if (body.size() > limitBytes)
             giveUp();
     };
@@ -247,12 +254,15 @@ QCoro::Task<BWHTTPReply> BrindlewickAPI::sendRequest(BWPreparedRequest prepared,
         throw BWDataError::offline();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
-        body.append(reply->readAll());
+        const QByteArray rest = reply->readAll();
+        received += rest.size();
+        if (keeps)
+            body.append(rest);
         if (body.size() > limitBytes)
             throw BWDataError::decoding();
         // A reset connection can end a reply early without any error.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() != body.size())
+        if (length.isValid() && length.toLongLong() != received)
             throw BWDataError::offline();
         co_return BWHTTPReply{std::move(body), status.toInt()};
     }
@@ -278,11 +288,12 @@ QCoro::Task<QByteArray> BrindlewickAPI::performRequest(QString method, QString p
     if (body)
         encoded = encodeBody(*body);
     co_return co_await performEncodedRequest(std::move(method), std::move(path), std::move(query), std::move(encoded),
-                                             stop);
+                                             true, stop);
 }
 
 QCoro::Task<QByteArray> BrindlewickAPI::performEncodedRequest(QString method, QString path, Query query,
-                                                              std::optional<QByteArray> json, std::stop_token stop)
+                                                              std::optional<QByteArray> json, bool keepsReply,
+                                                              std::stop_token stop)
 {
     const auto keepAlive = shared_from_this(); // held across co_await
     std::optional<BWSession> session = m_store->load();
@@ -294,7 +305,8 @@ QCoro::Task<QByteArray> BrindlewickAPI::performEncodedRequest(QString method, QS
     const std::optional<QUrl> url = makeURL(path, query);
     if (!url)
         throw std::invalid_argument("no URL can be formed for the request");
-    const BWPreparedRequest prepared = prepare(*url, method, std::move(json));
+    BWPreparedRequest prepared = prepare(*url, method, std::move(json));
+    prepared.keepsReply = keepsReply;
 
     BWHTTPReply reply = co_await sendRequest(prepared, session->accessToken, stop);
     if (reply.status == 401) {

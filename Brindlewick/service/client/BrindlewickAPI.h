@@ -28,6 +28,9 @@ struct BWPreparedRequest {
     QNetworkRequest request;
     QByteArray method;
     std::optional<QByteArray> body;
+    // False: the reply's body is read and dropped, at any size (the caller
+    // needs only its status).
+    bool keepsReply = true;
 };
 
 // What came back: the body and the HTTP status (0 when the reply was not HTTP).
@@ -156,9 +159,12 @@ public:
     QCoro::Task<QByteArray> performRequest(QString method, QString path, Query query = {},
                                            std::optional<QJsonObject> body = std::nullopt, std::stop_token stop = {});
     // The same with a body already encoded as JSON (encodeBody), for a body
-    // too large to encode on the main thread.
+    // too large to encode on the main thread. With `keepsReply` false the
+    // reply's body is dropped as it arrives, whatever its size, and the
+    // answer is empty (a capture needs only to be accepted).
     QCoro::Task<QByteArray> performEncodedRequest(QString method, QString path, Query query,
-                                                  std::optional<QByteArray> json, std::stop_token stop = {});
+                                                  std::optional<QByteArray> json, bool keepsReply = true,
+                                                  std::stop_token stop = {});
     // `body` as compact JSON; throws BWEncodingError when it holds a number
     // JSON cannot express. Pure: any thread may call it.
     static QByteArray encodeBody(const QJsonObject& body);
