@@ -7,6 +7,7 @@
 #include "widget-host/WidgetWindow.h"
 #include "widget-host/WidgetWindowAccessible.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -138,6 +139,14 @@ QList<WidgetWindow*> WidgetHost::windows() const
             result.append(window);
     }
     return result;
+}
+
+bool WidgetHost::opensGalleryAtStart()
+{
+    if (QFileInfo::exists(m_placements.path()))
+        return false;
+    savePlacements();
+    return true;
 }
 
 void WidgetHost::savePlacements() const

@@ -47,6 +47,11 @@ public:
 
     // Shows the widgets of the placement file.
     void showPlacedWidgets();
+    // Whether the gallery opens by itself at this start: only at the very
+    // first one, when no placement was ever written; the empty placement
+    // list is written then, so that later starts with no widget placed
+    // leave the gallery closed (it is one --gallery away).
+    bool opensGalleryAtStart();
     // Places a widget of `kind` at `position` and remembers it.
     WidgetWindow* place(const QString& kind, QPoint position);
     // Places a widget of `kind` in the first free cell of the grid of

@@ -1,5 +1,6 @@
 #include "widget-host/WidgetWindow.h"
 
+#include "platform/DesktopLayer.h"
 #include "widget-host/GalleryWindow.h"
 #include "widget-host/ScreenGrid.h"
 #include "widget-host/WidgetPart.h"
@@ -27,6 +28,10 @@ WidgetWindow::WidgetWindow(WidgetHost* host, platform::WidgetKind kind, std::sha
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(m_kind.displayName);
     setFixedSize(familySize(m_kind.family));
+    // Below normal windows and on every workspace from the first map on,
+    // and in no switcher.
+    winId();
+    platform::DesktopLayer::keepOnDesktop(windowHandle());
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 // The widget host: shows the widget plug-in's widgets on the desktop, or
 // renders one widget to a PNG file.
+#include "platform/WindowSystem.h"
 #include "widget-host/GalleryWindow.h"
 #include "widget-host/WidgetBundleLoader.h"
 #include "widget-host/WidgetHost.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTextStream>
 
 #include <optional>
@@ -104,8 +106,15 @@ int main(int argc, char** argv)
 {
     const std::optional<QString> plugin = takePluginOption(argc, argv);
     renderOffscreenWhenAsked(argc, argv);
+    // The widgets are placed and stacked on the desktop: through XWayland
+    // under Wayland, as the application.
+    platform::WindowSystem::choose();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brindlewick-widget-host"));
+    // Its own identity beside the application's: the gallery is its one
+    // window that a switcher lists, under this entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("brindlewick-widget-host"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/widget-host/brindlewick.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser options;
@@ -150,7 +159,8 @@ int main(int argc, char** argv)
     widgetHost.observeSystem(QDBusConnection::systemBus());
 
     widgetHost.showPlacedWidgets();
-    if (options.isSet(QStringLiteral("gallery")) || widgetHost.windows().isEmpty())
+    const bool firstStart = widgetHost.opensGalleryAtStart();
+    if (options.isSet(QStringLiteral("gallery")) || (firstStart && widgetHost.windows().isEmpty()))
         host::GalleryWindow::showFor(&widgetHost);
     return app.exec();
 }

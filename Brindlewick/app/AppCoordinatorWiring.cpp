@@ -2,6 +2,7 @@
 // menu, the refresher's attach and the capture shortcut. A factory left unset
 // (as tests do) gets a stand-in from the coordinator that does nothing.
 #include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/StartupActivation.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/send/APICaptureUploader.h"
@@ -187,10 +188,8 @@ constexpr std::chrono::milliseconds OverlayGoneWait{5000};
 void activateMainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
-            widget->raise();
-            widget->activateWindow();
-        }
+        if (qobject_cast<MainWindow*>(widget) && widget->isVisible())
+            StartupActivation::bringForward(widget);
     }
 }
 
@@ -257,6 +256,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         NotificationService::Hooks hooks;
         hooks.appURL = [] { return appURL(); };
         hooks.openMainWindow = showMainWindowAt;
+        hooks.takeActivationToken = StartupActivation::take;
         hooks.isInForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
         return std::make_unique<NotificationService>(QDBusConnection::sessionBus(), std::move(hooks));
     };

@@ -2,6 +2,8 @@
 
 #include "Brindlewick/app/AppCoordinator.h"
 #include "Brindlewick/app/LaunchRequest.h"
+#include "Brindlewick/app/SingleInstance.h"
+#include "Brindlewick/app/StartupActivation.h"
 #include "Brindlewick/shell/window/ShellTheme.h"
 
 AppDelegate::AppDelegate(AppCoordinator& coordinator, QObject* parent)
@@ -20,11 +22,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_coordinator.start();
 }
 
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+void AppDelegate::applicationShouldHandleReopen(const QString& activationToken)
 {
-    if (!hasVisibleWindows)
-        m_coordinator.showMainWindow();
-    return true;
+    StartupActivation::take(activationToken);
+    m_coordinator.showMainWindow();
 }
 
 void AppDelegate::handleURLEvent(const QString& text)
@@ -47,4 +48,18 @@ void AppDelegate::handleDockAction(LaunchRequest::DockAction action)
         dock.openInbox();
         break;
     }
+}
+
+void AppDelegate::follow(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::linkReceived, this, [this](const QString& link, const QString& token) {
+        StartupActivation::take(token);
+        handleURLEvent(link);
+    });
+    connect(&instance, &SingleInstance::dockActionRequested, this,
+            [this](LaunchRequest::DockAction action, const QString& token) {
+                StartupActivation::take(token);
+                handleDockAction(action);
+            });
+    connect(&instance, &SingleInstance::reopenRequested, this, &AppDelegate::applicationShouldHandleReopen);
 }

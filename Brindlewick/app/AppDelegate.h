@@ -6,6 +6,7 @@
 #include <QString>
 
 class AppCoordinator;
+class SingleInstance;
 
 // The application's delegate: the launch steps around the coordinator's
 // start, reopen requests and URLs handed over by later launches.
@@ -19,14 +20,18 @@ public:
     void applicationWillFinishLaunching();
     // The coordinator's start.
     void applicationDidFinishLaunching();
-    // A later launch without a URL: the main window comes back when no
-    // window is visible. Always true.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A later launch without a URL: the main window comes back and to the
+    // front in every state (hidden, minimised, behind others or in front),
+    // with the launch's activation token when it had one.
+    void applicationShouldHandleReopen(const QString& activationToken);
     // A link a later launch handed over, as text; anything but our own
     // scheme is ignored.
     void handleURLEvent(const QString& text);
     // A launcher menu action, chosen while the application runs or at launch.
     void handleDockAction(LaunchRequest::DockAction action);
+    // Takes the requests of later launches from `instance`, each with the
+    // launch's activation token handed to the window system first.
+    void follow(SingleInstance& instance);
 
 private:
     AppCoordinator& m_coordinator;

@@ -6,40 +6,21 @@
 #include "Brindlewick/app/LaunchRequest.h"
 #include "Brindlewick/app/QuitOnSignal.h"
 #include "Brindlewick/app/SingleInstance.h"
-#include "Brindlewick/app/StartupActivation.h"
 #include "Brindlewick/app/StartupTrace.h"
 #include "Brindlewick/app/StyleKitTheme.h"
 #include "Brindlewick/style/fonts/Typefaces.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcessEnvironment>
 #include <QTimer>
-#include <QWidget>
-
-namespace {
-
-bool hasVisibleWindow()
-{
-    for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !widget->isMinimized())
-            return true;
-    }
-    return false;
-}
-
-void takeActivationToken(const QString& token)
-{
-    // The window system lets a window take the focus with the token of the
-    // launch that asked for it.
-    StartupActivation::take(token);
-}
-
-} // namespace
 
 int runApplication(int argc, char** argv)
 {
     StartupTrace::mark("main");
     DrawingPath::apply(DrawingPath::detect());
+    platform::WindowSystem::choose();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Read before the application object exists: the window system's
     // platform takes the launch's startup id out of the environment as it
@@ -50,6 +31,8 @@ int runApplication(int argc, char** argv)
     StartupTrace::watchGuiThread();
     QApplication::setApplicationName(QStringLiteral("Brindlewick"));
     QApplication::setDesktopFileName(QStringLiteral("brindlewick"));
+    // The windows carry the icon themselves, also where none is installed.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brindlewick/resources/brindlewick.svg")));
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -73,20 +56,7 @@ int runApplication(int argc, char** argv)
 
     AppCoordinator& coordinator = AppCoordinator::shared();
     AppDelegate delegate(coordinator);
-    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
-                     [&delegate](const QString& link, const QString& token) {
-                         takeActivationToken(token);
-                         delegate.handleURLEvent(link);
-                     });
-    QObject::connect(&instance, &SingleInstance::dockActionRequested, &delegate,
-                     [&delegate](LaunchRequest::DockAction action, const QString& token) {
-                         takeActivationToken(token);
-                         delegate.handleDockAction(action);
-                     });
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, [&delegate](const QString& token) {
-        takeActivationToken(token);
-        delegate.applicationShouldHandleReopen(hasVisibleWindow());
-    });
+    delegate.follow(instance);
 
     // The bundled faces and the stored theme before the first window.
     Typefaces::registerBundled();

@@ -1,13 +1,16 @@
 #include "Brindlewick/app/StartupActivation.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/private/qtx11extras_p.h>
 
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -67,6 +70,24 @@ xcb_window_t ownWindow()
     return XCB_WINDOW_NONE;
 }
 
+// The token of the last request, until a window is brought forward with it.
+QString& pendingToken()
+{
+    static QString token;
+    return token;
+}
+
+void setStartupId(xcb_connection_t* connection, xcb_window_t window, const QByteArray& token)
+{
+    const xcb_atom_t property = internAtom(connection, "_NET_STARTUP_ID");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, utf8, 8, uint32_t(token.size()),
+                        token.constData());
+    xcb_flush(connection);
+}
+
 } // namespace
 
 namespace StartupActivation {
@@ -84,6 +105,7 @@ std::optional<quint32> launchTime(const QString& startupId)
 
 void take(const QString& token)
 {
+    pendingToken() = token;
     if (token.isEmpty())
         return;
     if (!QX11Info::isPlatformX11() || !QX11Info::connection()) {
@@ -98,6 +120,22 @@ void take(const QString& token)
     if (const xcb_window_t sender = ownWindow(); sender != XCB_WINDOW_NONE)
         sendStartupMessage(QX11Info::connection(), QX11Info::appRootWindow(), sender,
                            "remove: ID=" + quoted(token.toUtf8()));
+}
+
+void bringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    const QString token = std::exchange(pendingToken(), QString());
+    window->raise();
+    window->activateWindow();
+    if (!token.isEmpty() && QX11Info::isPlatformX11() && QX11Info::connection()
+        && window->testAttribute(Qt::WA_WState_Created))
+        setStartupId(QX11Info::connection(), xcb_window_t(window->winId()), token.toUtf8());
+    QTimer::singleShot(AttentionDelayMs, window, [guard = QPointer<QWidget>(window)] {
+        if (guard && guard->isVisible() && !guard->isActiveWindow())
+            QApplication::alert(guard);
+    });
 }
 
 } // namespace StartupActivation

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 // The activation token a later launch hands to the running instance (its
 // XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID), used where the window system
 // takes it, so that the window the request brings forward may take the
@@ -19,5 +21,18 @@ std::optional<quint32> launchTime(const QString& startupId);
 // "remove: ID=…". Elsewhere the token waits in XDG_ACTIVATION_TOKEN, where
 // the Wayland platform takes it on the next activation request.
 void take(const QString& token);
+
+// How long a window brought forward may take to become the active one
+// before the desktop is asked for the user's attention instead.
+constexpr int AttentionDelayMs = 1500;
+
+// Raises `window` and asks for the focus, with the token last taken (once):
+// on X11 the token also becomes the window's _NET_STARTUP_ID, with which a
+// window manager that keeps startup sequences (mutter) activates a mapped
+// window. A window that is still not active AttentionDelayMs later (no
+// token, or the desktop refused it the focus) asks for the user's attention
+// in the desktop's own way (urgency, _NET_WM_STATE_DEMANDS_ATTENTION), so a
+// request to bring it forward is never silently lost.
+void bringForward(QWidget* window);
 
 } // namespace StartupActivation

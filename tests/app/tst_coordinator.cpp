@@ -363,20 +363,14 @@ private Q_SLOTS:
         QCOMPARE(*m_log, (QStringList{"mainWindow made", "window.show", "activate", "window.webView"}));
     }
 
-    void reopen_data()
-    {
-        QTest::addColumn<bool>("visible");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a window is visible") << true << QStringList{};
-        QTest::newRow("every window closed") << false << QStringList{"mainWindow made", "window.show", "activate"};
-    }
+    // A reopen shows the window and brings it to the front, whether or not
+    // a window is visible already.
     void reopen()
     {
-        QFETCH(bool, visible);
-        QFETCH(QStringList, expected);
         AppDelegate delegate(*m_coordinator);
-        QVERIFY(delegate.applicationShouldHandleReopen(visible));
-        QCOMPARE(*m_log, expected);
+        delegate.applicationShouldHandleReopen(QString());
+        delegate.applicationShouldHandleReopen(QString());
+        QCOMPARE(*m_log, (QStringList{"mainWindow made", "window.show", "activate", "window.show", "activate"}));
     }
 
     void urlEventsFollowOnlyOurScheme_data()

@@ -1,3 +1,5 @@
+#include "Brindlewick/app/AppCoordinator.h"
+#include "Brindlewick/app/AppDelegate.h"
 #include "Brindlewick/app/SingleInstance.h"
 #include "Brindlewick/app/StartupActivation.h"
 
@@ -103,6 +105,34 @@ private:
     QList<QByteArray> m_messages;
 };
 
+// The main window as the coordinator sees it: an ordinary window that a show
+// maps (the real controller's show raises and activates too; here only the
+// application's activation does that, so the test sees what it does).
+class PlainMainWindow : public MainWindowing {
+public:
+    explicit PlainMainWindow(QWidget& window)
+        : m_window(window)
+    {
+    }
+    void show() override { m_window.show(); }
+    void navigate(const QString&) override { }
+    bool isWindowVisible() const override { return m_window.isVisible(); }
+    BWWebView* webView() override { return nullptr; }
+
+private:
+    QWidget& m_window;
+};
+
+// _NET_WM_STATE of `window` as xprop prints it.
+QString windowState(WId window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished(10000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
 } // namespace
 
 // A later launch brings the running window forward with its startup id, on
@@ -142,21 +172,33 @@ private Q_SLOTS:
         QCOMPARE(read ? qint64(*read) : qint64(-1), time);
     }
 
-    void aSecondLaunchBringsTheRunningWindowToTheFocus()
+    // The running instance's window is shown and in front of nothing: the
+    // user works in another application. A second launch, with the
+    // launcher's startup id or with none (from a terminal), goes through the
+    // application's own delegate and brings the window forward: it takes the
+    // focus, or, where the desktop refuses that, asks for the user's
+    // attention; it never does nothing.
+    void aSecondLaunchBringsTheRunningWindowForward_data()
     {
+        QTest::addColumn<bool>("withStartupId");
+        QTest::newRow("launched with a startup id") << true;
+        QTest::newRow("launched without one") << false;
+    }
+    void aSecondLaunchBringsTheRunningWindowForward()
+    {
+        QFETCH(bool, withStartupId);
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         SingleInstance instance(SingleInstance::defaultSocketPath());
         QVERIFY(instance.listen());
         QWidget window;
         window.setWindowTitle(QStringLiteral("running instance"));
         window.resize(400, 300);
-        // What the running instance does with a reopen.
-        connect(&instance, &SingleInstance::reopenRequested, &window, [&window](const QString& token) {
-            StartupActivation::take(token);
-            window.show();
-            window.raise();
-            window.activateWindow();
-        });
+        AppCoordinator::Wiring wiring;
+        wiring.makeMainWindow = [&window] { return std::make_unique<PlainMainWindow>(window); };
+        wiring.activateApplication = [&window] { StartupActivation::bringForward(&window); };
+        AppCoordinator coordinator(std::move(wiring));
+        AppDelegate delegate(coordinator);
+        delegate.follow(instance);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -189,21 +231,31 @@ private Q_SLOTS:
         const QString startupId = QStringLiteral("launcher-second-launch_TIME%1").arg(now);
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        if (withStartupId)
+            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(BW_PROGRAM), {});
         QVERIFY(second.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
         QCOMPARE(second.exitCode(), 0);
 
-        // The request is no older than the launch, which came after the
-        // user's last input in the other application; and the launch's
-        // startup notification is ended.
         const auto ownWindow = xcb_window_t(window.winId());
         QTRY_VERIFY_WITH_TIMEOUT(watch.requestTime(ownWindow).has_value(), 10000);
-        QCOMPARE_GE(*watch.requestTime(ownWindow), now);
-        QTRY_VERIFY_WITH_TIMEOUT(watch.startupMessages().contains("remove: ID=" + startupId.toUtf8()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 10000);
+        if (withStartupId) {
+            // The request is no older than the launch, which came after the
+            // user's last input in the other application; and the launch's
+            // startup notification is ended.
+            QCOMPARE_GE(*watch.requestTime(ownWindow), now);
+            QTRY_VERIFY_WITH_TIMEOUT(watch.startupMessages().contains("remove: ID=" + startupId.toUtf8()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                window.isActiveWindow()
+                    || windowState(window.winId()).contains(QLatin1String("_NET_WM_STATE_DEMANDS_ATTENTION")),
+                10000);
+        }
         other.kill();
         other.waitForFinished();
     }

@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowSystem.h"
 #include "support/TestSandbox.h"
 
 #include <QFileInfo>
@@ -64,6 +65,35 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(*container).permissions() & 0x0077, QFileDevice::Permissions());
         QVERIFY(!AppPaths::appGroupContainer(QStringLiteral("a/../../b")));
         QVERIFY(!AppPaths::appGroupContainer(QString()));
+    }
+    // Under Wayland the programs run through XWayland when the session offers
+    // an X display, since they place their floating windows in global
+    // coordinates; a choice the user made stands.
+    void windowSystemChoice_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QByteArray>("platform");
+        QTest::newRow("GNOME or Plasma on Wayland with XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb");
+        QTest::newRow("Wayland socket without the session type")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb");
+        QTest::newRow("session type without the socket variable")
+            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb");
+        QTest::newRow("Wayland without an X display") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray();
+        QTest::newRow("the user's own choice")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << QByteArray();
+        QTest::newRow("an X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << QByteArray();
+        QTest::newRow("no display at all") << QStringList{} << QByteArray();
+        QTest::newRow("empty variables") << QStringList{"WAYLAND_DISPLAY=", "DISPLAY="} << QByteArray();
+    }
+    void windowSystemChoice()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, platform);
+        QProcessEnvironment given;
+        for (const QString& entry : environment)
+            given.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        QCOMPARE(WindowSystem::preferredPlatform(given), platform);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Brindlewick/glance/TodayGlance.h"
 #include "Brindlewick/glance/statusitem/DBusMenu.h"
 #include "Brindlewick/glance/statusitem/PopoverPlacement.h"
+#include "Brindlewick/glance/statusitem/StatusIconTheme.h"
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
 #include "Brindlewick/style/icons/GlanceIcons.h"
@@ -24,6 +25,7 @@ QList<DBusMenu::Entry> menuEntries()
 {
     using Entry = MenuBarController::MenuEntry;
     return {
+        {int(Entry::glance), MenuBarController::tr("Show Today"), {}},
         {int(Entry::quickCapture), MenuBarController::tr("Quick Capture"), {}},
         {int(Entry::openMain), MenuBarController::tr("Open Brindlewick"), {}},
         {3, QString(), {}},
@@ -58,6 +60,12 @@ QStringList panelShortcut(const QKeySequence& binding)
     return names;
 }
 
+// GNOME's top bar is black in the light scheme too.
+bool panelIsAlwaysDark()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String("GNOME"));
+}
+
 QImage iconImage(int size, bool darkPanel)
 {
     // Hosts do not recolour pixmaps: a light mark for dark panels, a dark one for light.
@@ -74,14 +82,15 @@ MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()>
             Options options;
             options.popover = TrayPopoverController::defaultOptions(shell);
             options.popover.context.shortcutHint = std::move(shortcutHint);
+            options.exportsIconTheme = true;
             return options;
         }(),
         parent)
 {
     platform::DesktopSettings& desktop = platform::DesktopSettings::shared();
-    m_options.darkPanel = desktop.prefersDark();
+    m_options.darkPanel = desktop.prefersDark() || panelIsAlwaysDark();
     connect(&desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this](bool dark) {
-        m_options.darkPanel = dark;
+        m_options.darkPanel = dark || panelIsAlwaysDark();
         applyIcon();
     });
     applyIcon();
@@ -104,6 +113,10 @@ MenuBarController::MenuBarController(Options options, QObject* parent)
     m_item->setTitle(appName);
     m_item->setToolTip(appName, QString());
     applyIcon();
+    if (m_options.exportsIconTheme) {
+        if (const QString themePath = StatusIconTheme::exportTo(m_options.iconThemeBase); !themePath.isEmpty())
+            m_item->setIconName(StatusIconTheme::iconName, themePath);
+    }
     connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint point) { handleClick(point); });
     connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint point) { showContextMenu(point); });
     connect(m_item, &StatusNotifierItem::watcherChanged, this, [this](bool present) { useFallback(!present); });
@@ -208,7 +221,7 @@ void MenuBarController::updateCountdown()
         m_fallback->setToolTip(m_accessibleLabel);
 }
 
-std::optional<QPoint> MenuBarController::anchor(std::optional<QPoint> point) const
+std::optional<QPoint> MenuBarController::anchor(std::optional<QPoint> point)
 {
     // Some hosts send (0, 0) when they know no point. The host's point is in
     // device pixels; the popover is placed in logical ones.
@@ -216,7 +229,8 @@ std::optional<QPoint> MenuBarController::anchor(std::optional<QPoint> point) con
         QList<ScreenScale> screens;
         for (QScreen* screen : QGuiApplication::screens())
             screens.append({screen->geometry(), screen->devicePixelRatio()});
-        return logicalPoint(*point, screens);
+        m_itemPoint = logicalPoint(*point, screens);
+        return m_itemPoint;
     }
     if (m_fallback && m_fallback->isVisible() && m_fallback->geometry().isValid()) {
         const QRect tray = m_fallback->geometry();
@@ -292,6 +306,9 @@ void MenuBarController::showContextMenu(std::optional<QPoint> point)
 void MenuBarController::trigger(int entry)
 {
     switch (MenuEntry(entry)) {
+    case MenuEntry::glance:
+        showGlance();
+        break;
     case MenuEntry::quickCapture:
         quickCapture();
         break;
@@ -308,6 +325,24 @@ void MenuBarController::trigger(int entry)
         quit();
         break;
     }
+}
+
+void MenuBarController::showGlance()
+{
+    if (m_tray->isShown())
+        return;
+    // A menu entry carries no point: where the host last reported the item,
+    // else the top right of the primary screen, where GNOME's top bar holds
+    // the status items (the pointer is over the panel's menu, which an X
+    // client under Wayland does not see).
+    std::optional<QPoint> at = anchor(std::nullopt);
+    if (!at)
+        at = m_itemPoint;
+    if (!at) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            at = QPoint(screen->availableGeometry().right(), screen->geometry().top());
+    }
+    m_tray->show(at);
 }
 
 void MenuBarController::quickCapture()

@@ -25,10 +25,11 @@ class WakeObserver;
 // The user's choice to show the item in the status area.
 inline const QString& BWShowMenuBarItem = BWSettingsKey::showMenuBarItem;
 
-// The application's entry in the desktop's status area: the icon, the minutes
-// to a meeting that starts within the hour beside it, a click that opens or
-// closes the glance, and a menu with quick capture, the main window, settings,
-// the update check and quit. It follows the two settings at once. It speaks
+// The application's entry in the desktop's status area: the icon (a symbolic
+// one by name, with pixmaps as the fallback), the minutes to a meeting that
+// starts within the hour beside it, a click that opens or closes the glance,
+// and a menu with the glance, quick capture, the main window, settings, the
+// update check and quit. It follows the two settings at once. It speaks
 // the status-notifier protocol when a watcher runs, and falls back to a plain
 // tray icon (minutes in its tooltip) when none does.
 class MenuBarController : public QObject {
@@ -41,7 +42,9 @@ public:
     // A click this soon after the glance closed (the click that closed it) does not reopen it.
     static constexpr double reopenGuard = 0.25;
 
-    enum class MenuEntry { quickCapture = 1, openMain = 2, settings = 4, checkForUpdates = 5, quit = 7 };
+    // The glance comes first: hosts that open the menu on a click (GNOME's)
+    // and send Activate only on a double click reach it in one click there.
+    enum class MenuEntry { glance = 8, quickCapture = 1, openMain = 2, settings = 4, checkForUpdates = 5, quit = 7 };
 
     struct Options {
         TrayPopoverController::Options popover;
@@ -50,6 +53,11 @@ public:
         // Wakes come from logind on the system bus unless a test gives its own.
         platform::WakeObserver* wake = nullptr;
         bool darkPanel = true;
+        // Whether the symbolic icon is written for the panel to load by name
+        // (StatusIconTheme), and under which base folder (empty: the
+        // default one).
+        bool exportsIconTheme = false;
+        QString iconThemeBase;
     };
 
     // The process's controller: the shell's ways out, the standard defaults,
@@ -81,6 +89,8 @@ public:
     void handleClick(std::optional<QPoint> point);
     void showContextMenu(std::optional<QPoint> point);
 
+    // The glance from the menu's first entry.
+    void showGlance();
     void quickCapture();
     void openMain();
     void openSettings();
@@ -96,8 +106,9 @@ private:
     QKeySequence captureBinding() const;
     // Shows the binding in force beside "Quick Capture" in both menus.
     void updateShortcutHint();
-    // The logical point to open the glance at for a host's device point.
-    std::optional<QPoint> anchor(std::optional<QPoint> point) const;
+    // The logical point for a host's point (remembered as the item's place),
+    // else the fallback tray icon's edge, else none.
+    std::optional<QPoint> anchor(std::optional<QPoint> point);
     QMenu* buildContextMenu();
 
     Options m_options;
@@ -113,4 +124,6 @@ private:
     bool m_visible = false;
     QString m_countdown;
     QString m_accessibleLabel;
+    // Where the host last reported the item (logical), for the menu's glance entry.
+    std::optional<QPoint> m_itemPoint;
 };

@@ -20,7 +20,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(StatusIconPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(StatusIconPixmaps OverlayIconPixmap READ noPixmaps)
@@ -28,7 +28,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(StatusIconPixmaps AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(StatusToolTip ToolTip READ toolTip)
-    Q_PROPERTY(QString IconThemePath READ empty)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
@@ -48,6 +48,8 @@ public:
     int windowId() const { return 0; }
     QString empty() const { return {}; }
     StatusIconPixmaps iconPixmap() const { return m_item->iconPixmap(); }
+    QString iconName() const { return m_item->iconName(); }
+    QString iconThemePath() const { return m_item->iconThemePath(); }
     StatusIconPixmaps noPixmaps() const { return {}; }
     StatusToolTip toolTip() const { return m_item->toolTip(); }
     bool itemIsMenu() const { return false; }
@@ -180,6 +182,15 @@ void StatusNotifierItem::setTitle(const QString& title)
 void StatusNotifierItem::setIcon(const QImage& image)
 {
     m_icon = {StatusIconPixmap::fromImage(image)};
+    Q_EMIT NewIcon();
+}
+
+void StatusNotifierItem::setIconName(const QString& name, const QString& themePath)
+{
+    if (name == m_iconName && themePath == m_iconThemePath)
+        return;
+    m_iconName = name;
+    m_iconThemePath = themePath;
     Q_EMIT NewIcon();
 }
 

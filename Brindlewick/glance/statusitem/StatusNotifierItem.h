@@ -44,6 +44,11 @@ public:
     void setTitle(const QString& title);
     StatusIconPixmaps iconPixmap() const { return m_icon; }
     void setIcon(const QImage& image);
+    // The icon by name, looked up first in `themePath`; the pixmaps stay as
+    // the fallback of hosts that find no icon of that name.
+    QString iconName() const { return m_iconName; }
+    QString iconThemePath() const { return m_iconThemePath; }
+    void setIconName(const QString& name, const QString& themePath);
     StatusToolTip toolTip() const { return m_toolTip; }
     void setToolTip(const QString& title, const QString& text);
     QString label() const { return m_label; }
@@ -84,6 +89,8 @@ private:
     bool m_registered = false;
     QString m_title;
     StatusIconPixmaps m_icon;
+    QString m_iconName;
+    QString m_iconThemePath;
     StatusToolTip m_toolTip;
     QString m_label;
     QString m_labelGuide;

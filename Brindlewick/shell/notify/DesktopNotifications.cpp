@@ -1,8 +1,13 @@
 #include "Brindlewick/shell/notify/DesktopNotifications.h"
 
+#include "platform/IconFiles.h"
+
 #include <QDBusPendingCall>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
 #include <qcoro/qcorodbuspendingcall.h>
+#include <utility>
 
 namespace {
 
@@ -33,6 +38,8 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
     // is checked again per notification.
     m_bus.connect(service, path, interfaceName, QStringLiteral("ActionInvoked"), this,
                   SLOT(actionInvoked(quint32, QString, QDBusMessage)));
+    m_bus.connect(service, path, interfaceName, QStringLiteral("ActivationToken"), this,
+                  SLOT(activationToken(quint32, QString, QDBusMessage)));
     m_bus.connect(service, path, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(notificationClosed(quint32, quint32, QDBusMessage)));
 }
@@ -52,6 +59,23 @@ QString DesktopNotifications::escaped(const QString& text)
             result += c;
     }
     return result;
+}
+
+QString DesktopNotifications::appIcon()
+{
+    // By name when the installed theme has it, else the file written out of
+    // the program's resources, so that a program run from its build folder
+    // shows its own icon too.
+    static const QString icon = [] {
+        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                    QStringLiteral("icons/hicolor/scalable/apps/brindlewick.svg"))
+                 .isEmpty())
+            return desktopEntry;
+        const QString file = platform::IconFiles::write(QStringLiteral(":/brindlewick/resources/brindlewick.svg"),
+                                                        QStringLiteral("brindlewick.svg"));
+        return file.isEmpty() ? desktopEntry : QUrl::fromLocalFile(file).toString();
+    }();
+    return icon;
 }
 
 QCoro::Task<DesktopNotifications::Answer> DesktopNotifications::requestAuthorization()
@@ -86,7 +110,7 @@ QCoro::Task<DesktopNotifications::Posted> DesktopNotifications::add(Notification
         hints.insert(QStringLiteral("sound-name"), soundName);
     const QStringList actions{defaultAction, tr("Open")};
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, QStringLiteral("Notify"));
-    call << QStringLiteral("Brindlewick") << quint32(0) << desktopEntry << request.title
+    call << QStringLiteral("Brindlewick") << quint32(0) << appIcon() << request.title
          << (m_bodyMarkup ? escaped(request.body) : request.body) << actions << hints << qint32(-1);
     const QDBusPendingCall pending = m_bus.asyncCall(call, CallTimeoutMs);
     const QDBusMessage reply = co_await pending;
@@ -105,7 +129,7 @@ QCoro::Task<DesktopNotifications::Posted> DesktopNotifications::add(Notification
         co_return failed;
     }
     const quint32 id = arguments.first().toUInt();
-    m_open.insert(id, Open{reply.service(), request.userInfo});
+    m_open.insert(id, Open{reply.service(), request.userInfo, QString()});
     co_return Posted{id, QString()};
 }
 
@@ -115,7 +139,16 @@ void DesktopNotifications::actionInvoked(quint32 id, const QString& actionKey, c
     if (open == m_open.constEnd() || open->server != message.service())
         return;
     const QVariantMap userInfo = open->userInfo;
-    Q_EMIT responseReceived(userInfo, actionKey);
+    const QString token = std::exchange(m_open[id].activationToken, QString());
+    Q_EMIT responseReceived(userInfo, actionKey, token);
+}
+
+void DesktopNotifications::activationToken(quint32 id, const QString& token, const QDBusMessage& message)
+{
+    const auto open = m_open.find(id);
+    if (open == m_open.end() || open->server != message.service())
+        return;
+    open->activationToken = token;
 }
 
 void DesktopNotifications::notificationClosed(quint32 id, quint32 reason, const QDBusMessage& message)

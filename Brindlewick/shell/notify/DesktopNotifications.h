@@ -33,7 +33,10 @@ struct NotificationRequest {
 //
 // Answers (ActionInvoked) are taken only for notifications this object
 // posted, and only from the very server connection that accepted them;
-// NotificationClosed from that server forgets them. Main thread only.
+// NotificationClosed from that server forgets them. A server that hands out
+// activation tokens sends one (ActivationToken) just before ActionInvoked;
+// it goes with the answer, so the window the click brings forward may take
+// the focus. Main thread only.
 class DesktopNotifications : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +44,7 @@ public:
     static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString defaultAction = QStringLiteral("default");
-    // The desktop entry and icon that the server shows the notification under.
+    // The desktop entry that the server shows the notification under.
     static inline const QString desktopEntry = QStringLiteral("brindlewick");
     static inline const QString soundName = QStringLiteral("message-new-instant");
     // How long a call to the server may take.
@@ -70,18 +73,25 @@ public:
     // Shows the request at once.
     QCoro::Task<Posted> add(NotificationRequest request);
 
+    // The notifications' icon: the desktop entry's icon name where the icon
+    // theme has it (installed), else a file:// URI of the icon written out of
+    // the program's resources.
+    static QString appIcon();
+
     // Escapes "&", "<" and ">" for a server that reads markup.
     static QString escaped(const QString& text);
     // How many posted notifications are still open, for tests.
     qsizetype openCount() const { return m_open.size(); }
 
 Q_SIGNALS:
-    // The user answered one of our notifications: the request's user info
-    // and the action's key ("default" for a click on the notification).
-    void responseReceived(const QVariantMap& userInfo, const QString& actionKey);
+    // The user answered one of our notifications: the request's user info,
+    // the action's key ("default" for a click on the notification) and the
+    // activation token the server sent with it (empty when none).
+    void responseReceived(const QVariantMap& userInfo, const QString& actionKey, const QString& activationToken);
 
 private Q_SLOTS:
     void actionInvoked(quint32 id, const QString& actionKey, const QDBusMessage& message);
+    void activationToken(quint32 id, const QString& token, const QDBusMessage& message);
     void notificationClosed(quint32 id, quint32 reason, const QDBusMessage& message);
 
 private:
@@ -89,6 +99,7 @@ private:
     struct Open {
         QString server; // the unique bus name that accepted it
         QVariantMap userInfo;
+        QString activationToken; // sent for the action that follows
     };
 
     QDBusConnection m_bus;

@@ -128,14 +128,19 @@ QCoro::Task<> NotificationService::requestAuthorization(std::shared_ptr<SharedOu
     outcome->fulfil(granted);
 }
 
-void NotificationService::handleResponse(const QVariantMap& userInfo, const QString& actionKey)
+void NotificationService::handleResponse(const QVariantMap& userInfo, const QString& actionKey,
+                                         const QString& activationToken)
 {
     const bool isDefault = actionKey == DesktopNotifications::defaultAction;
     const std::optional<QString> path = pathFromUserInfo(userInfo, currentAppURL());
     QMetaObject::invokeMethod(
         this,
-        [this, isDefault, path] {
-            if (isDefault && m_hooks.openMainWindow)
+        [this, isDefault, path, activationToken] {
+            if (!isDefault)
+                return;
+            if (m_hooks.takeActivationToken)
+                m_hooks.takeActivationToken(activationToken);
+            if (m_hooks.openMainWindow)
                 m_hooks.openMainWindow(path);
         },
         Qt::QueuedConnection);

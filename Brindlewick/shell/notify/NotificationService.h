@@ -38,6 +38,10 @@ public:
         // Shows the main window, navigates to the path when there is one, and
         // brings the application to the front.
         std::function<void(const std::optional<QString>& path)> openMainWindow;
+        // Hands the window system the activation token the notification
+        // server sent with the click (empty when it sent none), just before
+        // openMainWindow.
+        std::function<void(const QString& token)> takeActivationToken;
         // Whether the application is in front now.
         std::function<bool()> isInForeground;
     };
@@ -73,7 +77,7 @@ public:
 
     // A click or another answer to one of our notifications: only the default
     // action (a click on the notification) opens the main window.
-    void handleResponse(const QVariantMap& userInfo, const QString& actionKey);
+    void handleResponse(const QVariantMap& userInfo, const QString& actionKey, const QString& activationToken);
 
 private:
     QCoro::Task<> deliver(NotificationRequest request);

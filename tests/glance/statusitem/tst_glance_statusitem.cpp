@@ -13,8 +13,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -83,6 +88,8 @@ class TestGlanceStatusItem : public QObject {
         options.popover.context.shortcutHint = [this] { return m_hint; };
         options.defaults = m_defaults.get();
         options.wake = m_wake.get();
+        options.exportsIconTheme = true;
+        options.iconThemeBase = m_sandbox.path();
         m_controller = std::make_unique<MenuBarController>(options, nullptr);
     }
 
@@ -257,8 +264,9 @@ private Q_SLOTS:
         for (QAction* action : m_controller->contextMenu()->actions())
             titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(titles,
-                 (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"), QStringLiteral("-"),
-                              QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                 (QStringList{QStringLiteral("Show Today"), QStringLiteral("Quick Capture"),
+                              QStringLiteral("Open Brindlewick"), QStringLiteral("-"), QStringLiteral("Settings…"),
+                              QStringLiteral("Check for Updates…"), QStringLiteral("-"),
                               QStringLiteral("Quit Brindlewick")}));
         m_controller->contextMenu()->close();
     }
@@ -292,7 +300,7 @@ private Q_SLOTS:
         const QDBusMessage reply = menu.call(QStringLiteral("GetLayout"), 0, -1, QStringList());
         DBusMenuLayoutItem layout;
         qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> layout;
-        const QVariant property = layout.children.at(0).properties.value(QStringLiteral("shortcut"));
+        const QVariant property = layout.children.at(1).properties.value(QStringLiteral("shortcut"));
         QStringList keys;
         if (property.isValid()) {
             const QDBusArgument argument = qvariant_cast<QDBusArgument>(property);
@@ -308,7 +316,7 @@ private Q_SLOTS:
 
         item().call(QStringLiteral("ContextMenu"), 100, 10);
         QTRY_VERIFY(m_controller->contextMenu() && m_controller->contextMenu()->isVisible());
-        QCOMPARE(m_controller->contextMenu()->actions().at(0)->shortcut(), binding);
+        QCOMPARE(m_controller->contextMenu()->actions().at(1)->shortcut(), binding);
         m_controller->contextMenu()->close();
     }
 
@@ -327,8 +335,9 @@ private Q_SLOTS:
                               ? QStringLiteral("-")
                               : child.properties.value(QStringLiteral("label")).toString());
         QCOMPARE(labels,
-                 (QStringList{QStringLiteral("Quick Capture"), QStringLiteral("Open Brindlewick"), QStringLiteral("-"),
-                              QStringLiteral("Settings…"), QStringLiteral("Check for Updates…"), QStringLiteral("-"),
+                 (QStringList{QStringLiteral("Show Today"), QStringLiteral("Quick Capture"),
+                              QStringLiteral("Open Brindlewick"), QStringLiteral("-"), QStringLiteral("Settings…"),
+                              QStringLiteral("Check for Updates…"), QStringLiteral("-"),
                               QStringLiteral("Quit Brindlewick")}));
         QCOMPARE(menu.property("Version").toUInt(), 3u);
 
@@ -341,6 +350,110 @@ private Q_SLOTS:
         QTRY_COMPARE(m_calls,
                      (QStringList{QStringLiteral("capture"), QStringLiteral("main "), QStringLiteral("settings"),
                                   QStringLiteral("updates"), QStringLiteral("quit")}));
+    }
+
+    // GNOME's panel opens the menu on a click and sends Activate only on a
+    // double click: the menu's first entry opens the glance, every time,
+    // inside the work area near the top right where that panel keeps its
+    // status items, and Esc closes it.
+    void theMenusFirstEntryOpensTheGlanceEveryTime()
+    {
+        QDBusInterface menu(m_controller->statusItem().serviceName(), StatusNotifierItem::menuPath,
+                            DBusMenu::interfaceName, QDBusConnection::sessionBus());
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int opening = 0; opening < 3; ++opening) {
+            m_uptime += 10;
+            menu.call(QStringLiteral("Event"), int(MenuBarController::MenuEntry::glance), QStringLiteral("clicked"),
+                      QVariant::fromValue(QDBusVariant(QString())), 0u);
+            QTRY_VERIFY(m_controller->tray().isShown());
+            const QRect card = m_controller->tray().popover()->cardGeometry();
+            QVERIFY2(available.contains(card),
+                     qPrintable(QStringLiteral("card %1,%2 %3x%4")
+                                    .arg(card.x())
+                                    .arg(card.y())
+                                    .arg(card.width())
+                                    .arg(card.height())));
+            QVERIFY(card.center().x() > available.center().x());
+            QTest::keyClick(m_controller->tray().popover(), Qt::Key_Escape);
+            QTRY_VERIFY(!m_controller->tray().isShown());
+        }
+    }
+
+    // The icon by name, from a folder the item names: a single-colour
+    // symbolic drawing that the panel recolours to its own foreground. Drawn
+    // as GNOME draws it (every shape in the panel's colour) on its black top
+    // bar, and as Plasma does (the "ColorScheme-Text" colour set to the
+    // panel's) on its light and dark panels, it stands out from each.
+    void theSymbolicIconIsLegibleOnEveryPanel_data()
+    {
+        QTest::addColumn<bool>("recolouredByClass");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<QColor>("foreground");
+        QTest::newRow("GNOME top bar") << false << QColor(0x00, 0x00, 0x00) << QColor(0xFF, 0xFF, 0xFF);
+        QTest::newRow("Plasma light panel") << true << QColor(0xEF, 0xF0, 0xF1) << QColor(0x23, 0x26, 0x29);
+        QTest::newRow("Plasma dark panel") << true << QColor(0x31, 0x36, 0x3B) << QColor(0xFC, 0xFC, 0xFC);
+    }
+    void theSymbolicIconIsLegibleOnEveryPanel()
+    {
+        QFETCH(bool, recolouredByClass);
+        QFETCH(QColor, panel);
+        QFETCH(QColor, foreground);
+        const QString name = itemProperty("IconName").toString();
+        const QString folder = itemProperty("IconThemePath").toString();
+        QCOMPARE(name, QStringLiteral("brindlewick-symbolic"));
+        QVERIFY(!itemProperty("IconPixmap").isNull());
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".svg"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray svg = file.readAll();
+        QVERIFY(
+            QFileInfo::exists(folder + QStringLiteral("/hicolor/scalable/status/") + name + QStringLiteral(".svg")));
+
+        const int size = 22;
+        QImage drawn(size, size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            const QByteArray recoloured = recolouredByClass
+                ? QByteArray(svg).replace("color:#232629", "color:" + foreground.name().toLatin1())
+                : svg;
+            QSvgRenderer renderer(recoloured);
+            QVERIFY(renderer.isValid());
+            QPainter painter(&drawn);
+            renderer.render(&painter);
+            if (!recolouredByClass) {
+                // Every shape in the panel's colour, whatever the drawing says.
+                painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                painter.fillRect(drawn.rect(), foreground);
+            }
+        }
+        QImage onPanel(size, size, QImage::Format_RGB32);
+        onPanel.fill(panel);
+        QPainter(&onPanel).drawImage(0, 0, drawn);
+        QDir().mkpath(QStringLiteral(BW_GLANCE_PNG_DIR));
+        onPanel.scaled(size * 8, size * 8)
+            .save(QStringLiteral(BW_GLANCE_PNG_DIR "/status-icon-%1.png")
+                      .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+
+        // Most of the ink is the foreground itself, and a fair share of the
+        // square is inked: a drawing whose own colours the panel cannot
+        // replace, or a hairline, fails here.
+        int inked = 0;
+        int full = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int alpha = qAlpha(drawn.pixel(x, y));
+                if (alpha == 0)
+                    continue;
+                ++inked;
+                if (alpha >= 250) {
+                    ++full;
+                    const QColor ink = onPanel.pixelColor(x, y);
+                    QVERIFY(qAbs(ink.red() - foreground.red()) < 8 && qAbs(ink.green() - foreground.green()) < 8
+                            && qAbs(ink.blue() - foreground.blue()) < 8);
+                }
+            }
+        }
+        QVERIFY2(full >= size * size / 10, qPrintable(QString::number(full)));
+        QVERIFY(inked < size * size * 2 / 3);
     }
 
     void reregistersWhenTheWatcherRestarts()

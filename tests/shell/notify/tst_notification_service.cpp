@@ -4,6 +4,7 @@
 
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +46,7 @@ public:
 
     void invoke(quint32 id, const QString& action) { emitFrom(m_bus, "ActionInvoked", {id, action}); }
     void close(quint32 id) { emitFrom(m_bus, "NotificationClosed", {id, quint32(2)}); }
+    QDBusConnection bus() const { return m_bus; }
     static void emitFrom(QDBusConnection bus, const char* name, const QVariantList& arguments)
     {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -119,6 +121,7 @@ class TestNotificationService : public QObject {
     std::unique_ptr<FakeNotificationServer> m_server;
     std::unique_ptr<NotificationService> m_service;
     QList<std::optional<QString>> m_opened;
+    QStringList m_tokens; // handed to the window system, in order
     bool m_inForeground = true;
 
     void makeService()
@@ -126,6 +129,7 @@ class TestNotificationService : public QObject {
         NotificationService::Hooks hooks;
         hooks.appURL = [] { return AppURL; };
         hooks.openMainWindow = [this](const std::optional<QString>& path) { m_opened.append(path); };
+        hooks.takeActivationToken = [this](const QString& token) { m_tokens.append(token); };
         hooks.isInForeground = [this] { return m_inForeground; };
         m_service = std::make_unique<NotificationService>(m_bus->connect(), std::move(hooks));
     }
@@ -148,6 +152,7 @@ private Q_SLOTS:
         m_server = std::make_unique<FakeNotificationServer>(m_bus->connect());
         QVERIFY(m_server->start());
         m_opened.clear();
+        m_tokens.clear();
         m_inForeground = true;
         makeService();
     }
@@ -248,7 +253,9 @@ private Q_SLOTS:
     {
         const FakeNotificationServer::Call call = postOne(QStringLiteral("T"), QStringLiteral("B"), std::nullopt);
         QCOMPARE(call.appName, QStringLiteral("Brindlewick"));
-        QCOMPARE(call.icon, QStringLiteral("brindlewick"));
+        // Not installed here: the icon is a file the server can read.
+        const QUrl icon(call.icon);
+        QVERIFY2(icon.isLocalFile() && QFileInfo(icon.toLocalFile()).size() > 0, qPrintable(call.icon));
         QCOMPARE(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
         QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("brindlewick"));
         QCOMPARE(call.timeout, -1);
@@ -328,6 +335,26 @@ private Q_SLOTS:
         m_server->invoke(41, QStringLiteral("default"));
         QTRY_COMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first(), std::nullopt);
+    }
+
+    // A server that hands out activation tokens sends one just before the
+    // click: it reaches the window system before the window is brought
+    // forward. A token from anyone but the server, or for another
+    // notification, is not taken; a click without one hands on none.
+    void aClickHandsOnTheServersActivationToken()
+    {
+        postOne(QStringLiteral("first"), QString(), std::nullopt);
+        postOne(QStringLiteral("second"), QString(), std::nullopt);
+        FakeNotificationServer::emitFrom(m_bus->connect(), "ActivationToken", {quint32(41), QStringLiteral("forged")});
+        FakeNotificationServer::emitFrom(m_server->bus(), "ActivationToken", {quint32(42), QStringLiteral("other")});
+        FakeNotificationServer::emitFrom(m_server->bus(), "ActivationToken", {quint32(41), QStringLiteral("token-41")});
+        m_server->invoke(41, QStringLiteral("default"));
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_tokens, QStringList{QStringLiteral("token-41")});
+        // The token was for that click only.
+        m_server->invoke(41, QStringLiteral("default"));
+        QTRY_COMPARE(m_opened.size(), 2);
+        QCOMPARE(m_tokens, (QStringList{QStringLiteral("token-41"), QString()}));
     }
 
     void dismissingOrAnotherActionDoesNothing()

@@ -1,0 +1,50 @@
+#include "platform/DesktopLayer.h"
+
+#include <QWindow>
+#include <QtGui/private/qtx11extras_p.h>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+namespace platform::DesktopLayer {
+
+void keepOnDesktop(QWindow* window)
+{
+    if (!window || !QX11Info::isPlatformX11() || !QX11Info::connection())
+        return;
+    xcb_connection_t* connection = QX11Info::connection();
+    window->create();
+    const auto id = xcb_window_t(window->winId());
+    const std::array<const char*, 4> names{"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                           "_NET_WM_STATE_SKIP_PAGER"};
+    std::array<xcb_atom_t, 4> states{};
+    for (size_t i = 0; i < names.size(); ++i)
+        states[i] = internAtom(connection, names[i]);
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    if (state != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                            states.data());
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    if (desktop != XCB_ATOM_NONE)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(connection);
+}
+
+} // namespace platform::DesktopLayer
