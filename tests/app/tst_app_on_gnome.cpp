@@ -5,6 +5,7 @@
 // shortcut field and Ctrl+Alt+Space is recorded there, which adds the key to
 // the desktop's own keyboard shortcuts (and only then); the key pressed over
 // a Wayland window then brings up the capture panel.
+// The status item: its icon stands out from the black top bar.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -17,6 +18,7 @@
 #include <QRasterWindow>
 #include <QTest>
 
+#include <cmath>
 #include <utility>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -59,6 +61,33 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x6A, 0x2C, 0x91)); }
 };
 
+// Relative luminance of a colour as the contrast guidelines define it.
+double luminance(QRgb pixel)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// What appeared in the top bar's right half (left of the system menu,
+// right of the clock): the status items.
+QRect newInTopBar(const QImage& before, const QImage& after)
+{
+    constexpr int barHeight = 28;
+    QRect area;
+    for (int y = 0; y < barHeight; ++y) {
+        for (int x = after.width() / 2 + 160; x < after.width() - 64; ++x) {
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 8)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
 QString sizeText(QRect rect)
 {
     return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
@@ -88,6 +117,31 @@ private Q_SLOTS:
                      90000),
                  qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
+    }
+
+    // The status item's icon (the leftmost 16 columns of what the item
+    // shows: its countdown follows) stands out from the black top bar.
+    void theStatusItemIsLegibleOnTheTopBar()
+    {
+        QRect item;
+        QImage shown;
+        QVERIFY2(waitUntil([&] { return (item = newInTopBar(m_empty, shown = m_desktop.screenshot())).width() >= 12; },
+                           20000),
+                 "no status item in the top bar");
+        keep(shown, QStringLiteral("status-item"));
+        const QRect icon(item.left(), 0, 16, 28);
+        double brightest = 0;
+        double bar = 1;
+        for (int y = icon.top(); y <= icon.bottom(); ++y) {
+            for (int x = icon.left(); x <= icon.right(); ++x) {
+                brightest = std::max(brightest, luminance(shown.pixel(x, y)));
+                bar = std::min(bar, luminance(m_empty.pixel(x, y)));
+            }
+        }
+        const double contrast = (brightest + 0.05) / (bar + 0.05);
+        QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1:1 of the icon at %2")
+                                                 .arg(contrast, 0, 'f', 2)
+                                                 .arg(sizeText(icon))));
     }
 
     void nothingIsWrittenAtStart()
