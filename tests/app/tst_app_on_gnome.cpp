@@ -6,6 +6,8 @@
 // the desktop's own keyboard shortcuts (and only then); the key pressed over
 // a Wayland window then brings up the capture panel.
 // The status item: its icon stands out from the black top bar.
+// A second launch while another window has the focus: the window comes
+// forward or the desktop asks for attention.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -205,6 +207,43 @@ private Q_SLOTS:
         QVERIFY2(panel.width() <= 760 && panel.height() >= 90, qPrintable(sizeText(panel)));
         // It took the keyboard from the window.
         QTRY_VERIFY_WITH_TIMEOUT(!window.isActive(), 10000);
+    }
+
+    // A second launch (from a terminal: no activation token) while another
+    // window has the focus is never a silent no-op: the running window comes
+    // forward, or the desktop says that it asks for attention (the shell's
+    // "is ready" banner).
+    void aSecondLaunchBringsTheWindowForwardOrAsksForAttention()
+    {
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        PlainWindow window;
+        window.resize(900, 620);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect plain;
+        QVERIFY(waitUntil(
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 880; },
+            10000));
+        QVERIFY(m_desktop.clickAt(plain.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        const QRect overlap = plain & m_mainWindow;
+        QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
+        const int covered = countPixels(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91), 8, overlap);
+
+        QCOMPARE(m_app.launchAgain({}), 0);
+        // The shell's banners are this grey, in the middle under the top bar.
+        const QColor bannerGrey(63, 63, 63);
+        const QRect bannerStrip(m_empty.width() / 3, 32, m_empty.width() / 3, 90);
+        QImage after;
+        const bool answered = waitUntil(
+            [&] {
+                after = m_desktop.screenshot();
+                return countPixels(after, QColor(0x6A, 0x2C, 0x91), 8, overlap) < covered / 10
+                    || countPixels(after, bannerGrey, 4, bannerStrip) > bannerStrip.width() * 40;
+            },
+            15000);
+        keep(after, QStringLiteral("second-launch"));
+        QVERIFY2(answered, "the second launch changed nothing on the screen");
     }
 
 private:
