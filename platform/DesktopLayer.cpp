@@ -1,4 +1,5 @@
 #include "platform/DesktopLayer.h"
+#include "platform/X11Atom.h"
 
 #include <QWindow>
 #include <QtGui/private/qtx11extras_p.h>
@@ -6,21 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 namespace platform::DesktopLayer {
 
@@ -35,9 +21,9 @@ void keepOnDesktop(QWindow* window)
                                            "_NET_WM_STATE_SKIP_PAGER"};
     std::array<xcb_atom_t, 4> states{};
     for (size_t i = 0; i < names.size(); ++i)
-        states[i] = internAtom(connection, names[i]);
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+        states[i] = internX11Atom(connection, names[i]);
+    const xcb_atom_t state = internX11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t desktop = internX11Atom(connection, "_NET_WM_DESKTOP");
     if (state != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                             states.data());

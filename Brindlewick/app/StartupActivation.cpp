@@ -1,4 +1,5 @@
 #include "Brindlewick/app/StartupActivation.h"
+#include "platform/X11Atom.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -13,15 +14,6 @@
 #include <utility>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // A value of a startup-notification message, quoted when it must be.
 QByteArray quoted(const QByteArray& value)
@@ -43,8 +35,8 @@ QByteArray quoted(const QByteArray& value)
 void sendStartupMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t sender,
                         const QByteArray& message)
 {
-    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = platform::internX11Atom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = platform::internX11Atom(connection, "_NET_STARTUP_INFO");
     if (begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
         return;
     const QByteArray text = message + '\0';
@@ -79,8 +71,8 @@ QString& pendingToken()
 
 void setStartupId(xcb_connection_t* connection, xcb_window_t window, const QByteArray& token)
 {
-    const xcb_atom_t property = internAtom(connection, "_NET_STARTUP_ID");
-    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    const xcb_atom_t property = platform::internX11Atom(connection, "_NET_STARTUP_ID");
+    const xcb_atom_t utf8 = platform::internX11Atom(connection, "UTF8_STRING");
     if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
         return;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, utf8, 8, uint32_t(token.size()),
