@@ -30,18 +30,26 @@ function(bw_add_test_variant name variant)
   endif()
 endfunction()
 
+# A Qt Test executable as one CTest test that scripts/lib/HARNESS runs, with
+# the label LABEL besides those given; TIMEOUT and PROCESSORS as CTest's.
+# The three functions below are this one with their desktop.
+function(bw_add_desktop_test name harness label)
+  cmake_parse_arguments(T "" "TIMEOUT;PROCESSORS" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/${harness} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} PROCESSORS ${T_PROCESSORS}
+    LABELS "${label};${T_LABELS}")
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
+
 # Adds a Qt Test executable as one CTest test that runs on an X server of its
 # own with a window manager (scripts/lib/with-x11.sh: Xvfb and openbox), for
 # tests where focus, stacking or placement matter. Usage as bw_add_test.
 function(bw_add_x11_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-x11.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "x11;${T_LABELS}")
-  if(T_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
+  bw_add_desktop_test(${name} with-x11.sh x11 TIMEOUT 300 PROCESSORS 1 ${ARGN})
 endfunction()
 
 # Adds a test that scripts/lib/with-gnome.sh runs on a GNOME Shell desktop of
@@ -50,14 +58,7 @@ endfunction()
 # `gnome`; the shell takes about two cores while it starts. Usage:
 #   bw_add_gnome_test(NAME sources... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value...])
 function(bw_add_gnome_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport bwgnomedesktop ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-gnome.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 240 PROCESSORS 2 LABELS "gnome;${T_LABELS}")
-  if(T_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
+  bw_add_desktop_test(${name} with-gnome.sh gnome TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
 endfunction()
 
 # Adds a test that scripts/lib/with-plasma.sh runs on a KDE Plasma desktop
@@ -66,13 +67,14 @@ endfunction()
 # desktop's driver (tests/desktop is Plasma's). One desktop per test
 # executable: its cases share it. Label `plasma`. Usage as bw_add_gnome_test.
 function(bw_add_plasma_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE bw_compile_options Qt6::Test bwtestsupport bwgnomedesktop ${T_LIBS})
+  bw_add_desktop_test(${name} with-plasma.sh plasma TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
   add_dependencies(${name} bw-plasma-driver)
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/with-plasma.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 240 PROCESSORS 2 LABELS "plasma;${T_LABELS}"
-    ENVIRONMENT "BW_PLASMA_DRIVER=$<TARGET_FILE:bw-plasma-driver>;${T_ENVIRONMENT}")
+  get_test_property(${name} ENVIRONMENT environment)
+  if(NOT environment)
+    set(environment "")
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "BW_PLASMA_DRIVER=$<TARGET_FILE:bw-plasma-driver>;${environment}")
 endfunction()
 
 # Gives a test that runs the real web engine the environment it needs on any
