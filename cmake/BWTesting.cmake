@@ -96,5 +96,6 @@ function(bw_set_engine_test_environment name)
     ASAN_OPTIONS=new_delete_type_mismatch=0
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp
     ${ARGN})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  # Added to what the test's registration set (a desktop's driver).
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${environment})
 endfunction()

@@ -63,16 +63,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x6A, 0x2C, 0x91)); }
 };
 
-// Relative luminance of a colour as the contrast guidelines define it.
-double luminance(QRgb pixel)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
-}
-
 // What appeared in the top bar's right half (left of the system menu,
 // right of the clock): the status items.
 QRect newInTopBar(const QImage& before, const QImage& after)
@@ -132,15 +122,12 @@ private Q_SLOTS:
                  "no status item in the top bar");
         keep(shown, QStringLiteral("status-item"));
         const QRect icon(item.left(), 0, 16, 28);
-        double brightest = 0;
-        double bar = 1;
+        // The icon's most distinct pixel against the bar where it stands.
+        double contrast = 1;
         for (int y = icon.top(); y <= icon.bottom(); ++y) {
-            for (int x = icon.left(); x <= icon.right(); ++x) {
-                brightest = std::max(brightest, luminance(shown.pixel(x, y)));
-                bar = std::min(bar, luminance(m_empty.pixel(x, y)));
-            }
+            for (int x = icon.left(); x <= icon.right(); ++x)
+                contrast = std::max(contrast, contrastRatio(shown.pixel(x, y), m_empty.pixel(x, y)));
         }
-        const double contrast = (brightest + 0.05) / (bar + 0.05);
         QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1:1 of the icon at %2")
                                                  .arg(contrast, 0, 'f', 2)
                                                  .arg(sizeText(icon))));

@@ -6,6 +6,8 @@
 #include <QDBusReply>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -109,6 +111,20 @@ QRect boundsOfColour(const QImage& image, QColor colour, int tolerance, QRect ar
     QRect bounds;
     forEachMatch(image, colour, tolerance, area, [&](int x, int y) { bounds |= QRect(x, y, 1, 1); });
     return bounds;
+}
+
+double contrastRatio(QRgb first, QRgb second)
+{
+    const auto luminance = [](QRgb pixel) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored)

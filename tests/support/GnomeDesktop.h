@@ -48,6 +48,9 @@ private:
 int countPixels(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
 // The bounding box of those pixels; empty when there are none.
 QRect boundsOfColour(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
+// The contrast ratio of two colours as the accessibility guidelines define
+// it (relative luminance): 1 for equal colours, 21 for black on white.
+double contrastRatio(QRgb first, QRgb second);
 // The box around every pixel of `after` that differs from `before` by more
 // than a little, below the top bar (which shows a clock) and outside
 // `ignored`: what a window that appeared or went away covers.

@@ -9,6 +9,7 @@
 #include "Brindlewick/style/icons/GlanceIcons.h"
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PlasmaPanelTheme.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
 
@@ -66,12 +67,14 @@ bool panelIsAlwaysDark()
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String("GNOME"));
 }
 
-QImage iconImage(int size, bool darkPanel)
+QImage iconImage(int size, const MenuBarController::Options& options)
 {
-    // Hosts do not recolour pixmaps: a light mark for dark panels, a dark one for light.
-    return GlanceIcons::pixmap(QStringLiteral("scribble"), size,
-                               darkPanel ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x1A, 0x1A, 0x1A))
-        .toImage();
+    // Hosts do not recolour pixmaps: the panel's own ink where it is known,
+    // else a light mark for dark panels and a dark one for light.
+    const QColor ink = options.panelInk.isValid() ? options.panelInk
+        : options.darkPanel                      ? QColor(0xF5, 0xF5, 0xF5)
+                                                 : QColor(0x1A, 0x1A, 0x1A);
+    return GlanceIcons::pixmap(QStringLiteral("scribble"), size, ink).toImage();
 }
 
 } // namespace
@@ -82,11 +85,22 @@ MenuBarController::MenuBarController(GlanceShell shell, std::function<QString()>
             Options options;
             options.popover = TrayPopoverController::defaultOptions(shell);
             options.popover.context.shortcutHint = std::move(shortcutHint);
-            options.exportsIconTheme = true;
+            // Plasma's tray draws an icon found by name in the applications'
+            // colours, not its panel's (which the user sets apart): there
+            // the mark is drawn in the panel's own colour instead.
+            options.exportsIconTheme = !platform::PlasmaPanelTheme::isPlasmaSession();
             return options;
         }(),
         parent)
 {
+    if (platform::PlasmaPanelTheme::isPlasmaSession()) {
+        auto* panel = new platform::PlasmaPanelTheme(this);
+        m_options.panelInk = panel->foreground();
+        connect(panel, &platform::PlasmaPanelTheme::changed, this, [this, panel] {
+            m_options.panelInk = panel->foreground();
+            applyIcon();
+        });
+    }
     platform::DesktopSettings& desktop = platform::DesktopSettings::shared();
     m_options.darkPanel = desktop.prefersDark() || panelIsAlwaysDark();
     connect(&desktop, &platform::DesktopSettings::prefersDarkChanged, this, [this](bool dark) {
@@ -164,8 +178,8 @@ bool MenuBarController::menuBarItemEnabled(const platform::UserDefaults& default
 
 void MenuBarController::applyIcon()
 {
-    QImage large = iconImage(44, m_options.darkPanel);
-    m_item->setIcon(iconImage(22, m_options.darkPanel));
+    QImage large = iconImage(44, m_options);
+    m_item->setIcon(iconImage(22, m_options));
     if (m_fallback)
         m_fallback->setIcon(QIcon(QPixmap::fromImage(large)));
 }

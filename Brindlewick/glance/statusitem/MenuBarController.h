@@ -4,6 +4,7 @@
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
 #include "Brindlewick/store/BWSettingsKeys.h"
 
+#include <QColor>
 #include <QDBusConnection>
 #include <QKeySequence>
 #include <QMenu>
@@ -53,6 +54,9 @@ public:
         // Wakes come from logind on the system bus unless a test gives its own.
         platform::WakeObserver* wake = nullptr;
         bool darkPanel = true;
+        // The mark's colour where the panel's own is known (Plasma's); when
+        // invalid, a light mark on a dark panel and a dark one on a light.
+        QColor panelInk;
         // Whether the symbolic icon is written for the panel to load by name
         // (StatusIconTheme), and under which base folder (empty: the
         // default one).
