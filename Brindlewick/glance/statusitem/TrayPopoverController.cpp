@@ -13,6 +13,7 @@
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -102,6 +103,15 @@ void GlancePopover::resizeEvent(QResizeEvent* event)
         setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
     Q_EMIT resized();
+}
+
+void GlancePopover::closeEvent(QCloseEvent* event)
+{
+    // Every close (Escape, a click outside, an action) only hides the
+    // window: an accepted close would destroy the native window, and the
+    // next opening would wait for the desktop to make a new one.
+    event->ignore();
+    hide();
 }
 
 void GlancePopover::hideEvent(QHideEvent* event)

@@ -70,6 +70,35 @@ QWidget* firstControlIn(QWidget* area)
 
 } // namespace
 
+// Everything the cards show, as read from the model: the cards are built anew
+// only when it changes. The clock counts through what it changes on screen:
+// the date, the greeting, the meeting shown, its countdown and whether it
+// has begun.
+struct ShownDay {
+    QByteArray zone;
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    QString greeting;
+    std::optional<QString> loadingLine;
+    bool signedOut = false;
+    BWSnapshot snapshot;
+    QList<BWTask> tasks;
+    std::optional<BWMeeting> meeting;
+    TodayGlance::Countdown countdown;
+    bool meetingHasBegun = false;
+    std::optional<BWApproval> approval;
+    TodayGlanceModel::ApprovalState approvalState;
+    std::optional<platform::Instant> approvalDeadline;
+    std::optional<QString> approvalError;
+    qint64 moreWaiting = 0;
+    bool hasDataSource = false;
+    std::optional<QString> taskError;
+    int footerHeight = 0;
+
+    bool operator==(const ShownDay&) const = default;
+};
+
 GlanceHeader::GlanceHeader(TodayGlanceModel& model, const GlanceContext& context, QWidget* column)
     : QWidget(column)
 {
@@ -163,6 +192,8 @@ TodayGlanceView::TodayGlanceView(TodayGlanceModel& model, GlanceContext context,
     rebuild();
 }
 
+TodayGlanceView::~TodayGlanceView() = default;
+
 void TodayGlanceView::setHeightLimit(int height)
 {
     height = std::min(height, int(maxHeight));
@@ -170,7 +201,7 @@ void TodayGlanceView::setHeightLimit(int height)
         return;
     m_heightLimit = height;
     m_stack->setMaxHeight(height);
-    rebuild();
+    rebuildAll();
 }
 
 void TodayGlanceView::setTheme(GlanceTheme theme)
@@ -179,7 +210,7 @@ void TodayGlanceView::setTheme(GlanceTheme theme)
         return;
     m_context.palette = GlancePalette{theme};
     m_capture->setGlancePalette(m_context.palette);
-    rebuild();
+    rebuildAll();
     update();
 }
 
@@ -194,8 +225,67 @@ QList<QWidget*> TodayGlanceView::sections() const
     return shown;
 }
 
+std::optional<QString> TodayGlanceView::loadingText() const
+{
+    if (!m_model.isLoading())
+        return std::nullopt;
+    // Once the refresh has failed, the line says so; offline, the model
+    // keeps trying, and the line stays while it does.
+    if (m_model.refreshFailedOffline())
+        return tr("Couldn't get your day. Trying again…");
+    if (m_model.refreshFailed() && !m_model.isRefreshing())
+        return tr("Couldn't get your day.");
+    return tr("Getting your day…");
+}
+
+ShownDay TodayGlanceView::shownDay() const
+{
+    ShownDay shown;
+    const BWCalendar calendar = m_model.calendar();
+    const platform::Instant now = m_model.now();
+    const BWWallClock wall = calendar.wallClock(now);
+    shown.zone = calendar.timeZone().id();
+    shown.year = wall.year;
+    shown.month = wall.month;
+    shown.day = wall.day;
+    shown.greeting = m_model.greeting();
+    shown.loadingLine = loadingText();
+    shown.signedOut = !shown.loadingLine && m_model.showsSignedOut();
+    shown.snapshot = m_model.snapshot();
+    shown.tasks = m_model.tasks();
+    shown.meeting = TodayGlance::nextMeeting(shown.snapshot, now, meetingWindow);
+    if (shown.meeting) {
+        shown.countdown = TodayGlance::countdown(*shown.meeting, now);
+        shown.meetingHasBegun = TodayGlance::isHappeningNow(*shown.meeting, now);
+    }
+    shown.approval = m_model.pendingApproval();
+    shown.approvalState = m_model.approvalState();
+    shown.approvalDeadline = m_model.approvalDeadline();
+    shown.approvalError = m_model.approvalError();
+    shown.moreWaiting = m_model.moreWaitingCount();
+    shown.hasDataSource = m_model.hasDataSource();
+    shown.taskError = m_model.taskError();
+    shown.footerHeight = m_footer->isHidden() ? 0 : m_footer->sizeHint().height();
+    return shown;
+}
+
+void TodayGlanceView::rebuildAll()
+{
+    m_built.reset();
+    rebuild();
+}
+
 void TodayGlanceView::rebuild()
 {
+    // The capture field follows every change; the cards only a change of
+    // what they show.
+    const bool loading = m_model.isLoading();
+    const bool signedOut = !loading && m_model.showsSignedOut();
+    m_footer->setVisible(!loading && !signedOut);
+    m_capture->refresh();
+    auto shown = std::make_unique<ShownDay>(shownDay());
+    if (m_built && *m_built == *shown)
+        return;
     // A button held down keeps its column until it is released, so the
     // release reaches the button that took the press.
     if (m_column) {
@@ -234,10 +324,7 @@ void TodayGlanceView::rebuild()
     m_today = nullptr;
 
     m_context.calendar = m_model.calendar();
-    const bool loading = m_model.isLoading();
-    const bool signedOut = !loading && m_model.showsSignedOut();
-    m_footer->setVisible(!loading && !signedOut);
-    m_capture->refresh();
+    m_built = std::move(shown);
     m_column = new ContentColumn;
     m_column->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_column);
@@ -247,14 +334,8 @@ void TodayGlanceView::rebuild()
     m_header = new GlanceHeader(m_model, m_context, m_column);
     column->addWidget(m_header);
     if (loading) {
-        // Once the refresh has failed, the line says so; offline, the model
-        // keeps trying, and the line stays while it does.
-        QString text = tr("Getting your day…");
-        if (m_model.refreshFailedOffline())
-            text = tr("Couldn't get your day. Trying again…");
-        else if (m_model.refreshFailed() && !m_model.isRefreshing())
-            text = tr("Couldn't get your day.");
-        auto* line = new GlanceText(text, glanceSansFont(14), m_context.palette.secondaryText(), 1, m_column);
+        auto* line =
+            new GlanceText(*m_built->loadingLine, glanceSansFont(14), m_context.palette.secondaryText(), 1, m_column);
         line->setObjectName(QStringLiteral("loading"));
         line->setMinimumHeight(60);
         line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -265,11 +346,11 @@ void TodayGlanceView::rebuild()
         m_signedOut = new SignedOutCard(m_model, m_context, m_column);
         column->addWidget(m_signedOut);
     } else {
-        if (const auto meeting = TodayGlance::nextMeeting(m_model.snapshot(), m_model.now(), meetingWindow)) {
+        if (const auto& meeting = m_built->meeting) {
             m_meeting = new MeetingCard(m_model, *meeting, m_context, m_column);
             column->addWidget(m_meeting);
         }
-        if (const auto approval = m_model.pendingApproval()) {
+        if (const auto& approval = m_built->approval) {
             m_agent = new AgentCard(m_model, *approval, m_context, m_column);
             column->addWidget(m_agent);
         }
@@ -280,8 +361,7 @@ void TodayGlanceView::rebuild()
 
     // A long day scrolls: the thin scroll bar takes its room from the right
     // padding, so the cards keep their width.
-    const int footerHeight = m_footer->isHidden() ? 0 : m_footer->sizeHint().height();
-    const bool scrolls = m_column->heightForWidth(glanceWidth) > m_heightLimit - footerHeight;
+    const bool scrolls = m_column->heightForWidth(glanceWidth) > m_heightLimit - m_built->footerHeight;
     if (scrolls)
         column->setContentsMargins(20, 20, 20 - scrollBarWidth, loading || signedOut ? 20 : 10);
     m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 
 #include <QScrollArea>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class AgentCard;
@@ -15,6 +16,7 @@ class PopoverStackLayout;
 class SignedOutCard;
 class TodayGlanceModel;
 class TodaySection;
+struct ShownDay;
 
 // The header of the glance: the date eyebrow, the greeting and the settings
 // button, which sits 6 px to the right of and 4 px above the column's edge.
@@ -41,8 +43,10 @@ private:
 // The glance's root view: 360 wide, at most 620 high, its corners rounded
 // by 12 (the popover's card), the header on top,
 // then the loading line, the signed-out card, or the day's cards, scrolling
-// above the capture field pinned at the foot. It rebuilds the cards on every
-// change of the model and keeps the capture field (and its focus) alive.
+// above the capture field pinned at the foot. It rebuilds the cards when a
+// change of the model changes what they show (the same day applied again, or
+// the clock read within the same minute, builds nothing), and keeps the
+// capture field (and its focus) alive.
 class TodayGlanceView : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +58,7 @@ public:
     static constexpr double meetingWindow = 10800;
 
     TodayGlanceView(TodayGlanceModel& model, GlanceContext context, QWidget* parent = nullptr);
+    ~TodayGlanceView() override;
 
     void setTheme(GlanceTheme theme);
     // A screen shorter than the glance lowers its height limit (at most
@@ -83,13 +88,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Builds the cards anew when what they show changed since the last build.
     void rebuild();
+    // Builds them anew whatever they show (a new theme or height).
+    void rebuildAll();
+    ShownDay shownDay() const;
+    std::optional<QString> loadingText() const;
 
     TodayGlanceModel& m_model;
     GlanceContext m_context;
     int m_heightLimit = maxHeight;
     // The task error the last rebuild showed.
     std::optional<QString> m_shownTaskError;
+    // What the cards were last built for; none before the first build and
+    // after a change of theme or height.
+    std::unique_ptr<ShownDay> m_built;
     PopoverStackLayout* m_stack;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
