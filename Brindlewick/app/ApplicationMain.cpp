@@ -16,16 +16,47 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+namespace {
+
+// The program's arguments as the application object would give them.
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
 int runApplication(int argc, char** argv)
 {
     StartupTrace::mark("main");
+    // A later launch (a desktop shortcut runs the program for every press)
+    // hands its request to the running instance before anything else is
+    // made: no application object, display connection or engine. Read before
+    // the application object exists, too: the window system's platform takes
+    // the launch's startup id out of the environment as it starts.
+    const LaunchRequest request =
+        LaunchRequest::fromArguments(argumentsOf(argc, argv), QProcessEnvironment::systemEnvironment());
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    const SingleInstance::Claim claim = instance.handOver(request);
+    switch (claim) {
+    case SingleInstance::Claim::Forwarded:
+        return 0;
+    case SingleInstance::Claim::Unanswered:
+        // Never a second instance beside the one that holds the claim.
+        qWarning("Brindlewick: the running instance did not take this launch's request");
+        return 1;
+    case SingleInstance::Claim::Failed:
+    case SingleInstance::Claim::Primary:
+        break;
+    }
+    StartupTrace::mark("instance_claim");
+
     DrawingPath::apply(DrawingPath::detect());
     platform::WindowSystem::choose();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Read before the application object exists: the window system's
-    // platform takes the launch's startup id out of the environment as it
-    // starts, and a later launch hands that id on to the running instance.
-    const QProcessEnvironment launchEnvironment = QProcessEnvironment::systemEnvironment();
     QApplication app(argc, argv);
     StartupTrace::mark("qapplication");
     StartupTrace::watchGuiThread();
@@ -36,22 +67,9 @@ int runApplication(int argc, char** argv)
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments(), launchEnvironment);
-    SingleInstance instance(SingleInstance::defaultSocketPath());
-    switch (instance.claim(request)) {
-    case SingleInstance::Claim::Forwarded:
-        return 0;
-    case SingleInstance::Claim::Unanswered:
-        // Never a second instance beside the one that holds the claim.
-        qWarning("Brindlewick: the running instance did not take this launch's request");
-        return 1;
-    case SingleInstance::Claim::Failed:
+    // Later launches wait for this while the instance starts.
+    if (claim != SingleInstance::Claim::Primary || !instance.listen())
         qWarning("Brindlewick: another launch could not be handed over; running on its own");
-        break;
-    case SingleInstance::Claim::Primary:
-        break;
-    }
-    StartupTrace::mark("instance_claim");
     quitOnTerminationSignals();
 
     AppCoordinator& coordinator = AppCoordinator::shared();

@@ -6,16 +6,19 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,23 @@ const QByteArray Acknowledgement("ok\n");
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int AnswerTimeoutMs = 3000;
 constexpr int RetryIntervalMs = 100;
+
+// A system call again for as long as a signal interrupts it.
+template<typename Call>
+auto retryOnInterrupt(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
+
+void setTimeout(int fd, int option, int ms)
+{
+    const timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, option, &timeout, sizeof timeout);
+}
 
 bool isOwnUser(qintptr descriptor)
 {
@@ -63,13 +83,21 @@ QString SingleInstance::defaultSocketPath()
 
 SingleInstance::Claim SingleInstance::claim(const LaunchRequest& request)
 {
+    const Claim claimed = handOver(request);
+    if (claimed != Claim::Primary)
+        return claimed;
+    return listenHoldingLock() ? Claim::Primary : Claim::Failed;
+}
+
+SingleInstance::Claim SingleInstance::handOver(const LaunchRequest& request)
+{
     if (m_socketPath.isEmpty())
         return Claim::Failed;
     const QDeadlineTimer startup(StartupWaitMs);
     for (;;) {
         switch (takeLock()) {
         case Lock::Taken:
-            return listenHoldingLock() ? Claim::Primary : Claim::Failed;
+            return Claim::Primary;
         case Lock::Unavailable:
             return forward(request) ? Claim::Forwarded : Claim::Failed;
         case Lock::HeldElsewhere:
@@ -98,16 +126,43 @@ bool SingleInstance::forward(const LaunchRequest& request)
 
 SingleInstance::Delivery SingleInstance::deliver(const LaunchRequest& request)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
+    // Plain socket calls, with the kernel's timeouts: no event loop needed.
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path))
         return Delivery::NoListener;
-    socket.write(request.encode());
-    if (!socket.waitForBytesWritten(AnswerTimeoutMs))
-        return Delivery::Unanswered;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Delivery::NoListener;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    // A listener whose queue is full keeps a connect waiting up to the send
+    // timeout; nobody listening refuses it at once.
+    setTimeout(fd, SO_SNDTIMEO, ConnectTimeoutMs);
+    if (retryOnInterrupt([&] { return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address); })
+        != 0)
+        return Delivery::NoListener;
+    setTimeout(fd, SO_SNDTIMEO, AnswerTimeoutMs);
+    setTimeout(fd, SO_RCVTIMEO, AnswerTimeoutMs);
+    const QByteArray line = request.encode();
+    for (qsizetype sent = 0; sent < line.size();) {
+        // No SIGPIPE from an instance that closed the connection.
+        const ssize_t written = retryOnInterrupt(
+            [&] { return ::send(fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL); });
+        if (written <= 0)
+            return Delivery::Unanswered;
+        sent += written;
+    }
     QByteArray answer;
-    while (answer.size() < Acknowledgement.size() && socket.waitForReadyRead(AnswerTimeoutMs))
-        answer += socket.read(Acknowledgement.size() - answer.size());
+    while (answer.size() < Acknowledgement.size()) {
+        char bytes[8];
+        const ssize_t read =
+            retryOnInterrupt([&] { return ::recv(fd, bytes, size_t(Acknowledgement.size() - answer.size()), 0); });
+        if (read <= 0)
+            break;
+        answer.append(bytes, read);
+    }
     return answer == Acknowledgement ? Delivery::Taken : Delivery::Unanswered;
 }
 

@@ -25,6 +25,10 @@ class QLocalSocket;
 // (a `brindlewick:` URL, a launcher action by its fixed word, a reopen) are
 // taken. A refused client is disconnected
 // without an answer; an accepted one gets "ok".
+//
+// A later launch needs no application object: `handOver` takes the claim or
+// delivers the request with plain socket calls, so the program can call it
+// first thing and end before it builds anything else.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -54,7 +58,13 @@ public:
     // Hands `request` to a running instance, or takes the claim and becomes
     // the one that runs.
     Claim claim(const LaunchRequest& request);
-    // Sends `request` to a running instance and waits for its answer.
+    // The same before the application object exists: Primary means that this
+    // process holds the claim but does not listen yet; `listen()` then
+    // listens once the application's event loop can serve it. Later
+    // launches wait for that as for any instance that is still starting.
+    Claim handOver(const LaunchRequest& request);
+    // Sends `request` to a running instance and waits for its answer; needs
+    // no application object.
     bool forward(const LaunchRequest& request);
     // Takes the claim and listens; false when another process holds the
     // claim or the socket cannot be made.

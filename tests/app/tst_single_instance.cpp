@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -75,6 +78,30 @@ class TestSingleInstance : public QObject {
                 return false;
             },
             15000);
+    }
+
+    // The program's environment for a later launch: this runtime folder, no
+    // token, and no display at all.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return environment;
+    }
+
+    // Whether a process holds the claim (the lock beside the socket).
+    bool isClaimed() const
+    {
+        const QByteArray lock = QFile::encodeName(socketPath() + QStringLiteral(".lock"));
+        const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
     }
 
 private Q_SLOTS:
@@ -383,28 +410,41 @@ private Q_SLOTS:
     void theProgramForwardsToTheRunningInstance_data()
     {
         QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("tokenVariable"); // empty: launched without a token
         QTest::addColumn<QByteArray>("received");
-        QTest::newRow("link") << "brindlewick://open/tasks" << QByteArray("link brindlewick://open/tasks \n");
+        QTest::newRow("link") << "brindlewick://open/tasks" << "" << QByteArray("link brindlewick://open/tasks \n");
+        // The desktop's custom shortcut, and launches that carry a token.
+        QTest::newRow("capture link") << "brindlewick://capture/new" << ""
+                                      << QByteArray("link brindlewick://capture/new \n");
+        QTest::newRow("activation token") << "brindlewick://capture/new" << "XDG_ACTIVATION_TOKEN"
+                                          << QByteArray("link brindlewick://capture/new launch-7\n");
+        QTest::newRow("startup id") << "brindlewick://open/tasks" << "DESKTOP_STARTUP_ID"
+                                    << QByteArray("link brindlewick://open/tasks launch-7\n");
         // The desktop entry's actions.
-        QTest::newRow("quick capture") << "--quick-capture" << QByteArray("dock quick-capture \n");
-        QTest::newRow("new task") << "--new-task" << QByteArray("dock new-task \n");
-        QTest::newRow("open inbox") << "--open-inbox" << QByteArray("dock open-inbox \n");
+        QTest::newRow("quick capture") << "--quick-capture" << "" << QByteArray("dock quick-capture \n");
+        QTest::newRow("new task") << "--new-task" << "" << QByteArray("dock new-task \n");
+        QTest::newRow("open inbox") << "--open-inbox" << "" << QByteArray("dock open-inbox \n");
     }
     void theProgramForwardsToTheRunningInstance()
     {
         QFETCH(QString, argument);
+        QFETCH(QString, tokenVariable);
         QFETCH(QByteArray, received);
-        QProcess* first = startPeer({});
-        QVERIFY(first->waitForReadyRead(10000));
-        QCOMPARE(first->readLine(), QByteArray("primary\n"));
+        QProcess* first = startPrimary();
+        QVERIFY(first);
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
 
         // The program finds the running instance in the runtime folder and
-        // hands its request over without starting a window or the engine.
+        // hands its request over before it makes anything of its own: here
+        // it has no display to connect to, which the application object
+        // would need.
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
-        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        QProcessEnvironment environment = programEnvironment();
+        if (!tokenVariable.isEmpty())
+            environment.insert(tokenVariable, QStringLiteral("launch-7"));
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(BW_PROGRAM), {argument});
         QVERIFY(program.waitForFinished(20000));
@@ -412,8 +452,30 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(first->canReadLine());
         QCOMPARE(first->readLine(), received);
-        first->kill();
-        first->waitForFinished();
+    }
+
+    // A first instance holds the claim from its first moment and listens
+    // once its application object exists; a launch in between waits for it
+    // and is taken, never run beside it.
+    void aLaunchWaitsForAFirstInstanceStillStarting()
+    {
+        QProcessEnvironment starting = QProcessEnvironment::systemEnvironment();
+        starting.insert(QStringLiteral("BW_PEER_LISTEN_DELAY_MS"), QStringLiteral("1500"));
+        QProcess* first = startPeer({}, starting);
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
+        QVERIFY(QTest::qWaitFor([this] { return isClaimed(); }, 10000));
+        QVERIFY(!first->canReadLine());
+
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(QStringLiteral(BW_PROGRAM), {QStringLiteral("brindlewick://capture/new")});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(receives(first, "link brindlewick://capture/new \n"));
     }
 };
 
