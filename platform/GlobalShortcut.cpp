@@ -13,6 +13,15 @@
 
 namespace {
 
+// Plasma on Wayland, whose desktop portal offers global shortcuts.
+bool portalServesThisSession()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+    const bool wayland = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return wayland && desktops.contains(QLatin1String("KDE"));
+}
+
 uint16_t modifiersFor(Qt::KeyboardModifiers modifiers)
 {
     uint16_t mask = 0;
@@ -153,7 +162,9 @@ GlobalShortcut::GlobalShortcut(QDBusConnection bus, QObject* parent)
         return;
     }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection()) {
+    // Through XWayland a grab hears the key only while an X11 window has the
+    // focus; Plasma's portal hears it over every window.
+    if (x11 && x11->connection() && !portalServesThisSession()) {
         xcb_connection_t* connection = x11->connection();
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         if (screen)

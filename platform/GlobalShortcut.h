@@ -19,7 +19,9 @@ class GlobalShortcutPortal;
 // holds it; the link reaches the running instance, so `activated` is not
 // emitted. On X11 the key is grabbed on the root window, once for each
 // state of Caps Lock and Num Lock, so that the locks do not hide it.
-// Without an X11 connection the desktop portal's GlobalShortcuts is asked
+// On Plasma on Wayland (XDG_CURRENT_DESKTOP names KDE), where such a grab
+// too would hear the key only over X11 windows, and without an X11
+// connection, the desktop portal's GlobalShortcuts is asked
 // on the session bus (the desktop may ask the user and bind another key);
 // where none serves, `setBinding` or `bindingFailed` says why, and the
 // link remains for the desktop's own settings.
@@ -32,7 +34,7 @@ public:
     enum class Backend { none, x11, portal, desktopList };
 
     // The desktop's list on GNOME on Wayland, else X11 when the application
-    // runs on it, else the portal on `bus`.
+    // runs on it outside Plasma on Wayland, else the portal on `bus`.
     explicit GlobalShortcut(QObject* parent = nullptr);
     explicit GlobalShortcut(QDBusConnection bus, QObject* parent = nullptr);
     ~GlobalShortcut() override;

@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 
+#include <algorithm>
+
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcutEntry& entry)
 {
     argument.beginStructure();
@@ -179,10 +181,13 @@ void GlobalShortcutPortal::createSession()
     // named here and take no new ones at BindShortcuts; later ones ignore it.
     options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(QList<PortalShortcutEntry>{shortcutEntry()}));
     call << options;
-    sendRequest(call,
-                tr("This desktop offers no global shortcuts; bind brindlewick://capture/new in its keyboard "
-                   "settings instead."),
-                OwnerFromReply::yes);
+    sendRequest(
+        call,
+        [this] {
+            fail(tr("This desktop offers no global shortcuts; bind brindlewick://capture/new in its keyboard "
+                    "settings instead."));
+        },
+        OwnerFromReply::yes);
 }
 
 PortalShortcutEntry GlobalShortcutPortal::shortcutEntry() const
@@ -192,6 +197,20 @@ PortalShortcutEntry GlobalShortcutPortal::shortcutEntry() const
     entry.options.insert(QStringLiteral("description"), tr("Quick capture"));
     entry.options.insert(QStringLiteral("preferred_trigger"), triggerFor(m_binding));
     return entry;
+}
+
+void GlobalShortcutPortal::listShortcuts()
+{
+    m_step = Step::listing;
+    const QString token = QStringLiteral("brindlewick%1").arg(++m_tokens);
+    watchRequest(requestPath(token));
+    QVariantMap options;
+    options.insert(QStringLiteral("handle_token"), token);
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(service), QLatin1String(path),
+                                                       QLatin1String(interface), QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << options;
+    // A portal that cannot list is asked to bind.
+    sendRequest(call, [this] { bindShortcut(); }, OwnerFromReply::no);
 }
 
 void GlobalShortcutPortal::bindShortcut()
@@ -206,23 +225,24 @@ void GlobalShortcutPortal::bindShortcut()
                                                        QLatin1String(interface), QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(QList<PortalShortcutEntry>{entry})
          << QString() << options;
-    sendRequest(call, tr("The desktop did not take the shortcut."), OwnerFromReply::no);
+    sendRequest(call, [this] { fail(tr("The desktop did not take the shortcut.")); }, OwnerFromReply::no);
 }
 
-void GlobalShortcutPortal::sendRequest(const QDBusMessage& call, const QString& failure, OwnerFromReply owner)
+void GlobalShortcutPortal::sendRequest(const QDBusMessage& call, std::function<void()> refused, OwnerFromReply owner)
 {
     // The call's reply only names the request's handle, where the answer
     // comes later as a Response; a failed call is the answer itself.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const quint64 generation = m_generation;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation, failure, owner](QDBusPendingCallWatcher* done) {
+            [this, generation, refused = std::move(refused), owner](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
                 if (generation != m_generation)
                     return;
                 const QDBusPendingReply<QDBusObjectPath> reply = *done;
                 if (reply.isError()) {
-                    fail(failure);
+                    unwatchRequest();
+                    refused();
                     return;
                 }
                 // The connection that answered is the portal: only it is heard.
@@ -245,7 +265,22 @@ void GlobalShortcutPortal::onResponse(uint response, const QVariantMap& results,
             fail(tr("The desktop did not open a shortcut session."));
             return;
         }
-        bindShortcut();
+        listShortcuts();
+    } else if (m_step == Step::listing) {
+        QList<PortalShortcutEntry> listed;
+        const QVariant shortcuts = results.value(QStringLiteral("shortcuts"));
+        if (response == 0 && shortcuts.canConvert<QDBusArgument>())
+            shortcuts.value<QDBusArgument>() >> listed;
+        const bool taken = std::any_of(listed.cbegin(), listed.cend(), [](const PortalShortcutEntry& entry) {
+            return entry.id == QLatin1String(shortcutId);
+        });
+        if (!taken) {
+            bindShortcut();
+            return;
+        }
+        m_step = Step::idle;
+        m_bound = true;
+        Q_EMIT bound();
     } else if (m_step == Step::binding) {
         m_step = Step::idle;
         if (response != 0) {

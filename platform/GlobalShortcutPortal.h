@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class QDBusArgument;
 class QDBusMessage;
 
@@ -25,6 +27,9 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcutEnt
 // The global shortcut through the desktop portal (Wayland sessions): a
 // session with one shortcut, "quickCapture", bound with the binding as its
 // preferred trigger; the desktop may ask the user and may bind another key.
+// A back end that took the shortcut as the session was made (Plasma 5.27's,
+// which at BindShortcuts opens its shortcut settings in a window of their
+// own) lists it at once: then it is bound without asking again.
 // Every answer and every activation is taken only from the connection that
 // answered CreateSession, the portal's owner, and only for our session.
 class GlobalShortcutPortal : public QObject {
@@ -66,9 +71,11 @@ private:
     void unwatchRequest();
     void createSession();
     PortalShortcutEntry shortcutEntry() const;
+    void listShortcuts();
     void bindShortcut();
     enum class OwnerFromReply { no, yes };
-    void sendRequest(const QDBusMessage& call, const QString& failure, OwnerFromReply owner);
+    // Sends a request; `refused` runs when the call itself fails.
+    void sendRequest(const QDBusMessage& call, std::function<void()> refused, OwnerFromReply owner);
     void fail(const QString& error);
 
     QDBusConnection m_bus;
@@ -76,7 +83,7 @@ private:
     QString m_owner; // the portal's unique name, from its answer
     QString m_session;
     QString m_pendingRequest;
-    enum class Step { idle, creating, binding } m_step = Step::idle;
+    enum class Step { idle, creating, listing, binding } m_step = Step::idle;
     bool m_bound = false;
     int m_tokens = 0;
     // Moves on with every bind: answers to an older one are dropped.

@@ -3,18 +3,33 @@
 // run of the application serve every case, in order.
 // The status item: its icon stands out from the panel, light or dark, and
 // follows when the user switches the panel's theme.
+// A second launch while another window has the focus: the window comes
+// forward or the desktop asks for attention.
+// Ctrl+Alt+Space over a Wayland window brings up the capture panel (through
+// the desktop portal), which neither the task manager nor Alt+Tab lists.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -93,6 +108,109 @@ bool applyPanelTheme(const QString& theme)
     return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+const QColor plainColour(0x6A, 0x2C, 0x91);
+
+// A plain Wayland window of this test: focused, it holds the keyboard.
+class PlainWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
+};
+
+// KWin's own view of its windows, as its task manager and window switcher
+// read it: a KWin script lists them and calls back over the session bus.
+class KWinWindows : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.brindlewick.KWinWindows")
+public:
+    KWinWindows()
+    {
+        QDBusConnection::sessionBus().registerObject(QStringLiteral("/kwinwindows"), this,
+                                                     QDBusConnection::ExportScriptableSlots);
+    }
+
+    // Every window KWin manages: resourceClass, caption, skipTaskbar,
+    // skipSwitcher, keepBelow, onAllDesktops, normalWindow, dialog, x, y,
+    // width, height; empty when KWin did not answer.
+    QJsonArray list()
+    {
+        QTemporaryFile script(QDir::tempPath() + QStringLiteral("/kwin-windows-XXXXXX.js"));
+        if (!script.open())
+            return {};
+        script.write(QStringLiteral(R"(
+var list = [];
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; ++i) {
+    var w = windows[i];
+    var g = w.frameGeometry;
+    list.push({resourceClass: String(w.resourceClass), caption: String(w.caption), skipTaskbar: w.skipTaskbar,
+               skipSwitcher: w.skipSwitcher, keepBelow: w.keepBelow, onAllDesktops: w.onAllDesktops,
+               normalWindow: w.normalWindow, dialog: w.dialog, x: g.x, y: g.y, width: g.width, height: g.height});
+}
+callDBus("%1", "/kwinwindows", "org.brindlewick.KWinWindows", "report", JSON.stringify(list));
+)")
+                         .arg(QDBusConnection::sessionBus().baseService())
+                         .toUtf8());
+        script.close();
+        m_reported.reset();
+        const QString plugin = QStringLiteral("bwkwinwindows");
+        scripting(QStringLiteral("unloadScript"), {plugin});
+        scripting(QStringLiteral("loadScript"), {script.fileName(), plugin});
+        scripting(QStringLiteral("start"), {});
+        waitUntil([this] { return m_reported.has_value(); }, 10000);
+        scripting(QStringLiteral("unloadScript"), {plugin});
+        return m_reported.value_or(QJsonArray());
+    }
+
+    // The windows of `resourceClass`.
+    QJsonArray of(const QString& resourceClass)
+    {
+        QJsonArray found;
+        for (const QJsonValue window : list()) {
+            if (window[QStringLiteral("resourceClass")].toString() == resourceClass)
+                found.append(window);
+        }
+        return found;
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void report(const QString& json) { m_reported = QJsonDocument::fromJson(json.toUtf8()).array(); }
+
+private:
+    static void scripting(const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                           QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(arguments);
+        QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    }
+
+    std::optional<QJsonArray> m_reported;
+};
+
+QString describe(const QJsonArray& windows)
+{
+    return QString::fromUtf8(QJsonDocument(windows).toJson(QJsonDocument::Compact));
+}
+
+// The task manager's entries reach this far right (its content is
+// left-aligned in the panel, left of the tray).
+int taskManagerExtent(const QImage& screen)
+{
+    const QRect strip = panel(screen).adjusted(0, 4, -screen.width() / 3, -4);
+    const QRgb background = commonest(screen, strip);
+    int extent = strip.left();
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background))
+                    + std::abs(qBlue(pixel) - qBlue(background))
+                > 48)
+                extent = std::max(extent, x);
+        }
+    }
+    return extent;
+}
+
 } // namespace
 
 class TestAppOnPlasma : public QObject {
@@ -129,6 +247,16 @@ private Q_SLOTS:
                      90000),
                  qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
+        // Nothing of the desktop's opened with it (the shortcut's settings
+        // window, which a portal may open when asked to bind).
+        KWinWindows kwin;
+        QJsonArray windows;
+        QVERIFY(waitUntil([&] { return !(windows = kwin.list()).isEmpty(); }, 10000));
+        for (const QJsonValue window : windows) {
+            const QString resourceClass = window[QStringLiteral("resourceClass")].toString();
+            QVERIFY2(resourceClass == QLatin1String("brindlewick") || resourceClass == QLatin1String("org.kde.plasmashell"),
+                     qPrintable(describe(windows)));
+        }
     }
 
     // The item's icon stands out from the panel in its light theme and in
@@ -165,7 +293,100 @@ private Q_SLOTS:
         }
     }
 
+    // A second launch (from a terminal: no activation token) while a Wayland
+    // window has the focus is never a silent no-op: the running window comes
+    // forward, or the desktop marks it as asking for attention.
+    void aSecondLaunchBringsTheWindowForwardOrAsksForAttention()
+    {
+        m_plain.resize(900, 620);
+        m_plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_plain));
+        QRect plain;
+        QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 880; },
+                          10000));
+        QVERIFY(m_desktop.clickAt(plain.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        const QRect overlap = plain & m_mainWindow;
+        QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
+        const QImage before = m_desktop.screenshot();
+        const int covered = countPixels(before, plainColour, 8, overlap);
+
+        QCOMPARE(m_app.launchAgain({}), 0);
+        QImage after;
+        const bool answered = waitUntil(
+            [&] {
+                after = m_desktop.screenshot();
+                return countPixels(after, plainColour, 8, overlap) < covered / 10
+                    || changedArea(before, after, QRegion(after.rect()) - QRegion(panel(after))).isValid();
+            },
+            15000);
+        keep(after, QStringLiteral("second-launch"));
+        QVERIFY2(answered, "the second launch changed nothing on the screen");
+        QVERIFY2(countPixels(after, plainColour, 8, overlap) < covered / 10,
+                 "the main window stayed behind (only the task manager changed)");
+    }
+
+    // Ctrl+Alt+Space over a focused Wayland window brings up the capture
+    // panel; the panel is no entry of the task manager nor of Alt+Tab.
+    void theKeyBringsUpThePanelOverAWaylandWindow()
+    {
+        QRect plain = boundsOfColour(m_desktop.screenshot(), plainColour);
+        QVERIFY(m_desktop.clickAt(QPoint(plain.center().x(), plain.bottom() - 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 880; },
+                          10000));
+        const QImage before = m_desktop.screenshot();
+        // The window's own frame changes as it loses the focus; what covers
+        // the window itself counts.
+        const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
+        const QRegion outside = QRegion(before.rect()) - QRegion(plain);
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}));
+        QRect shownPanel;
+        QImage shown;
+        const bool appeared = waitUntil(
+            [&] {
+                return (shownPanel = changedArea(before, shown = m_desktop.screenshot(), frame + outside)).width() >= 400;
+            },
+            20000);
+        keep(before, QStringLiteral("before-shortcut"));
+        keep(shown, QStringLiteral("capture-panel"));
+        QVERIFY2(appeared, qPrintable(sizeText(shownPanel) + QLatin1Char('\n') + m_app.output()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_plain.isActive(), 10000);
+
+        // KWin keeps it out of the task manager and the window switcher
+        // (which lists normal windows and dialogs not marked to skip it)...
+        KWinWindows kwin;
+        QJsonArray ours;
+        QJsonObject capture;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         ours = kwin.of(QStringLiteral("brindlewick"));
+                         for (const QJsonValue window : ours) {
+                             const QRect frame(window[QStringLiteral("x")].toInt(), window[QStringLiteral("y")].toInt(),
+                                               window[QStringLiteral("width")].toInt(),
+                                               window[QStringLiteral("height")].toInt());
+                             if (frame.contains(shownPanel.center()) && frame.width() < m_mainWindow.width() - 100)
+                                 capture = window.toObject();
+                         }
+                         return !capture.isEmpty();
+                     },
+                     10000),
+                 qPrintable(describe(ours)));
+        const bool switchable = !capture[QStringLiteral("skipSwitcher")].toBool()
+            && (capture[QStringLiteral("normalWindow")].toBool() || capture[QStringLiteral("dialog")].toBool());
+        QVERIFY2(capture[QStringLiteral("skipTaskbar")].toBool() && !switchable,
+                 qPrintable(describe(QJsonArray{capture})));
+        // ... and the task manager shows no entry more than before.
+        QVERIFY2(taskManagerExtent(shown) <= taskManagerExtent(before) + 8,
+                 qPrintable(QStringLiteral("task manager reaches %1, before %2")
+                                .arg(taskManagerExtent(shown))
+                                .arg(taskManagerExtent(before))));
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+    }
+
 private:
+    PlainWindow m_plain;
     GnomeDesktop m_desktop;
     DesktopApp m_app;
     QImage m_empty;
