@@ -43,6 +43,26 @@ bool sendKeys(const QString& keys)
     return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+QString xprop(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+// The windows the window manager keeps, as it lists them on the root
+// (_NET_CLIENT_LIST_STACKING: bottom to top).
+QStringList clientList(const QString& property = QStringLiteral("_NET_CLIENT_LIST"))
+{
+    const QString line = xprop({QStringLiteral("-root"), property});
+    QStringList windows;
+    for (const QString& id : line.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        windows.append(QString::number(id.trimmed().toULong(nullptr, 16)));
+    return windows;
+}
+
 WId activeWindow()
 {
     QProcess process;
@@ -192,9 +212,9 @@ private Q_SLOTS:
         QCOMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
     }
 
-    // Put away, the panel is kept by the window manager (iconified, its
-    // hints kept); the shortcut brings the same window back above the
-    // application the user is in, with the keyboard in its editor.
+    // Put away, the panel leaves the window manager's hands; the shortcut
+    // brings the same window back above the application the user is in,
+    // with its hints and the keyboard in its editor.
     void theSecondShowRestoresTheKeptPanelOnTopWithTheFocus()
     {
         openWithTheShortcut();
@@ -203,7 +223,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first"));
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panelHidden());
-        QVERIFY(CapturePanelX11::windowStates(panel()).contains("_NET_WM_STATE_HIDDEN"));
+        QTRY_VERIFY(!clientList().contains(QString::number(window)));
         QVERIFY(accessiblyHidden());
         // The keyboard went back to the other application.
         QTRY_COMPARE(activeWindow(), m_other->winId());
@@ -226,13 +246,15 @@ private Q_SLOTS:
         QCOMPARE(m_otherField->text(), QStringLiteral("busy more"));
     }
 
-    // Put away, the panel is a window the window manager keeps: the user
-    // may choose it with Alt+Tab. It comes back as the shortcut brings it:
-    // placed, without the old error, the keyboard in its editor and its
-    // keys working.
-    void aRestoreByTheWindowManagerIsAShow()
+    // Put away, the panel is no window the window manager keeps: nothing
+    // lists it (the client list on the root, Alt+Tab), so the user cannot
+    // bring it back from there. The shortcut brings it back placed, without
+    // the old error, the keyboard in its editor and its keys working.
+    void thePutAwayPanelIsInNoWindowList()
     {
         openWithTheShortcut();
+        const QString id = QString::number(panel()->winId());
+        QVERIFY2(clientList().contains(id), qPrintable(clientList().join(' ')));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("draft")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("draft"));
         m_uploader->failWith = BWDataError::offline();
@@ -240,15 +262,26 @@ private Q_SLOTS:
         QTRY_VERIFY(m_controller->model()->error().has_value());
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panelHidden());
-        // Iconified as the window manager sees it, the keyboard back in the
-        // other window.
-        QTRY_VERIFY(CapturePanelX11::windowStates(panel()).contains("_NET_WM_STATE_HIDDEN"));
         QTRY_COMPARE(activeWindow(), m_other->winId());
+        QTRY_VERIFY2(!clientList().contains(id), qPrintable(clientList().join(' ')));
+        QVERIFY(!clientList(QStringLiteral("_NET_CLIENT_LIST_STACKING")).contains(id));
 
+        // Alt+Tab with the other window alone in the list: the window
+        // manager has nothing to switch to. A window shown after it is
+        // taken in once the window manager has handled the keys.
         QVERIFY(sendKeys(QStringLiteral("alt+Tab")));
-        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 10000);
-        QTRY_COMPARE(activeWindow(), panel()->winId());
-        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        QWidget later;
+        later.setWindowTitle(QStringLiteral("a window opened later"));
+        later.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(200, 200, -900, -500));
+        later.show();
+        QTRY_VERIFY(clientList().contains(QString::number(later.winId())));
+        QVERIFY(!CapturePanelX11::isViewable(panel()));
+        QVERIFY(!panel()->isVisible());
+        QVERIFY(accessiblyHidden());
+
+        activateOther();
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        openWithTheShortcut();
         QCOMPARE(m_controller->model()->error(), std::nullopt);
         QVERIFY(!accessiblyHidden());
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" more")}));
@@ -256,6 +289,7 @@ private Q_SLOTS:
         // Its keys: Ctrl+W puts it away again.
         QVERIFY(sendKeys(QStringLiteral("ctrl+w")));
         QTRY_VERIFY(panelHidden());
+        QTRY_VERIFY(!clientList().contains(id));
     }
 
     // Another window of the application minimized and restored does not

@@ -1,17 +1,14 @@
 #include "Brindlewick/capture/panel/CapturePanel.h"
 
-#include "Brindlewick/capture/panel/CapturePanelX11.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/style/buttons/GlanceShape.h"
 #include "Brindlewick/style/palette/GlancePalette.h"
 
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScopedValueRollback>
 #include <QWindow>
 
 namespace {
@@ -40,39 +37,6 @@ private:
     std::function<void()> m_onMove;
 };
 
-// The panel as assistive technologies see it: hidden while it is put away,
-// though the window is kept iconified.
-class PanelAccessible : public QAccessibleWidget {
-public:
-    explicit PanelAccessible(QWidget* panel)
-        : QAccessibleWidget(panel, QAccessible::Window)
-    {
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (widget()->isMinimized()) {
-            state.invisible = true;
-            state.active = false;
-            state.focused = false;
-        }
-        return state;
-    }
-};
-
-QAccessibleInterface* panelAccessible(const QString&, QObject* object)
-{
-    if (auto* panel = qobject_cast<CapturePanel*>(object))
-        return new PanelAccessible(panel);
-    return nullptr;
-}
-
-void announce(QWidget* panel, QAccessible::Event event)
-{
-    QAccessibleEvent shownOrHidden(panel, event);
-    QAccessible::updateAccessibility(&shownOrHidden);
-}
-
 } // namespace
 
 CapturePanel::CapturePanel()
@@ -81,11 +45,6 @@ CapturePanel::CapturePanel()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowTitle(tr("Quick Capture"));
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(panelAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
     m_dragStrip = new DragStrip(this, [this] {
         if (onUserMove)
             onUserMove();
@@ -95,31 +54,15 @@ CapturePanel::CapturePanel()
 
 void CapturePanel::bringBack()
 {
-    if (isVisible() && isMinimized()) {
-        const QScopedValueRollback bringing(m_bringingBack, true);
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        announce(this, QAccessible::ObjectShow);
-        return;
-    }
-    if (isVisible())
-        return;
+    // Minimized by the window manager while it was up: restored as well.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
 void CapturePanel::putAway()
 {
-    if (!isOnScreen())
-        return;
-    if (!CapturePanelX11::hasWindowManager()) {
+    if (isVisible())
         hide();
-        return;
-    }
-    // Out of the application's group first: a window manager restores a
-    // group's windows together.
-    CapturePanelX11::detachFromGroup(this);
-    setWindowState(windowState() | Qt::WindowMinimized);
-    announce(this, QAccessible::ObjectHide);
 }
 
 QMargins CapturePanel::shadowMargins() const
@@ -162,19 +105,6 @@ void CapturePanel::setView(QuickCaptureView* view)
     });
     layoutCard();
     m_dragStrip->raise();
-}
-
-void CapturePanel::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || m_bringingBack)
-        return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    if ((change->oldState() & Qt::WindowMinimized) && isOnScreen()) {
-        announce(this, QAccessible::ObjectShow);
-        if (onRestoredByWindowManager)
-            onRestoredByWindowManager();
-    }
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event)

@@ -19,12 +19,9 @@ class QuickCaptureView;
 // Without one, translucent pixels would reach the screen black: the window
 // is then exactly the card, cut to its rounded shape by a window mask.
 //
-// Under a window manager the panel, once shown, is put away by iconifying
-// it rather than withdrawing it: the manager keeps it with its hints, and
-// the next show is a restore, with no new window for the manager to take
-// in. Assistive technologies see a panel put away as hidden. A restore that
-// the manager makes by itself (the user chose the panel in a task switcher
-// or a window list) is reported by onRestoredByWindowManager.
+// Put away, the panel is withdrawn, not iconified: a window manager keeps
+// no window of it, so no task switcher, window list or client list offers
+// it, and only the controller's show brings it back.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -33,10 +30,10 @@ public:
 
     CapturePanel();
 
-    // Shows the panel: restores it when it was put away, maps it otherwise.
+    // Shows the panel (restored when the window manager minimized it).
     void bringBack();
-    // Takes the panel off the screen (iconified under a window manager,
-    // hidden without one); its focus goes back to where it came from.
+    // Takes the panel off the screen and out of the window manager's
+    // hands; its focus goes back to where it came from.
     void putAway();
     // Shown and not put away.
     bool isOnScreen() const { return isVisible() && !isMinimized(); }
@@ -59,11 +56,8 @@ public:
     std::function<void()> onCancel;
     // The user starts moving the panel by its strip.
     std::function<void()> onUserMove;
-    // The window manager restored the panel put away, not bringBack.
-    std::function<void()> onRestoredByWindowManager;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +68,5 @@ private:
     QuickCaptureView* m_view = nullptr;
     QWidget* m_dragStrip = nullptr;
     bool m_compositing = true;
-    bool m_bringingBack = false;
     CardShadow m_shadow;
 };

@@ -118,13 +118,6 @@ void CapturePanelController::makePanel()
         if (self)
             self->m_movedByUser = true;
     };
-    // Put away, the panel is still a window the window manager keeps, and
-    // the user may bring it back from there (a task switcher, a window
-    // list): that is a show like any other, placed, begun and with its keys.
-    m_panel->onRestoredByWindowManager = [self] {
-        if (self && !self->m_keysInstalled)
-            self->show();
-    };
     m_panel->installEventFilter(this);
     applyTheme();
     connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,

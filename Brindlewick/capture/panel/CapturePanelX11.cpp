@@ -7,8 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -95,50 +93,6 @@ void markAsFloatingHelper(QWidget* window)
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
                         32, 1, &allDesktops);
-    xcb_flush(connection);
-}
-
-bool hasWindowManager()
-{
-    if (!isX11())
-        return false;
-    xcb_connection_t* connection = QX11Info::connection();
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto checkWindow = [&](xcb_window_t window) -> xcb_window_t {
-        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-            return XCB_WINDOW_NONE;
-        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    };
-    // A manager that went away leaves the root's property behind: its check
-    // window, gone with it, no longer names itself.
-    const xcb_window_t named = checkWindow(QX11Info::appRootWindow());
-    return named != XCB_WINDOW_NONE && checkWindow(named) == named;
-}
-
-void detachFromGroup(QWidget* window)
-{
-    if (!isX11() || !window)
-        return;
-    xcb_connection_t* connection = QX11Info::connection();
-    const auto id = xcb_window_t(window->winId());
-    xcb_delete_property(connection, id, XCB_ATOM_WM_TRANSIENT_FOR);
-    // A group of its own (WM_HINTS: flags, input, initial state, icon
-    // pixmap, window, x, y, mask, then the group's leader).
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
-    std::array<uint32_t, 9> hints{};
-    if (reply && reply->format == 32) {
-        const int count = std::min<int>(9, xcb_get_property_value_length(reply.get()) / 4);
-        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        std::copy(values, values + count, hints.begin());
-    }
-    constexpr uint32_t windowGroupHint = 1U << 6;
-    hints[0] |= windowGroupHint;
-    hints[8] = id;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
-                        hints.data());
     xcb_flush(connection);
 }
 

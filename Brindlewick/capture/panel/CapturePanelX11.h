@@ -23,13 +23,6 @@ void noteUserTime(quint32 timestamp);
 // unmap): on all workspaces, left out of the task bar and the pager.
 void markAsFloatingHelper(QWidget* window);
 
-// Whether a window manager runs (one names its check window on the root).
-bool hasWindowManager();
-
-// Makes mapped `window` a group of its own, transient for none: restoring
-// another of the application's windows then never brings it back with it.
-void detachFromGroup(QWidget* window);
-
 // Whether `window` can be seen: mapped by the window manager, not iconic.
 bool isViewable(QWidget* window);
 
