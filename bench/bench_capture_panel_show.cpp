@@ -2,13 +2,16 @@
 // screen, as the X server shows them: the key is pressed through XTEST, the
 // application's own global shortcut takes it and toggles the panel, and a
 // second connection reads the card's colour back from the root window.
-// The panel is built ahead of use as the application does at launch; the
-// first show after that is timed on its own, then RUNS shows, each after
-// the panel was put away. Prints median, p90, p99, the worst run and how
-// many missed one 60 Hz frame, how many shows left the panel with the
-// keyboard focus within 250 ms, and the load average beside each line.
-// Run it under a window manager:
-//   scripts/lib/with-x11.sh build/bench/bench_capture_panel_show [RUNS]
+// Another application's window (a process of its own) holds the focus when
+// the key goes down, as it does for the user, and the window manager has
+// taken in a window before, as in any session.
+// The panel is built and prepared ahead of use as the application does at
+// launch; the first show after that is timed on its own, in LAUNCHES fresh
+// programs, then RUNS shows, each after the panel was put away. Prints
+// median, p90, p99, the worst run and how many missed one 60 Hz frame, how
+// many shows left the panel with the keyboard focus within 250 ms, and the
+// load average beside each line. Run it under a window manager:
+//   scripts/lib/with-x11.sh build/bench/bench_capture_panel_show [RUNS] [LAUNCHES]
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
 #include "Brindlewick/capture/panel/CapturePanelPlacement.h"
@@ -20,6 +23,9 @@
 #include "screen/ScreenProbe.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,16 +81,57 @@ void measure(CapturePanelController& controller, QPoint sample, QColor card, int
     }
 }
 
+const QColor otherColour(0x6A, 0x2C, 0x91);
+
+// The application the user is in: one plain window over the work area.
+class OtherWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), otherColour); }
+};
+
+int runOtherApplication(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    OtherWindow window;
+    window.setTitle(QStringLiteral("another application"));
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -40, -40));
+    window.show();
+    return app.exec();
+}
+
+// The first show's time of LAUNCHES programs started afresh, each with
+// no later show; false when one failed.
+bool firstShowsOfFreshPrograms(const char* program, int launches, std::vector<double>& firstShows)
+{
+    for (int launch = 0; launch < launches; ++launch) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(program), {QStringLiteral("0"), QStringLiteral("--first-show-only")});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+            return false;
+        bool ok = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        firstShows.push_back(ms);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--other-application") == 0)
+        return runOtherApplication(argc, argv);
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     QApplication app(argc, argv);
     Typefaces::registerBundled();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const bool firstShowOnly = argc > 2 && qstrcmp(argv[2], "--first-show-only") == 0;
+    const int runs = firstShowOnly ? 0 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int launches = firstShowOnly ? 0 : argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
 
     ScreenProbe probe;
     if (!probe.isOpen()) {
@@ -94,6 +141,20 @@ int main(int argc, char** argv)
     // The panel opens on the screen under the pointer.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     probe.movePointer(available.center());
+    const auto isOther = [](const QColor& colour) { return sameColour(colour, otherColour); };
+    QProcess other;
+    if (!firstShowOnly) {
+        other.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--other-application")});
+        if (!probe.waitForPixel(available.center(), isOther, 10s)) {
+            std::fprintf(stderr, "the other application's window did not show\n");
+            return 1;
+        }
+    }
+    std::vector<double> firstShows;
+    if (!firstShowsOfFreshPrograms(argv[0], launches, firstShows)) {
+        std::fprintf(stderr, "a fresh program's first show failed\n");
+        return 1;
+    }
 
     CapturePanelController controller({}, std::make_shared<VoiceRecorder>());
     GlobalShortcut shortcut;
@@ -127,12 +188,19 @@ int main(int argc, char** argv)
     });
     app.exec();
     presses.join();
+    other.kill();
+    other.waitForFinished();
     if (!figures.failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(figures.failure));
         return 1;
     }
+    if (firstShowOnly) {
+        std::printf("%.3f\n", figures.first.front());
+        return 0;
+    }
+    firstShows.insert(firstShows.end(), figures.first.begin(), figures.first.end());
     std::printf("Ctrl+Alt+Space to the panel's pixels on the screen (key press to read-back):\n");
-    printFigures("first show after launch", figures.first);
+    printFigures("first show after launch", firstShows);
     printFigures("later shows", figures.later);
     std::printf("focused within 250 ms: %d of %d\n", figures.focused, runs + 1);
     return 0;

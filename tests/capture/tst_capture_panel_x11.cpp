@@ -7,6 +7,7 @@
 #include "Brindlewick/capture/models/QuickCaptureModel.h"
 #include "Brindlewick/capture/panel/CapturePanel.h"
 #include "Brindlewick/capture/panel/CapturePanelController.h"
+#include "Brindlewick/capture/panel/CapturePanelPlacement.h"
 #include "Brindlewick/capture/panel/CapturePanelX11.h"
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
@@ -17,7 +18,10 @@
 #include "support/ScreenPixel.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -73,6 +77,23 @@ WId activeWindow()
 }
 
 const QColor otherColour(200, 40, 40);
+
+// How many pixels of two images of one size differ by more than a little.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > 8 || std::abs(p.green() - q.green()) > 8
+                || std::abs(p.blue() - q.blue()) > 8)
+                ++count;
+        }
+    return count;
+}
 
 // Runs `seen` at each press of Return delivered to the application.
 class KeyWatch : public QObject {
@@ -210,6 +231,50 @@ private Q_SLOTS:
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panelHidden());
         QCOMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
+    }
+
+    // Built at launch and prepared one turn later, the panel shows nothing
+    // until the first press: no map, nothing the window manager took in,
+    // the other window's pixels where it will open. The first press opens
+    // it empty, with the keyboard in its editor and the card drawn whole.
+    void thePreparedPanelShowsNothingUntilTheFirstPressOpensIt()
+    {
+        QTRY_VERIFY(panel()->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!panel()->isVisible());
+        QVERIFY(!CapturePanelX11::isViewable(panel()));
+        const QString id = QString::number(panel()->winId());
+        QVERIFY(!clientList().contains(id));
+        // Never mapped: a window manager marks every window it took in.
+        QVERIFY(!xprop({QStringLiteral("-id"), id, QStringLiteral("WM_STATE")}).contains(QStringLiteral("window state")));
+        const QRect opensAt = CapturePanelPlacement::panelFrame(
+            CapturePanel::panelWidth, CapturePanel::panelMinimumHeight,
+            CapturePanelPlacement::availableAreaUnderPointer(
+                {{QGuiApplication::primaryScreen()->geometry(), QGuiApplication::primaryScreen()->availableGeometry()}},
+                QCursor::pos(), 0));
+        QCOMPARE(screenPixel(opensAt.center()), otherColour);
+
+        openWithTheShortcut();
+        QVERIFY(m_controller->model()->isEmpty());
+        QVERIFY(panel()->view()->editor()->toPlainText().isEmpty());
+        QVERIFY(!panel()->view()->saveButton()->isEnabled());
+        QCOMPARE(panel()->view()->keyHints().size(), 3);
+        // On the screen, the card as the panel draws it now (inside its
+        // rounded corners; the caret may blink).
+        const QRect card = panel()->cardGeometry();
+        const QRect inside = card.adjusted(16, 16, -16, -16);
+        QImage drawn = panel()->grab(inside.translated(-panel()->geometry().topLeft())).toImage();
+        drawn = drawn.scaled(inside.size()).convertToFormat(QImage::Format_RGB32);
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shown = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height())
+                         .toImage()
+                         .convertToFormat(QImage::Format_RGB32),
+             differingPixels(shown, drawn) < 200),
+            5000);
+        shown.save(QDir::temp().filePath(QStringLiteral("capture-panel-first-show.png")));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("first words")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first words"));
     }
 
     // Put away, the panel leaves the window manager's hands; the shortcut

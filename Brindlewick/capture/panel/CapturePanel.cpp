@@ -5,7 +5,10 @@
 #include "Brindlewick/style/buttons/GlanceShape.h"
 #include "Brindlewick/style/palette/GlancePalette.h"
 
+#include <QBackingStore>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +53,27 @@ CapturePanel::CapturePanel()
             onUserMove();
     });
     setCardGeometry(QRect(0, 0, panelWidth, panelMinimumHeight));
+}
+
+void CapturePanel::prepare()
+{
+    if (isVisible())
+        return;
+    create();
+    ensurePolished();
+    if (m_view && m_view->layout())
+        m_view->layout()->activate();
+    QImage scratch(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatio());
+    scratch.fill(Qt::transparent);
+    render(&scratch);
+    // The window's own buffer, drawn into by the first paint, is made and
+    // touched now; nothing reaches the window before the show flushes it.
+    if (QBackingStore* store = backingStore()) {
+        store->resize(size());
+        store->beginPaint(QRegion(rect()));
+        store->endPaint();
+    }
 }
 
 void CapturePanel::bringBack()

@@ -30,6 +30,11 @@ public:
 
     CapturePanel();
 
+    // Does ahead what the first show would do besides the map: makes the
+    // native window, polishes and lays out the card, and draws it once off
+    // the screen (fonts, images and styles loaded), and makes its buffer.
+    // Shows nothing; does nothing once shown.
+    void prepare();
     // Shows the panel (restored when the window manager minimized it).
     void bringBack();
     // Takes the panel off the screen and out of the window manager's

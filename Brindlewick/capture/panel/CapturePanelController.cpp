@@ -146,6 +146,13 @@ void CapturePanelController::prewarm()
 {
     makePanel();
     QPointer<CapturePanelController> self(this);
+    // One turn later, so that what called this is done first: what the
+    // first show would do besides the map, so that the first press only
+    // maps the panel.
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_panel)
+            self->m_panel->prepare();
+    });
     QTimer::singleShot(preferenceDelay, this, [self] {
         if (self)
             self->loadPreference(false);

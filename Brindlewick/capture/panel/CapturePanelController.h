@@ -54,7 +54,9 @@ public:
                            QObject* parent = nullptr);
     ~CapturePanelController() override;
 
-    // Builds the panel and loads the preference `preferenceDelay` later.
+    // Builds the panel, prepares it one turn later (see
+    // CapturePanel::prepare) and loads the preference `preferenceDelay`
+    // later.
     void prewarm();
     // `mode` as the model takes it ("voice", "file", anything else: the
     // editor). `userTime` is the X server's time of the key press that asked
