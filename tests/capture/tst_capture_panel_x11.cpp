@@ -233,6 +233,26 @@ private Q_SLOTS:
         QCOMPARE(m_controller->model()->text(), QStringLiteral("call Ada"));
     }
 
+    // With no other window to take the focus, the panel put away and shown
+    // again at once (the panel closed itself on "Saved" and the user
+    // presses the shortcut) gets the keyboard in its editor every time.
+    void shownAgainAtOnceTheEditorHasTheKeyboard()
+    {
+        m_other->hide();
+        QTRY_VERIFY(!CapturePanelX11::isViewable(m_other.get()));
+        for (int show = 0; show < 5; ++show) {
+            QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+            QTRY_VERIFY(panel() && panelShown());
+            QTRY_VERIFY2(panel()->view()->editor()->hasFocus(), qPrintable(QStringLiteral("show %1").arg(show)));
+            m_controller->hide();
+            QTRY_VERIFY(!panel()->isOnScreen());
+        }
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("typed"));
+    }
+
     // Built at launch and prepared one turn later, the panel shows nothing
     // until the first press: no map, nothing the window manager took in,
     // the other window's pixels where it will open. The first press opens

@@ -6,6 +6,7 @@
 #include "Brindlewick/style/palette/GlancePalette.h"
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -85,8 +87,17 @@ void CapturePanel::bringBack()
 
 void CapturePanel::putAway()
 {
-    if (isVisible())
-        hide();
+    if (!isVisible())
+        return;
+    hide();
+    // The focus leaves with the window. Qt learns of that only from the
+    // window system's news a while later; shown again before that (the
+    // shortcut pressed at once), the panel would come back with Qt still
+    // counting it the focused window and so never hand the keyboard to its
+    // editor when the window system gives it the focus.
+    if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == windowHandle())
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+            nullptr, Qt::ActiveWindowFocusReason);
 }
 
 QMargins CapturePanel::shadowMargins() const
