@@ -1,7 +1,28 @@
 #include "Brindlewick/shell/overlay/LaunchMarkView.h"
 #include "Brindlewick/shell/overlay/OverlayMotion.h"
+#include "Brindlewick/shell/overlay/ThreadedX11Surface.h"
 
+#include <QPainter>
 #include <QVariantAnimation>
+
+namespace {
+
+qreal along(std::chrono::duration<double, std::milli> elapsed, std::chrono::milliseconds length)
+{
+    return std::clamp(elapsed.count() / double(length.count()), 0.0, 1.0);
+}
+
+} // namespace
+
+LaunchMarkView::Frame LaunchMarkView::frameAt(std::chrono::duration<double, std::milli> elapsed)
+{
+    Frame frame;
+    frame.progress = OverlayMotion::lineCurve().valueForProgress(along(elapsed, OverlayMotion::line));
+    if (elapsed > OverlayMotion::line)
+        frame.dotOpacity =
+            OverlayMotion::easeOut().valueForProgress(along(elapsed - OverlayMotion::line, OverlayMotion::dot));
+    return frame;
+}
 
 LaunchMarkView::LaunchMarkView(const BrandPalette& palette, std::function<void()> onFinished, bool reduceMotion,
                                QWidget* parent)
@@ -14,6 +35,8 @@ LaunchMarkView::LaunchMarkView(const BrandPalette& palette, std::function<void()
     setAccessibleName(tr("Loading Brindlewick"));
 }
 
+LaunchMarkView::~LaunchMarkView() = default;
+
 void LaunchMarkView::showEvent(QShowEvent* event)
 {
     VozodeMarkView::showEvent(event);
@@ -21,9 +44,22 @@ void LaunchMarkView::showEvent(QShowEvent* event)
         start();
 }
 
+void LaunchMarkView::hideEvent(QHideEvent* event)
+{
+    dropOffThreadSurface();
+    VozodeMarkView::hideEvent(event);
+}
+
+void LaunchMarkView::paintEvent(QPaintEvent* event)
+{
+    VozodeMarkView::paintEvent(event);
+    backdropPainted();
+}
+
 void LaunchMarkView::start()
 {
     m_started = true;
+    m_lineStart = Clock::now();
     if (m_reduceMotion) {
         setProgress(1);
         setDotOpacity(1);
@@ -55,4 +91,75 @@ void LaunchMarkView::finish()
 {
     if (auto onFinished = std::exchange(m_onFinished, {}))
         onFinished();
+}
+
+void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_point fadeStart)
+{
+    if (m_reduceMotion)
+        return;
+    m_offThreadBackground = background;
+    m_fadeStart = fadeStart;
+    if (isVisible())
+        update();
+}
+
+void LaunchMarkView::dropOffThreadSurface()
+{
+    m_offThreadBackground.reset();
+    m_surface.reset();
+}
+
+void LaunchMarkView::applyTheme(const BrandPalette& palette, const QColor& background)
+{
+    setBrandPalette(palette);
+    if (!m_offThreadBackground)
+        return;
+    m_offThreadBackground = background;
+    if (m_surface)
+        m_surface->setPainter(offThreadPainter());
+}
+
+void LaunchMarkView::backdropPainted()
+{
+    if (!m_offThreadBackground || !m_started)
+        return;
+    if (m_surface) {
+        m_surface->follow(this);
+        return;
+    }
+    if (std::exchange(m_surfacePending, true))
+        return;
+    // Once this frame has gone to the screen, out of its way; still ahead of
+    // work queued after the backdrop's first frame (the engine's start).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_surfacePending = false;
+            if (!m_offThreadBackground || m_surface || !isVisible())
+                return;
+            m_surface = ThreadedX11Surface::over(this, offThreadPainter());
+            if (!m_surface)
+                m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
+        },
+        Qt::QueuedConnection);
+}
+
+ThreadedX11Surface::Painter LaunchMarkView::offThreadPainter() const
+{
+    // What the widget and the content fade around it paint. The fade in
+    // (0.22 s from the mark's making) ends before the dot begins (0.48 s
+    // from its showing), so the line alone is under it: drawn at the fade's
+    // opacity it is what the opacity effect's layer gives.
+    const QColor background = *m_offThreadBackground;
+    const BrandPalette palette = brandPalette();
+    const qreal markWidth = this->markWidth();
+    const Clock::time_point lineStart = m_lineStart;
+    const Clock::time_point fadeStart = m_fadeStart;
+    return [=](QPainter& painter, const QSizeF& size, Clock::time_point at) {
+        painter.fillRect(QRectF(QPointF(0, 0), size), background);
+        const Frame frame = frameAt(at - lineStart);
+        const QPointF origin((size.width() - markWidth) / 2, (size.height() - markWidth * 34 / 63) / 2);
+        painter.setOpacity(OverlayMotion::easeInEaseOut().valueForProgress(along(at - fadeStart, OverlayMotion::fade)));
+        VozodeMarkView::paint(painter, origin, markWidth, frame.progress, frame.dotOpacity, palette);
+    };
 }

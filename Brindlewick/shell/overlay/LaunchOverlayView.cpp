@@ -27,7 +27,7 @@ LaunchOverlayView::LaunchOverlayView(LaunchOverlayModel* model, std::function<bo
     connect(model, &LaunchOverlayModel::themeChanged, this, [this] {
         const BrandPalette palette{m_model->isDark()};
         if (LaunchMarkView* mark = markView())
-            mark->setBrandPalette(palette);
+            mark->applyTheme(palette, m_model->background());
         if (OfflineView* offline = offlineView())
             offline->setBrandPalette(palette);
         update();
@@ -39,6 +39,8 @@ void LaunchOverlayView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_model->background());
+    if (LaunchMarkView* mark = markView())
+        mark->backdropPainted();
     if (!std::exchange(m_drawn, true))
         Q_EMIT drawn();
 }
@@ -56,6 +58,10 @@ void LaunchOverlayView::sync()
         if (m_content && m_contentLaunchID == launchID)
             return;
         LaunchOverlayModel* model = m_model;
+        // Alone on the fully opaque backdrop (the launch's first mark), the
+        // mark is also drawn off the GUI thread, which the engine's start
+        // holds up: nothing else fades under it there.
+        const bool alone = !m_content && OverlayMotion::widgetOpacity(this) >= 1;
         // The end is reported under the launch ID the mark was built for.
         auto* mark = new LaunchMarkView(
             palette,
@@ -66,6 +72,8 @@ void LaunchOverlayView::sync()
             m_reduceMotion && m_reduceMotion(), this);
         m_contentLaunchID = launchID;
         replaceContent(mark);
+        if (alone)
+            mark->drawOffThreadOver(m_model->background(), LaunchMarkView::Clock::now());
         return;
     }
     case Phase::offline:
@@ -87,6 +95,8 @@ void LaunchOverlayView::replaceContent(QWidget* next)
 {
     auto* grid = static_cast<QGridLayout*>(layout());
     if (QWidget* previous = m_content) {
+        if (auto* mark = qobject_cast<LaunchMarkView*>(previous))
+            mark->dropOffThreadSurface();
         grid->removeWidget(previous);
         // The old content stays where it was while it fades out.
         previous->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -111,6 +121,9 @@ void LaunchOverlayView::replaceContent(QWidget* next)
 
 void LaunchOverlayView::fadeTo(qreal opacity, std::function<void()> done)
 {
+    // A window of the mark's own would not fade with the rest.
+    if (LaunchMarkView* mark = markView(); mark && opacity < 1)
+        mark->dropOffThreadSurface();
     OverlayMotion::fadeWidget(this, opacity, std::move(done));
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSizeF>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QWidget;
+
+// A window of the X server laid over a widget's area and painted from a
+// thread of its own, through a connection of its own, at the screen's frame
+// rate: what it shows keeps moving while the GUI thread is busy (the web
+// engine starts there, in one piece of several hundred milliseconds). It
+// covers the widget's own drawing, which stays as it is underneath.
+//
+// Made and dropped on the GUI thread. The painter runs on the surface's
+// thread only, from the first frame until the surface is dropped: it may use
+// nothing but what it holds (QPainter on an image is safe there).
+class ThreadedX11Surface {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Paints the picture for a moment over the whole of `size` (the widget's
+    // size; logical coordinates, the device pixel ratio already applied).
+    using Painter = std::function<void(QPainter& painter, const QSizeF& size, Clock::time_point at)>;
+
+    // A surface over `widget` where it is placed now in its native window;
+    // nothing when the application does not run on X11. The thread connects
+    // and maps the window itself (round trips stay off the GUI thread);
+    // where the server cannot be reached or its pixels are not 32-bit true
+    // colour it ends without one, and the widget's drawing is what shows.
+    static std::unique_ptr<ThreadedX11Surface> over(QWidget* widget, Painter painter);
+
+    // The thread has ended and the window's end is sent when this returns,
+    // without waiting for the server: it has the parent repainted there.
+    ~ThreadedX11Surface();
+    ThreadedX11Surface(const ThreadedX11Surface&) = delete;
+    ThreadedX11Surface& operator=(const ThreadedX11Surface&) = delete;
+
+    // Follows the widget's place and size (after a move, a new layout, a
+    // scale change); cheap when nothing changed.
+    void follow(QWidget* widget);
+    // Paints with `painter` from the next frame on.
+    void setPainter(Painter painter);
+
+private:
+    struct Worker;
+    explicit ThreadedX11Surface(std::unique_ptr<Worker> worker);
+    std::unique_ptr<Worker> m_worker;
+};

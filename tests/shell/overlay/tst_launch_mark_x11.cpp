@@ -1,0 +1,263 @@
+#include "Brindlewick/shell/overlay/LaunchMarkView.h"
+#include "Brindlewick/shell/overlay/LaunchOverlayModel.h"
+#include "Brindlewick/shell/overlay/LaunchOverlayView.h"
+
+#include <QGridLayout>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QColor overlayBackground(0xF5F1E8); // the light theme's
+const QColor darkBackground(0x15171C); // the dark theme's
+const QColor underneath(0x2050A0); // what the overlay covers
+
+// What the X server shows in a rectangle of the root, read through a
+// connection of its own: it answers while the test's GUI thread is held up.
+class ScreenReader {
+public:
+    ScreenReader()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (!xcb_connection_has_error(m_connection))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~ScreenReader() { xcb_disconnect(m_connection); }
+
+    bool isOpen() const { return m_root != 0; }
+
+    // Where a window's top left is on the root, in the server's pixels.
+    QPoint originOf(xcb_window_t window) const
+    {
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+            xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                                            nullptr),
+            &std::free);
+        return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    }
+
+    QImage read(const QRect& area) const
+    {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()),
+                                              int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0U),
+                                nullptr),
+            &std::free);
+        if (!reply || xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4)
+            return {};
+        // Blue, green, red, unused: Format_RGB32 on this host.
+        return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), QImage::Format_RGB32)
+            .copy()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+};
+
+// Reads an area every 2 ms on a thread of its own until stopped; counts how
+// often the picture changed.
+class ChangeCounter {
+public:
+    explicit ChangeCounter(QRect area)
+    {
+        m_thread = std::thread([this, area] {
+            ScreenReader reader;
+            QImage last = reader.read(area);
+            while (!m_stop) {
+                const QImage now = reader.read(area);
+                if (!now.isNull() && now != last) {
+                    ++m_changes;
+                    last = now;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    int stop()
+    {
+        m_stop = true;
+        m_thread.join();
+        return m_changes;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_changes{0};
+};
+
+// A window with the overlay over a blue widget, launching.
+struct Shown {
+    // `afterDrawn` runs from the event loop after the overlay's first frame,
+    // as the application starts the engine.
+    explicit Shown(bool reduceMotion, bool isDark = false, std::function<void(Shown&)> afterDrawn = {})
+        : model(isDark, isDark ? darkBackground : overlayBackground)
+    {
+        window.resize(480, 360);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, underneath);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        auto* layout = new QGridLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new LaunchOverlayView(&model, [reduceMotion] { return reduceMotion; });
+        layout->addWidget(view, 0, 0);
+        model.onAnimationFinished = [this](int) { finished = true; };
+        model.nextLaunch();
+        model.setPhase(LaunchOverlayModel::Phase::launching);
+        QSignalSpy drawn(view, &LaunchOverlayView::drawn);
+        if (afterDrawn) {
+            QObject::connect(view, &LaunchOverlayView::drawn, view, [this, afterDrawn] {
+                QMetaObject::invokeMethod(
+                    view, [this, afterDrawn] { afterDrawn(*this); }, Qt::QueuedConnection);
+            });
+        }
+        window.show();
+        shownAndDrawn = QTest::qWaitForWindowExposed(&window) && (drawn.size() > 0 || drawn.wait(5000));
+    }
+
+    // The mark's rectangle on the root, in the server's pixels.
+    QRect markOnScreen() const
+    {
+        LaunchMarkView* mark = view->markView();
+        const qreal ratio = mark->devicePixelRatioF();
+        // From the window's own origin: logical global positions are
+        // rounded at fractional device pixels.
+        const QPoint at = mark->mapTo(&window, QPoint(0, 0));
+        return QRect(ScreenReader().originOf(xcb_window_t(window.winId()))
+                         + QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+                     QSize(qRound(mark->QWidget::width() * ratio), qRound(mark->height() * ratio)));
+    }
+
+    // The mark as the overlay draws it on the GUI thread, backdrop included.
+    QImage drawnByTheView() const
+    {
+        LaunchMarkView* mark = view->markView();
+        return view->grab(QRect(mark->pos(), mark->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget window;
+    LaunchOverlayModel model;
+    LaunchOverlayView* view = nullptr;
+    bool finished = false;
+    bool shownAndDrawn = false;
+};
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+// The launch mark as the X server shows it while the GUI thread is held up,
+// as the web engine's start holds it: the mark must go on moving.
+class TestLaunchMarkX11 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ScreenReader().isOpen()); }
+
+    void theMarkMovesWhileTheGuiThreadIsHeldUp()
+    {
+        int changes = -1;
+        Shown shown(false, false, [&](Shown& self) {
+            ChangeCounter counter(self.markOnScreen());
+            // 0.3 s of the 0.63 s animation with no event loop at all.
+            QThread::msleep(300);
+            changes = counter.stop();
+        });
+        QVERIFY(shown.shownAndDrawn);
+        QTRY_VERIFY(changes >= 0);
+        QVERIFY2(changes >= 3, qPrintable(QStringLiteral("the mark changed %1 times on screen").arg(changes)));
+    }
+
+    void theMarkOnScreenLooksAsTheViewDrawsIt_data()
+    {
+        QTest::addColumn<bool>("isDark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theMarkOnScreenLooksAsTheViewDrawsIt()
+    {
+        QFETCH(bool, isDark);
+        Shown shown(false, isDark);
+        QVERIFY(shown.shownAndDrawn);
+        QTRY_VERIFY(shown.finished);
+        QTest::qWait(100); // the last frame painted and put
+        QVERIFY(shown.view->markView()->hasOffThreadSurface());
+        const QRect area = shown.markOnScreen();
+        const QImage onScreen = ScreenReader().read(area);
+        const QImage drawn = shown.drawnByTheView();
+        QVERIFY(!onScreen.isNull());
+        // The backdrop and the finished mark: ink, accent and the
+        // anti-aliased edges between them.
+        QVERIFY2(largestDifference(onScreen, drawn) <= 8,
+                 qPrintable(QStringLiteral("off by %1").arg(largestDifference(onScreen, drawn))));
+        QCOMPARE(onScreen.pixelColor(0, 0), isDark ? darkBackground : overlayBackground);
+    }
+
+    void withReducedMotionTheFinishedMarkStandsStill()
+    {
+        Shown shown(true);
+        QVERIFY(shown.shownAndDrawn);
+        QVERIFY(shown.finished);
+        QVERIFY(!shown.view->markView()->hasOffThreadSurface());
+        ChangeCounter counter(shown.markOnScreen());
+        QThread::msleep(150);
+        QCOMPARE(counter.stop(), 0);
+        const QImage drawn = shown.drawnByTheView();
+        QVERIFY(largestDifference(ScreenReader().read(shown.markOnScreen()), drawn) <= 8);
+    }
+
+    void theMarksWindowGoesWhenTheOverlayFades()
+    {
+        Shown shown(false);
+        QVERIFY(shown.shownAndDrawn);
+        QTRY_VERIFY(shown.finished);
+        const QRect area = shown.markOnScreen();
+        bool faded = false;
+        shown.view->fadeTo(0, [&] {
+            faded = true;
+            shown.view->hide();
+        });
+        QVERIFY(!shown.view->markView()->hasOffThreadSurface());
+        QTRY_VERIFY(faded);
+        // Nothing of the mark is left over what it covered.
+        QTRY_COMPARE(ScreenReader().read(area).pixelColor(area.width() / 2, area.height() / 2), underneath);
+        const QImage left = ScreenReader().read(area);
+        QImage blue(left.size(), QImage::Format_RGB32);
+        blue.fill(underneath);
+        QCOMPARE(largestDifference(left, blue), 0);
+    }
+};
+
+QTEST_MAIN(TestLaunchMarkX11)
+#include "tst_launch_mark_x11.moc"
