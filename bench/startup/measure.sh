@@ -113,6 +113,10 @@ printf '  %-24s %8s ms  (median of the runs; over 50 ms: %s per run; at %s ms)\n
   "$(field gui_gap_max_ms <"$work/app.jsonl" | median)" "$(field gui_gaps_over_50ms <"$work/app.jsonl" | median)" \
   "$(field gui_gap_max_at <"$work/app.jsonl" | median)"
 echo "  longest gap per run: $(field gui_gap_max_ms <"$work/app.jsonl" | tr '\n' ' ')ms"
+printf '  %-24s %8s ms  (median of the runs, read from the screen while it should move; at %s ms; new pictures: %s)\n' \
+  "longest still launch mark" "$(field mark_gap_max_ms <"$work/app.jsonl" | median)" \
+  "$(field mark_gap_at <"$work/app.jsonl" | median)" "$(field mark_changes <"$work/app.jsonl" | median)"
+echo "  longest still mark per run: $(field mark_gap_max_ms <"$work/app.jsonl" | tr '\n' ' ')ms"
 paint=$(field at_page_first_paint <"$work/app.jsonl" | median)
 app_frame=$(field first_frame_ms <"$work/app.jsonl" | median)
 [[ -n $paint ]] && printf '  %-24s %8s ms\n' "the overlay adds" "$((${app_frame%.*} - ${paint%.*}))"

@@ -36,6 +36,15 @@
 // process's PSS and anonymous memory (its own heap and stacks, which other
 // programs' use of the same libraries does not move) are sampled:
 // "soak": [[SECONDS, PSS_KIB, ANONYMOUS_KIB], ...].
+// The launch mark as the user sees it: from the window's first appearance to
+// the first frame, a rectangle of 200 x 140 pixels around the window's
+// centre (the mark and some room) is read back from the server every 4 ms on
+// a thread of its own. With --trace, "mark_gap_max_ms" is the longest
+// stretch in which that picture did not change while the mark should have
+// been moving: from the overlay's first frame ("overlay_drawn") to 0.63 s (the line and the dot) after "window_shown",
+// where the animation starts; "mark_gap_at" when that stretch began (ms from
+// the process start) and "mark_changes" how many new pictures the mark
+// showed in that time.
 // Runs on X (the bench script gives it Xvfb and a window manager): the window
 // is found by the _NET_WM_PID that its owner sets, through the window
 // manager's _NET_CLIENT_LIST.
@@ -58,12 +67,15 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -416,6 +428,106 @@ bool columnShowsMarker(xcb_connection_t* c, xcb_window_t window, QRgb marker)
     return false;
 }
 
+// Reads the middle of a window from the root every 4 ms on a thread of its
+// own, through a connection of its own, and keeps the moments (CLOCK_MONOTONIC
+// ms) at which the picture changed; the first picture counts as a change.
+class MarkWatch {
+public:
+    static constexpr int width = 200;
+    static constexpr int height = 140;
+
+    explicit MarkWatch(xcb_window_t window)
+    {
+        m_thread = std::thread([this, window] { watch(window); });
+    }
+    ~MarkWatch() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    const std::vector<qint64>& changes() const { return m_changes; }
+
+private:
+    void watch(xcb_window_t window)
+    {
+        XConnection x;
+        xcb_connection_t* c = x.connection;
+        if (xcb_connection_has_error(c))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray last;
+        while (!m_stop && clock.elapsed() < 5000) {
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &free);
+            std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> origin(
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr), &free);
+            if (!geometry || !origin)
+                return; // the window went
+            const int x0 = origin->dst_x + geometry->width / 2 - width / 2;
+            const int y0 = origin->dst_y + geometry->height / 2 - height / 2;
+            std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
+                xcb_get_image_reply(c,
+                                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(x0), int16_t(y0), width,
+                                                  height, ~0U),
+                                    nullptr),
+                &free);
+            const qint64 at = clock.msecsSinceReference() + clock.elapsed();
+            if (image) {
+                const QByteArray picture(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+                                         xcb_get_image_data_length(image.get()));
+                if (picture != last) {
+                    m_changes.push_back(at);
+                    last = picture;
+                }
+            }
+            QThread::usleep(4000);
+        }
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<qint64> m_changes;
+};
+
+// The longest stretch without a new picture of the mark from `from` to `to`
+// (CLOCK_MONOTONIC ms), where it begins and how many new pictures came in
+// that time.
+struct MarkGap {
+    qint64 longest = -1;
+    qint64 at = -1;
+    int changes = 0;
+};
+
+MarkGap markGap(const std::vector<qint64>& changes, qint64 from, qint64 to)
+{
+    MarkGap gap;
+    qint64 previous = -1;
+    for (const qint64 change : changes) {
+        if (change <= from) {
+            previous = from; // still from `from` on
+            continue;
+        }
+        if (change > to)
+            break;
+        ++gap.changes;
+        if (previous >= 0 && change - previous > gap.longest) {
+            gap.longest = change - previous;
+            gap.at = previous;
+        }
+        previous = change;
+    }
+    if (previous >= 0 && to - previous > gap.longest) {
+        gap.longest = to - previous;
+        gap.at = previous;
+    }
+    return gap;
+}
+
 int fail(const char* message)
 {
     std::fprintf(stderr, "startup_probe: %s\n", message);
@@ -491,12 +603,16 @@ int main(int argc, char** argv)
     xcb_window_t shown = XCB_WINDOW_NONE;
     const qint64 timeout = parser.value(timeoutOption).toLongLong() * 1000;
     QList<xcb_window_t> windows;
+    std::unique_ptr<MarkWatch> markWatch;
     while (firstFrame < 0 && clock.elapsed() < timeout && program.state() == QProcess::Running) {
         // The windows are looked for until one is there; then only read.
         if (windows.isEmpty()) {
             windows = windowsOf(x.connection, processes());
-            if (!windows.isEmpty())
+            if (!windows.isEmpty()) {
                 firstWindow = clock.elapsed();
+                if (!tracePath.isEmpty())
+                    markWatch = std::make_unique<MarkWatch>(windows.first());
+            }
         }
         for (const xcb_window_t window : windows) {
             if (columnShowsMarker(x.connection, window, marker)) {
@@ -510,6 +626,8 @@ int main(int argc, char** argv)
         if (firstFrame < 0)
             QThread::msleep(10);
     }
+    if (markWatch)
+        markWatch->stop();
     if (firstFrame < 0) {
         program.kill();
         program.waitForFinished();
@@ -601,6 +719,16 @@ int main(int argc, char** argv)
     const QJsonObject phases = phasesFrom(tracePath, startMonotonic);
     for (auto it = phases.constBegin(); it != phases.constEnd(); ++it)
         output.insert(it.key(), it.value());
+    // The mark's line and dot take 0.63 s from the window's showing.
+    if (markWatch && phases.contains(QStringLiteral("at_window_shown"))
+        && phases.contains(QStringLiteral("at_overlay_drawn"))) {
+        const qint64 shownAt = startMonotonic + phases.value(QStringLiteral("at_window_shown")).toInteger();
+        const qint64 drawnAt = startMonotonic + phases.value(QStringLiteral("at_overlay_drawn")).toInteger();
+        const MarkGap gap = markGap(markWatch->changes(), drawnAt, shownAt + 630);
+        output.insert(QStringLiteral("mark_gap_max_ms"), gap.longest);
+        output.insert(QStringLiteral("mark_gap_at"), gap.at < 0 ? -1 : gap.at - startMonotonic);
+        output.insert(QStringLiteral("mark_changes"), gap.changes);
+    }
     if (!soak.isEmpty())
         output.insert(QStringLiteral("soak"), soak);
     std::printf("%s\n", QJsonDocument(output).toJson(QJsonDocument::Compact).constData());
