@@ -256,7 +256,7 @@ AppCoordinator::Wiring AppCoordinator::productionWiring()
         NotificationService::Hooks hooks;
         hooks.appURL = [] { return appURL(); };
         hooks.openMainWindow = showMainWindowAt;
-        hooks.takeActivationToken = StartupActivation::take;
+        hooks.takeActivationToken = StartupActivation::takeForUserAction;
         hooks.isInForeground = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
         return std::make_unique<NotificationService>(QDBusConnection::sessionBus(), std::move(hooks));
     };

@@ -114,6 +114,17 @@ void take(const QString& token)
                            "remove: ID=" + quoted(token.toUtf8()));
 }
 
+void takeForUserAction(const QString& token)
+{
+    take(token);
+    if (!token.isEmpty() || !QX11Info::isPlatformX11() || !QX11Info::connection())
+        return;
+    if (const quint32 now = QX11Info::getTimestamp(); now != 0) {
+        QX11Info::setAppTime(now);
+        QX11Info::setAppUserTime(now);
+    }
+}
+
 void bringForward(QWidget* window)
 {
     if (!window)

@@ -22,6 +22,15 @@ std::optional<quint32> launchTime(const QString& startupId);
 // the Wayland platform takes it on the next activation request.
 void take(const QString& token);
 
+// Like `take`, for a request the desktop passes on from the user's action
+// in its own interface (a click on one of our notifications), with the token
+// it sent, if any. Without a token (notification servers that send none), on
+// X11 the X server's time now stands for the time of that action: the
+// window manager weighs a focus request by it, and refuses one that carries
+// a time from before the user's last click (the time of the last event this
+// application happened to receive) — the window would stay behind.
+void takeForUserAction(const QString& token);
+
 // How long a window brought forward may take to become the active one
 // before the desktop is asked for the user's attention instead.
 constexpr int AttentionDelayMs = 1500;

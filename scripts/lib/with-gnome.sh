@@ -53,6 +53,7 @@ gsettings set org.gnome.desktop.session idle-delay 0
 gsettings set org.gnome.desktop.screensaver lock-enabled false
 gsettings set org.gnome.desktop.lockdown disable-lock-screen true
 gsettings set org.gnome.desktop.interface enable-animations false
+gsettings set org.gnome.desktop.interface cursor-blink false
 gsettings set org.gnome.desktop.notifications show-banners true
 wait_for 10 "mocked login manager" has_owner org.freedesktop.login1 system
 

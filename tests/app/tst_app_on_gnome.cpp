@@ -8,11 +8,17 @@
 // The status item: its icon stands out from the black top bar.
 // A second launch while another window has the focus: the window comes
 // forward or the desktop asks for attention.
+// The desktop's own launcher (the overview's search, by keys) and a click on
+// the application's notification bring the window forward from behind
+// another; the notification shows the application's own icon. The
+// application's desktop entry is installed for the desktop's user before it
+// starts, as a package would.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -57,11 +63,18 @@ void keep(const QImage& image, const QString& name)
         image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+const QColor plainColour(0x6A, 0x2C, 0x91);
+
 // A plain Wayland window of this test: focused, it holds the keyboard.
 class PlainWindow : public QRasterWindow {
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(0x6A, 0x2C, 0x91)); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
 };
+
+// The shell's banners and the selected search result are this grey; a
+// banner under the pointer is lighter.
+const QColor shellGrey(63, 63, 63);
+const QColor hoveredGrey(71, 71, 71);
 
 // What appeared in the top bar's right half (left of the system menu,
 // right of the clock): the status items.
@@ -95,6 +108,7 @@ private Q_SLOTS:
     {
         QVERIFY2(m_desktop.isAvailable(), "not on the GNOME test desktop");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        QVERIFY(DesktopApp::installDesktopEntry());
         m_empty = m_desktop.screenshot();
         QVERIFY2(!m_empty.isNull(), qPrintable(m_desktop.errorString()));
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
@@ -109,6 +123,18 @@ private Q_SLOTS:
                      90000),
                  qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
+    }
+
+    // A window of the test that a case closed is gone from the screen
+    // before the next case looks at it.
+    void cleanup()
+    {
+        // A case that failed in the overview leaves it.
+        for (int tries = 0; tries < 3 && m_desktop.overviewActive(); ++tries) {
+            QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+            waitUntil([&] { return !m_desktop.overviewActive(); }, 2000);
+        }
+        QVERIFY(waitUntil([&] { return countPixels(m_desktop.screenshot(), plainColour) == 0; }, 10000));
     }
 
     // The status item's icon (the leftmost 16 columns of what the item
@@ -131,6 +157,114 @@ private Q_SLOTS:
         QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("contrast %1:1 of the icon at %2")
                                                  .arg(contrast, 0, 'f', 2)
                                                  .arg(sizeText(icon))));
+    }
+
+    // The desktop's launcher, by the user's keys: Super opens the overview,
+    // the application's name is typed into its search, and Enter brings the
+    // running application's window forward (the shell does it), or
+    // Ctrl+Enter starts the program anew with the shell's activation token,
+    // which the running instance takes to come forward.
+    void theShellsLauncherBringsTheWindowForward_data()
+    {
+        QTest::addColumn<QList<quint32>>("confirm");
+        QTest::newRow("Enter") << QList<quint32>{XKB_KEY_Return};
+        QTest::newRow("Ctrl+Enter") << QList<quint32>{XKB_KEY_Control_L, XKB_KEY_Return};
+    }
+
+    void theShellsLauncherBringsTheWindowForward()
+    {
+        QFETCH(QList<quint32>, confirm);
+        PlainWindow window;
+        cover(window);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The first result, selected, is a grey tile under the search field.
+        // Keys typed while the overview still opens may miss its search
+        // field: then Esc clears the field (or leaves the overview, which
+        // Super opens again) and the name is typed again.
+        const QRect results(m_empty.width() / 3, 80, m_empty.width() / 3, 220);
+        QImage search;
+        bool found = false;
+        for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+            if (attempt > 0)
+                QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+            if (!m_desktop.overviewActive()) {
+                QVERIFY(m_desktop.pressKeys({XKB_KEY_Super_L}));
+                QVERIFY2(waitUntil([&] { return m_desktop.overviewActive(); }, 10000),
+                         qPrintable(m_desktop.errorString()));
+            }
+            for (const char letter : QByteArrayLiteral("brindlewick"))
+                QVERIFY(m_desktop.pressKeys({quint32(letter)}));
+            found = waitUntil(
+                [&] { return countPixels(search = m_desktop.screenshot(), shellGrey, 2, results) >= 100 * 100; }, 8000);
+        }
+        keep(search, QStringLiteral("launcher-search-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(found, "no search result");
+
+        QVERIFY(m_desktop.pressKeys(confirm));
+        QVERIFY2(waitUntil([&] { return !m_desktop.overviewActive(); }, 10000), "the overview stays");
+        QImage after;
+        const bool forward = waitUntil([&] { return cameForward(after = m_desktop.screenshot()); }, 20000);
+        keep(after, QStringLiteral("launcher-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(forward, qPrintable(QStringLiteral("the window stayed behind; overview shown: %1")
+                                         .arg(m_desktop.overviewActive())));
+    }
+
+    // A notification of the application's (posted by its web app) shows in
+    // the shell's banner with the application's own icon, its dark tile with
+    // the light stroke; a click on the banner brings the main window forward
+    // from behind the window the user went to.
+    void aClickOnTheNotificationBringsTheWindowForward()
+    {
+        // The main window is in front (as the launcher's cases leave it). A
+        // link opens the web app's test page, which posts the notification
+        // once the user has gone to another window (2 s later: the shell
+        // keeps a banner that comes while the user is idle).
+        const QImage before = m_desktop.screenshot();
+        QCOMPARE(m_app.launchAgain({QStringLiteral("brindlewick://controls?run=post-notify&on=blur&delay=2000")}), 0);
+        QVERIFY2(waitUntil([&] { return !changedArea(before, m_desktop.screenshot()).isEmpty(); }, 30000) && settles(30000),
+                 "the test page did not open");
+
+        PlainWindow window;
+        cover(window);
+        if (QTest::currentTestFailed())
+            return;
+        const QRect bannerStrip(m_empty.width() / 3, 32, m_empty.width() / 3, 90);
+        QImage shown;
+        QRect banner;
+        int tile = 0;
+        int stroke = 0;
+        const bool posted = waitUntil(
+            [&] {
+                banner = boundsOfColour(shown = m_desktop.screenshot(), shellGrey, 2, bannerStrip);
+                // The icon sits at the banner's left.
+                const QRect icon(banner.left(), banner.top(), 80, banner.height());
+                tile = countPixels(shown, QColor(0x15, 0x17, 0x1C), 6, icon);
+                stroke = countPixels(shown, QColor(0xF3, 0xEE, 0xE5), 12, icon);
+                return banner.width() >= 300 && banner.height() >= 40 && tile >= 300 && stroke >= 20;
+            },
+            30000);
+        keep(shown, QStringLiteral("notification"));
+        QVERIFY2(posted, qPrintable(QStringLiteral("no banner with the application's icon: %1 tile and %2 stroke "
+                                                   "pixels in the banner at %3")
+                                        .arg(tile)
+                                        .arg(stroke)
+                                        .arg(sizeText(banner))));
+
+        // The pointer on the banner keeps it; the click there.
+        QVERIFY(m_desktop.moveTo(banner.center()));
+        QImage covered;
+        QVERIFY2(waitUntil([&] { return isCovered(covered = m_desktop.screenshot()); }, 10000),
+                 "the main window is not behind the other window");
+        QVERIFY2(boundsOfColour(covered, hoveredGrey, 2, bannerStrip).width() >= 300
+                     || boundsOfColour(covered, shellGrey, 2, bannerStrip).width() >= 300,
+                 "the banner went away");
+        QVERIFY(m_desktop.click());
+        QImage after;
+        const bool forward = waitUntil([&] { return cameForward(after = m_desktop.screenshot()); }, 20000);
+        keep(after, QStringLiteral("notification-click"));
+        QVERIFY2(forward, "the click on the notification left the window behind");
     }
 
     void nothingIsWrittenAtStart()
@@ -172,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QRect plain;
         QVERIFY(waitUntil(
-            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 350; },
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 350; },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
         QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
@@ -204,29 +338,18 @@ private Q_SLOTS:
     {
         QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
         PlainWindow window;
-        window.resize(900, 620);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QRect plain;
-        QVERIFY(waitUntil(
-            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 880; },
-            10000));
-        QVERIFY(m_desktop.clickAt(plain.center()));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
-        const QRect overlap = plain & m_mainWindow;
-        QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
-        const int covered = countPixels(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91), 8, overlap);
+        cover(window);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(m_app.launchAgain({}), 0);
-        // The shell's banners are this grey, in the middle under the top bar.
-        const QColor bannerGrey(63, 63, 63);
+        // The shell's banners show in the middle under the top bar.
         const QRect bannerStrip(m_empty.width() / 3, 32, m_empty.width() / 3, 90);
         QImage after;
         const bool answered = waitUntil(
             [&] {
                 after = m_desktop.screenshot();
-                return countPixels(after, QColor(0x6A, 0x2C, 0x91), 8, overlap) < covered / 10
-                    || countPixels(after, bannerGrey, 4, bannerStrip) > bannerStrip.width() * 40;
+                return cameForward(after) || countPixels(after, shellGrey, 4, bannerStrip) > bannerStrip.width() * 40;
             },
             15000);
         keep(after, QStringLiteral("second-launch"));
@@ -234,10 +357,81 @@ private Q_SLOTS:
     }
 
 private:
+    // Shows `window`, wider than the main window, and gives it the focus,
+    // when it did not get it, by a click on the strip of it that shows
+    // beside the main window (a new window that does not get the focus opens
+    // below the focused one): it then covers the main window. The part it covers, below the banners,
+    // becomes m_overlap; how much of it shows the window, m_covered.
+    void cover(PlainWindow& window)
+    {
+        window.resize(m_empty.width() - 40, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(waitUntil(
+            [&] {
+                m_plain = boundsOfColour(m_desktop.screenshot(), plainColour);
+                return m_plain.width() >= window.width() - 20 && m_plain.height() >= window.height() - 20;
+            },
+            10000));
+        const QPoint strip(m_plain.left() + 30, m_plain.center().y());
+        QVERIFY2(!m_mainWindow.contains(strip), qPrintable(sizeText(m_mainWindow)));
+        if (!window.isActive())
+            QVERIFY(m_desktop.clickAt(strip));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        m_overlap = m_plain & m_mainWindow & QRect(0, 160, m_empty.width(), m_empty.height());
+        QVERIFY2(m_overlap.width() > 100 && m_overlap.height() > 100, qPrintable(sizeText(m_overlap)));
+        QVERIFY2(waitUntil(
+                     [&] {
+                         m_covered = countPixels(m_desktop.screenshot(), plainColour, 8, m_overlap);
+                         return m_covered >= m_overlap.width() * m_overlap.height() / 2;
+                     },
+                     10000),
+                 qPrintable(sizeText(m_overlap)));
+    }
+
+    // Whether two screenshots in a row agree (within `timeoutMs`): what was
+    // asked of the desktop has shown.
+    bool settles(int timeoutMs)
+    {
+        QImage previous = m_desktop.screenshot();
+        QImage now;
+        QRect changing;
+        const bool settled = waitUntil(
+            [&] {
+                now = m_desktop.screenshot();
+                changing = changedArea(previous, now);
+                if (changing.isEmpty())
+                    return true;
+                previous = now;
+                return false;
+            },
+            timeoutMs);
+        if (!settled) {
+            keep(now, QStringLiteral("unsettled"));
+            qWarning() << "changing:" << sizeText(changing);
+        }
+        return settled;
+    }
+
+    // The test's window shows over the main window as it did when it got the focus.
+    bool isCovered(const QImage& screen) const
+    {
+        return countPixels(screen, plainColour, 8, m_overlap) >= m_covered * 9 / 10;
+    }
+
+    // The main window shows there again.
+    bool cameForward(const QImage& screen) const
+    {
+        return countPixels(screen, plainColour, 8, m_overlap) < m_covered / 10;
+    }
+
     GnomeDesktop m_desktop;
     DesktopApp m_app;
     QImage m_empty;
     QRect m_mainWindow;
+    QRect m_plain;
+    QRect m_overlap;
+    int m_covered = 0;
 };
 
 QTEST_MAIN(TestAppOnGnome)

@@ -99,6 +99,19 @@ QImage GnomeDesktop::screenshot()
     return image;
 }
 
+bool GnomeDesktop::overviewActive()
+{
+    const QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
+        QStringLiteral("OverviewActive"));
+    const QDBusReply<bool> reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
+    if (!reply.isValid()) {
+        m_error = QStringLiteral("OverviewActive: ") + reply.error().message();
+        return false;
+    }
+    return reply.value();
+}
+
 int countPixels(const QImage& image, QColor colour, int tolerance, QRect area)
 {
     int count = 0;

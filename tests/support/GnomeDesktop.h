@@ -33,6 +33,9 @@ public:
     bool clickAt(QPoint point, quint32 button = leftButton);
     // The whole screen, without the pointer.
     QImage screenshot();
+    // Whether the desktop's overview (GNOME's Activities) shows; false, with
+    // `errorString`, when the driver did not answer.
+    bool overviewActive();
 
     QString errorString() const { return m_error; }
 

@@ -326,8 +326,10 @@
     byId('controls').hidden = path !== controlsPath;
     byId('where').hidden = path === '/' || path === controlsPath;
     byId('login-panel').hidden = path !== '/login';
-    if (path === controlsPath)
+    if (path === controlsPath) {
       showFrame();
+      runFromQuery(params);
+    }
     showSession();
 
     if (path === '/' && params.get('code')) {
@@ -450,6 +452,27 @@
     if (!action)
       return Promise.reject(new Error('no action ' + name));
     return Promise.resolve().then(action);
+  }
+
+  // `/controls?run=NAME` presses that button once, when the page loads with
+  // it: for tests that reach the page only from outside (a link the program
+  // is started with on a real desktop), where no script runs in the page.
+  // With `&on=blur` it waits until the page first loses the focus (the user
+  // went to another window), then `&delay=MS` (none by default).
+  let ranFromQuery = false;
+  function runFromQuery(params) {
+    const name = params.get('run');
+    if (!name || ranFromQuery)
+      return;
+    ranFromQuery = true;
+    const delay = Math.max(0, Number(params.get('delay')) || 0);
+    const press = () => setTimeout(() => {
+      run(name).catch((e) => record({kind: 'action-failed', action: name, message: String(e.message || e)}));
+    }, delay);
+    if (params.get('on') === 'blur')
+      window.addEventListener('blur', press, {once: true});
+    else
+      press();
   }
 
   // --- wiring
