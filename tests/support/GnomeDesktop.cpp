@@ -72,6 +72,11 @@ bool GnomeDesktop::pressKeys(const QList<quint32>& keysyms)
     return call(QStringLiteral("Keys"), {QVariant::fromValue(keysyms)});
 }
 
+bool GnomeDesktop::key(quint32 keysym, bool pressed)
+{
+    return call(QStringLiteral("Key"), {keysym, pressed});
+}
+
 bool GnomeDesktop::moveTo(QPoint point)
 {
     return call(QStringLiteral("MoveTo"), {double(point.x()), double(point.y())});

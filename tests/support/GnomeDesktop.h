@@ -28,6 +28,8 @@ public:
     // Presses `keysyms` in order and releases them in reverse: a chord
     // such as {Control_L, Alt_L, space}, or one key.
     bool pressKeys(const QList<quint32>& keysyms);
+    // One key down (`pressed`) or up, for a key held while others are pressed.
+    bool key(quint32 keysym, bool pressed);
     bool moveTo(QPoint point);
     bool click(quint32 button = leftButton);
     bool clickAt(QPoint point, quint32 button = leftButton);
