@@ -4,7 +4,8 @@
 // The capture shortcut: Ctrl+, opens the settings, Tab moves into the
 // shortcut field and Ctrl+Alt+Space is recorded there, which adds the key to
 // the desktop's own keyboard shortcuts (and only then); the key pressed over
-// a Wayland window then brings up the capture panel.
+// a Wayland window then brings up the capture panel, which mutter keeps
+// out of the shell's lists while it is up and not at all once put away.
 // The status item: its icon stands out from the black top bar.
 // A second launch while another window has the focus: the window comes
 // forward or the desktop asks for attention.
@@ -91,6 +92,26 @@ QRect newInTopBar(const QImage& before, const QImage& after)
         }
     }
     return area;
+}
+
+// What an X tool prints about the desktop's X server (XWayland, where the
+// application's windows are).
+QString xTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The X windows the window manager (mutter) keeps, as it lists them.
+QStringList keptWindows()
+{
+    const QString line = xTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    QStringList windows;
+    for (const QString& id : line.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        windows.append(QString::number(id.trimmed().toULong(nullptr, 16)));
+    return windows;
 }
 
 QString sizeText(QRect rect)
@@ -328,6 +349,47 @@ private Q_SLOTS:
         QVERIFY2(panel.width() <= 760 && panel.height() >= 90, qPrintable(sizeText(panel)));
         // It took the keyboard from the window.
         QTRY_VERIFY_WITH_TIMEOUT(!window.isActive(), 10000);
+    }
+
+    // The shell lists a window in Alt+Tab, the overview and the dash only
+    // when mutter keeps it and it is not skipped by the task bar: up, the
+    // panel is skipped by the task bar and the pager as mutter holds it;
+    // put away, mutter keeps nothing of it.
+    void thePanelIsInNoListOfTheShell()
+    {
+        PlainWindow window;
+        window.resize(360, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect plain;
+        QVERIFY(waitUntil(
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 350; },
+            10000));
+        QVERIFY(m_desktop.clickAt(plain.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}));
+        QString panel;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         panel = xTool(QStringLiteral("xdotool"),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Quick Capture$")})
+                                     .section(QLatin1Char('\n'), 0, 0);
+                         return !panel.isEmpty() && keptWindows().contains(panel);
+                     },
+                     20000),
+                 qPrintable(m_app.output()));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isActive(), 10000);
+        const QString states = xTool(QStringLiteral("xprop"), {QStringLiteral("-id"), panel, QStringLiteral("_NET_WM_STATE")});
+        QVERIFY2(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+                     && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")),
+                 qPrintable(states));
+        keep(m_desktop.screenshot(), QStringLiteral("capture-panel-up"));
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        QVERIFY2(waitUntil([&] { return !keptWindows().contains(panel); }, 10000),
+                 qPrintable(keptWindows().join(QLatin1Char(' '))));
     }
 
     // A second launch (from a terminal: no activation token) while another
