@@ -50,12 +50,12 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Whether the parent's pixels are 32 bits of 8-bit red, green and blue in
 // the host's byte order: the layout of QImage::Format_RGB32, sent as is.
-bool takesRgb32(xcb_connection_t* c, xcb_window_t parent, uint8_t* depth)
+bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
+                xcb_get_window_attributes_cookie_t attributesAsked, uint8_t* depth)
 {
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr),
-                                             &std::free);
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr), &std::free);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr), &std::free);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesAsked, nullptr),
+                                                        &std::free);
     if (!geometry || !attributes)
         return false;
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -120,23 +120,27 @@ struct ThreadedX11Surface::Worker {
     {
         connection = xcb_connect(nullptr, nullptr);
         xcb_connection_t* c = connection;
-        if (xcb_connection_has_error(c) || !takesRgb32(c, at.parent, &depth))
+        if (xcb_connection_has_error(c))
             return false;
+        // Everything asked at once, answered in one round trip; the window is
+        // mapped only once the parent's pixels are known to fit.
+        const auto geometry = xcb_get_geometry(c, at.parent);
+        const auto attributes = xcb_get_window_attributes(c, at.parent);
+        xcb_prefetch_maximum_request_length(c);
         window = xcb_generate_id(c);
         // No background: until the first frame the parent's pixels stay.
         const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
         const QRect& r = at.native;
-        Reply<xcb_generic_error_t> error(
-            xcb_request_check(c,
-                              xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, at.parent, int16_t(r.x()),
-                                                        int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), 0,
-                                                        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                                        XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values)),
-            &std::free);
-        if (error) {
+        const auto created = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, at.parent, int16_t(r.x()),
+                                                       int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), 0,
+                                                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+        const bool fits = takesRgb32(c, geometry, attributes, &depth);
+        Reply<xcb_generic_error_t> error(xcb_request_check(c, created), &std::free);
+        if (error)
             window = XCB_WINDOW_NONE;
-            return false;
-        }
+        if (!fits || error)
+            return false; // close() takes the window, never mapped
         maximumRequestBytes = xcb_get_maximum_request_length(c) * 4;
         gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, window, 0, nullptr);

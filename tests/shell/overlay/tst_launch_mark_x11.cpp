@@ -189,8 +189,8 @@ private Q_SLOTS:
         int changes = -1;
         Shown shown(false, false, [&](Shown& self) {
             ChangeCounter counter(self.markOnScreen());
-            // 0.3 s of the 0.63 s animation with no event loop at all.
-            QThread::msleep(300);
+            // 0.5 s of the 0.63 s animation with no event loop at all.
+            QThread::msleep(500);
             changes = counter.stop();
         });
         QVERIFY(shown.shownAndDrawn);
