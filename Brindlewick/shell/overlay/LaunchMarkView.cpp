@@ -60,6 +60,8 @@ void LaunchMarkView::start()
 {
     m_started = true;
     m_lineStart = Clock::now();
+    if (m_surface)
+        m_surface->setPainter(offThreadPainter()); // from this start
     if (m_reduceMotion) {
         setProgress(1);
         setDotOpacity(1);
@@ -95,12 +97,15 @@ void LaunchMarkView::finish()
 
 void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_point fadeStart)
 {
-    if (m_reduceMotion)
+    if (m_reduceMotion || m_surface)
         return;
     m_offThreadBackground = background;
     m_fadeStart = fadeStart;
-    if (isVisible())
-        update();
+    // Its thread connects while the window is readied; the line starts with
+    // the showing, which comes before any painting.
+    m_surface = ThreadedX11Surface::start(this, offThreadPainter());
+    if (!m_surface)
+        m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
 }
 
 void LaunchMarkView::dropOffThreadSurface()
@@ -121,9 +126,9 @@ void LaunchMarkView::applyTheme(const BrandPalette& palette, const QColor& backg
 
 void LaunchMarkView::backdropPainted()
 {
-    if (!m_offThreadBackground || !m_started)
+    if (!m_surface || !m_started)
         return;
-    if (m_surface) {
+    if (m_surfaceShown) {
         m_surface->follow(this);
         return;
     }
@@ -135,11 +140,10 @@ void LaunchMarkView::backdropPainted()
         this,
         [this] {
             m_surfacePending = false;
-            if (!m_offThreadBackground || m_surface || !isVisible())
+            if (!m_surface || !isVisible())
                 return;
-            m_surface = ThreadedX11Surface::over(this, offThreadPainter());
-            if (!m_surface)
-                m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
+            m_surface->follow(this);
+            m_surfaceShown = true;
         },
         Qt::QueuedConnection);
 }

@@ -79,4 +79,5 @@ private:
     Clock::time_point m_fadeStart;
     std::unique_ptr<ThreadedX11Surface> m_surface;
     bool m_surfacePending = false;
+    bool m_surfaceShown = false;
 };

@@ -116,17 +116,22 @@ struct ThreadedX11Surface::Worker {
     // Connects, checks the parent's pixels and maps the window over the
     // widget: round trips, which under load may take a tenth of a second
     // each, so on this thread and not the GUI thread.
-    bool open(const Placement& at)
+    bool connect()
     {
         connection = xcb_connect(nullptr, nullptr);
-        xcb_connection_t* c = connection;
-        if (xcb_connection_has_error(c))
+        if (xcb_connection_has_error(connection))
             return false;
+        xcb_prefetch_maximum_request_length(connection);
+        return true;
+    }
+
+    bool open(const Placement& at)
+    {
+        xcb_connection_t* c = connection;
         // Everything asked at once, answered in one round trip; the window is
         // mapped only once the parent's pixels are known to fit.
         const auto geometry = xcb_get_geometry(c, at.parent);
         const auto attributes = xcb_get_window_attributes(c, at.parent);
-        xcb_prefetch_maximum_request_length(c);
         window = xcb_generate_id(c);
         // No background: until the first frame the parent's pixels stay.
         const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
@@ -175,13 +180,29 @@ struct ThreadedX11Surface::Worker {
         }
     }
 
+    // Connects and paints once (the painter's first use is the slowest)
+    // while the GUI thread readies the window; then waits for the first
+    // place to show the window there.
     void run()
     {
-        std::unique_lock lock(mutex);
-        const Placement first = placement;
-        lock.unlock();
-        if (open(first))
-            draw();
+        if (connect()) {
+            std::unique_lock lock(mutex);
+            Painter paint = painter;
+            lock.unlock();
+            QImage warmUp(64, 64, QImage::Format_RGB32);
+            {
+                QPainter painter(&warmUp);
+                paint(painter, QSizeF(warmUp.size()), Clock::now());
+            }
+            lock.lock();
+            wake.wait(lock, [this] { return stopping || placement.parent != XCB_WINDOW_NONE; });
+            const Placement first = placement;
+            moved = false;
+            const bool stopped = stopping;
+            lock.unlock();
+            if (!stopped && open(first))
+                draw();
+        }
         close();
     }
 
@@ -248,18 +269,14 @@ struct ThreadedX11Surface::Worker {
     }
 };
 
-std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::over(QWidget* widget, Painter painter)
+std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const std::optional<Placement> placement = placementOf(widget);
-    if (!placement)
         return nullptr;
     auto worker = std::make_unique<Worker>();
     const qreal rate = widget->screen() ? widget->screen()->refreshRate() : 0;
     if (rate >= 20 && rate <= 500)
         worker->interval = std::chrono::nanoseconds(qint64(1e9 / rate));
-    worker->placement = *placement;
     worker->painter = std::move(painter);
     Worker* running = worker.get();
     worker->thread = std::thread([running] { running->run(); });
@@ -282,7 +299,8 @@ void ThreadedX11Surface::follow(QWidget* widget)
         std::lock_guard lock(m_worker->mutex);
         // Another native parent cannot be followed; the window stays with
         // the first one.
-        if (placement->parent != m_worker->placement.parent || *placement == m_worker->placement)
+        const xcb_window_t parent = m_worker->placement.parent;
+        if ((parent != XCB_WINDOW_NONE && placement->parent != parent) || *placement == m_worker->placement)
             return;
         m_worker->placement = *placement;
         m_worker->moved = true;

@@ -24,12 +24,13 @@ public:
     // size; logical coordinates, the device pixel ratio already applied).
     using Painter = std::function<void(QPainter& painter, const QSizeF& size, Clock::time_point at)>;
 
-    // A surface over `widget` where it is placed now in its native window;
-    // nothing when the application does not run on X11. The thread connects
-    // and maps the window itself (round trips stay off the GUI thread);
-    // where the server cannot be reached or its pixels are not 32-bit true
-    // colour it ends without one, and the widget's drawing is what shows.
-    static std::unique_ptr<ThreadedX11Surface> over(QWidget* widget, Painter painter);
+    // A surface for `widget` (the screen's frame rate is its screen's);
+    // nothing when the application does not run on X11. Its thread connects
+    // and readies the painter at once, and shows the window at the first
+    // follow(): round trips stay off the GUI thread. Where the server cannot
+    // be reached or its pixels are not 32-bit true colour, the thread ends
+    // without a window, and the widget's drawing is what shows.
+    static std::unique_ptr<ThreadedX11Surface> start(QWidget* widget, Painter painter);
 
     // The thread has ended and the window's end is sent when this returns,
     // without waiting for the server: it has the parent repainted there.
@@ -37,8 +38,9 @@ public:
     ThreadedX11Surface(const ThreadedX11Surface&) = delete;
     ThreadedX11Surface& operator=(const ThreadedX11Surface&) = delete;
 
-    // Follows the widget's place and size (after a move, a new layout, a
-    // scale change); cheap when nothing changed.
+    // Shows the window over the widget where it is placed in its native
+    // window, the first time; then follows its place and size (after a
+    // move, a new layout, a scale change). Cheap when nothing changed.
     void follow(QWidget* widget);
     // Paints with `painter` from the next frame on.
     void setPainter(Painter painter);
