@@ -187,6 +187,12 @@ private:
     std::optional<QJsonArray> m_reported;
 };
 
+QRect frameOf(const QJsonValue& window)
+{
+    return QRect(window[QStringLiteral("x")].toInt(), window[QStringLiteral("y")].toInt(),
+                 window[QStringLiteral("width")].toInt(), window[QStringLiteral("height")].toInt());
+}
+
 QString describe(const QJsonArray& windows)
 {
     return QString::fromUtf8(QJsonDocument(windows).toJson(QJsonDocument::Compact));
@@ -220,20 +226,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_desktop.isAvailable(), "not on the Plasma test desktop");
-        // The desktop as it settles, before the program: the panel (but its
-        // clock) the same in two screenshots.
+        // The desktop as it settles, before the program (the wallpaper comes
+        // late on a loaded machine, and a screenshot may take seconds then):
+        // the screen, but the clock's corner, the same in two screenshots.
         QImage previousEmpty;
-        QVERIFY2(waitUntil(
+        const bool settled = waitUntil(
                      [&] {
                          previousEmpty = std::exchange(m_empty, m_desktop.screenshot());
                          return !m_empty.isNull() && !previousEmpty.isNull()
                              && changedArea(previousEmpty, m_empty, QRect(m_empty.width() - 240, 0, 240, m_empty.height()))
                                     .isEmpty();
                      },
-                     30000),
-                 qPrintable(m_desktop.errorString()
-                            + sizeText(changedArea(previousEmpty, m_empty,
-                                                   QRect(m_empty.width() - 240, 0, 240, m_empty.height())))));
+                     90000);
+        keep(previousEmpty, QStringLiteral("settling-1"));
+        keep(m_empty, QStringLiteral("settling-2"));
+        QVERIFY2(settled, qPrintable(m_desktop.errorString()
+                                     + sizeText(changedArea(previousEmpty, m_empty,
+                                                            QRect(m_empty.width() - 240, 0, 240, m_empty.height())))));
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         // The main window is up once a large part of the screen changed, and
         // in place once two screenshots agree on where.
@@ -298,13 +307,15 @@ private Q_SLOTS:
     // forward, or the desktop marks it as asking for attention.
     void aSecondLaunchBringsTheWindowForwardOrAsksForAttention()
     {
-        m_plain.resize(900, 620);
+        // Wider than the main window: a strip of it stays in reach when the
+        // application's window comes in front.
+        m_plain.resize(1500, 880);
         m_plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_plain));
         QRect plain;
-        QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 880; },
+        QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 1480; },
                           10000));
-        QVERIFY(m_desktop.clickAt(plain.center()));
+        QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
         QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
         const QRect overlap = plain & m_mainWindow;
         QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
@@ -331,9 +342,9 @@ private Q_SLOTS:
     void theKeyBringsUpThePanelOverAWaylandWindow()
     {
         QRect plain = boundsOfColour(m_desktop.screenshot(), plainColour);
-        QVERIFY(m_desktop.clickAt(QPoint(plain.center().x(), plain.bottom() - 20)));
+        QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
         QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
-        QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 880; },
+        QVERIFY(waitUntil([&] { return countPixels(m_desktop.screenshot(), plainColour, 8, plain) > plain.width() * plain.height() * 9 / 10; },
                           10000));
         const QImage before = m_desktop.screenshot();
         // The window's own frame changes as it loses the focus; what covers
@@ -363,9 +374,7 @@ private Q_SLOTS:
                      [&] {
                          ours = kwin.of(QStringLiteral("brindlewick"));
                          for (const QJsonValue window : ours) {
-                             const QRect frame(window[QStringLiteral("x")].toInt(), window[QStringLiteral("y")].toInt(),
-                                               window[QStringLiteral("width")].toInt(),
-                                               window[QStringLiteral("height")].toInt());
+                             const QRect frame = frameOf(window);
                              if (frame.contains(shownPanel.center()) && frame.width() < m_mainWindow.width() - 100)
                                  capture = window.toObject();
                          }
