@@ -6,7 +6,10 @@
 // A second launch while another window has the focus: the window comes
 // forward or the desktop asks for attention.
 // Ctrl+Alt+Space over a Wayland window brings up the capture panel (through
-// the desktop portal), which neither the task manager nor Alt+Tab lists.
+// the desktop portal), which neither the task manager nor Alt+Tab lists,
+// and Esc puts away.
+// A notification from the page shows in Plasma's popup with the
+// application's icon, and a click on it brings the minimised window back.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -129,8 +132,9 @@ public:
     }
 
     // Every window KWin manages: resourceClass, caption, skipTaskbar,
-    // skipSwitcher, keepBelow, onAllDesktops, normalWindow, dialog, x, y,
-    // width, height; empty when KWin did not answer.
+    // skipSwitcher, keepBelow, onAllDesktops, normalWindow, dialog,
+    // notification, minimized, active, x, y, width, height; empty when KWin
+    // did not answer.
     QJsonArray list()
     {
         QTemporaryFile script(QDir::tempPath() + QStringLiteral("/kwin-windows-XXXXXX.js"));
@@ -144,7 +148,8 @@ for (var i = 0; i < windows.length; ++i) {
     var g = w.frameGeometry;
     list.push({resourceClass: String(w.resourceClass), caption: String(w.caption), skipTaskbar: w.skipTaskbar,
                skipSwitcher: w.skipSwitcher, keepBelow: w.keepBelow, onAllDesktops: w.onAllDesktops,
-               normalWindow: w.normalWindow, dialog: w.dialog, x: g.x, y: g.y, width: g.width, height: g.height});
+               normalWindow: w.normalWindow, dialog: w.dialog, notification: w.notification,
+               minimized: w.minimized, active: w.active, x: g.x, y: g.y, width: g.width, height: g.height});
 }
 callDBus("%1", "/kwinwindows", "org.brindlewick.KWinWindows", "report", JSON.stringify(list));
 )")
@@ -391,8 +396,115 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("task manager reaches %1, before %2")
                                 .arg(taskManagerExtent(shown))
                                 .arg(taskManagerExtent(before))));
+        // Esc puts it away: where it was changes again.
         QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        const QRegion elsewhere = QRegion(shown.rect()) - QRegion(shownPanel);
+        QVERIFY2(waitUntil([&] { return changedArea(shown, m_desktop.screenshot(), elsewhere).isValid(); }, 10000),
+                 "the panel stayed after Esc");
     }
+
+    // The page's "notify" (a button of the fake web app's test controls,
+    // clicked as the user clicks) shows in Plasma's popup with the
+    // application's icon; a click on the popup brings the main window back
+    // from the task manager.
+    void aNotificationCarriesTheIconAndItsClickBringsTheWindowBack()
+    {
+        QCOMPARE(m_app.launchAgain({QStringLiteral("brindlewick://controls")}), 0);
+        KWinWindows kwin;
+        QJsonObject main;
+        const auto mainIsActive = [&] {
+            for (const QJsonValue window : kwin.of(QStringLiteral("brindlewick"))) {
+                if (frameOf(window).width() >= m_mainWindow.width() - 100 && window[QStringLiteral("active")].toBool())
+                    main = window.toObject();
+            }
+            return !main.isEmpty();
+        };
+        // KWin may keep the focus where the user is and mark the task
+        // manager's entry as asking for attention instead (this colour): the
+        // user answers with a click on it.
+        const QColor attention(0xDC, 0xAF, 0x89);
+        QRect asking;
+        QVERIFY(waitUntil(
+            [&] {
+                const QImage screen = m_desktop.screenshot();
+                return mainIsActive() || (asking = boundsOfColour(screen, attention, 12, panel(screen))).width() > 20;
+            },
+            15000));
+        if (main.isEmpty()) {
+            QVERIFY(m_desktop.clickAt(asking.center()));
+            QVERIFY(waitUntil(mainIsActive, 10000));
+        }
+        const QRect frame = frameOf(main);
+        // The controls' page is up once its many buttons (this grey, a
+        // little darker under the pointer) show, alike in two screenshots.
+        const QColor buttonGrey(0xEF, 0xEF, 0xEF);
+        QImage page;
+        int previousButtons = -1;
+        int buttons = 0;
+        const bool loaded = waitUntil(
+            [&] {
+                previousButtons = std::exchange(buttons, countPixels(page = m_desktop.screenshot(), buttonGrey, 12, frame));
+                return buttons > 10000 && buttons == previousButtons;
+            },
+            30000);
+        keep(page, QStringLiteral("controls"));
+        QVERIFY2(loaded, qPrintable(QStringLiteral("%1 pixels of buttons in the window at %2")
+                                        .arg(buttons)
+                                        .arg(sizeText(frame))));
+        // The "notify" button: fifth of the first row of the controls, at
+        // this place of a window of the default size with Breeze's frame.
+        const QPoint notify = frame.topLeft() + QPoint(483, 260);
+        QVERIFY2(countPixels(page, buttonGrey, 12, QRect(notify - QPoint(10, 5), QSize(20, 10))) > 50,
+                 qPrintable(QStringLiteral("no button at %1,%2").arg(notify.x()).arg(notify.y())));
+        QVERIFY(m_desktop.clickAt(notify));
+        // The minimise button of the window's title bar.
+        QVERIFY(m_desktop.clickAt(QPoint(frame.right() - 62, frame.top() + 14)));
+
+        QJsonObject popup;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         for (const QJsonValue window : kwin.list()) {
+                             if (window[QStringLiteral("notification")].toBool())
+                                 popup = window.toObject();
+                         }
+                         return !popup.isEmpty();
+                     },
+                     20000),
+                 qPrintable(m_app.output().right(2000)));
+        const QRect shownAt = frameOf(popup);
+        const QImage shown = m_desktop.screenshot();
+        keep(shown, QStringLiteral("notification"));
+        // The application's icon: its dark tile, with the mark on it.
+        const int tile = countPixels(shown, QColor(0x15, 0x17, 0x1C), 10, shownAt);
+        QVERIFY2(tile >= 400, qPrintable(QStringLiteral("%1 pixels of the icon's tile in the popup at %2")
+                                             .arg(tile)
+                                             .arg(sizeText(shownAt))));
+        QTRY_VERIFY_WITH_TIMEOUT(kwin.of(QStringLiteral("brindlewick")).size() >= 1
+                                     && [&] {
+                                            for (const QJsonValue window : kwin.of(QStringLiteral("brindlewick"))) {
+                                                if (frameOf(window).width() >= m_mainWindow.width() - 100)
+                                                    return window[QStringLiteral("minimized")].toBool();
+                                            }
+                                            return false;
+                                        }(),
+                                 5000);
+
+        // The popup's body, left of the icon and below its heading.
+        QVERIFY(m_desktop.clickAt(QPoint(shownAt.left() + shownAt.width() / 4, shownAt.center().y())));
+        bool back = false;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         for (const QJsonValue window : kwin.of(QStringLiteral("brindlewick"))) {
+                             if (frameOf(window).width() >= m_mainWindow.width() - 100)
+                                 back = !window[QStringLiteral("minimized")].toBool();
+                         }
+                         return back;
+                     },
+                     10000),
+                 "the window stayed minimised after the click on the notification");
+        keep(m_desktop.screenshot(), QStringLiteral("notification-clicked"));
+    }
+
 
 private:
     PlainWindow m_plain;
