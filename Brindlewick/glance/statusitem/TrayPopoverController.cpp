@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
 
@@ -78,6 +79,26 @@ void GlancePopover::setCompositing(bool compositing)
     layout()->setContentsMargins(shadowMargins());
     layout()->activate();
     update();
+}
+
+bool GlancePopover::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's handling of the expose, after this, paints what is dirty
+    // and flushes the rest as it is; the signal follows that.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
+        && !m_drawnSinceShown) {
+        m_drawnSinceShown = true;
+        QMetaObject::invokeMethod(this, &GlancePopover::drawn, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GlancePopover::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_drawnSinceShown = false;
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
 }
 
 void GlancePopover::paintEvent(QPaintEvent*)
@@ -152,6 +173,7 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
     m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
     connect(m_popover, &GlancePopover::closed, this, &TrayPopoverController::didClose);
+    connect(m_popover, &GlancePopover::drawn, this, &TrayPopoverController::refreshOnceDrawn);
     connect(m_popover, &GlancePopover::resized, this, [this] {
         if (m_popover->isVisible())
             place();
@@ -221,7 +243,14 @@ void TrayPopoverController::applyAppearance()
 void TrayPopoverController::show(std::optional<QPoint> anchor)
 {
     m_model->apply(currentSnapshot());
-    m_model->refreshIfStale();
+    m_model->tick();
+    // A day never fetched is asked for first, so that the popover opens on
+    // "Getting your day…"; a stale day shows at once and is asked for once
+    // the popover has been drawn: starting the fetch (the session, the
+    // requests) would otherwise hold back the first paint.
+    m_refreshWhenDrawn = !m_model->snapshot().isNeverSynced();
+    if (!m_refreshWhenDrawn)
+        m_model->refreshIfStale();
     applyAppearance();
 
     m_anchor = anchor.value_or(QCursor::pos());
@@ -269,8 +298,16 @@ void TrayPopoverController::close()
         m_popover->close();
 }
 
+void TrayPopoverController::refreshOnceDrawn()
+{
+    if (std::exchange(m_refreshWhenDrawn, false))
+        m_model->refreshIfStale();
+}
+
 void TrayPopoverController::didClose()
 {
+    // Closed before it was ever drawn: the opening still asks for the day.
+    refreshOnceDrawn();
     m_lastCloseTime = m_options.uptime();
     m_clock.stop();
 }

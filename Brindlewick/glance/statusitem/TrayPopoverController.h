@@ -38,8 +38,13 @@ public:
 Q_SIGNALS:
     void closed();
     void resized();
+    // Once after each show, after the desktop's first expose of the window
+    // has been painted or flushed: its pixels are on their way to the screen.
+    void drawn();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +55,7 @@ private:
     TodayGlanceView* m_view;
     bool m_compositing = true;
     CardShadow m_shadow;
+    bool m_drawnSinceShown = false;
 };
 
 // Owns the glance: its model fed with the current snapshot and theme, the
@@ -110,6 +116,7 @@ Q_SIGNALS:
 private:
     void didClose();
     void place();
+    void refreshOnceDrawn();
 
     Options m_options;
     std::unique_ptr<TodayGlanceModel> m_model;
@@ -117,4 +124,6 @@ private:
     QTimer m_clock;
     double m_lastCloseTime = 0;
     QPoint m_anchor;
+    // A stale day waits for the popover's first paint before it is asked for.
+    bool m_refreshWhenDrawn = false;
 };

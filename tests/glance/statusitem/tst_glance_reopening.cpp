@@ -62,6 +62,37 @@ bool type(const QString& text)
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), text}) == 0;
 }
 
+// Notes what `atFirst` says when the desktop first exposes a window (its
+// pixels go to the screen then).
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWidget* window, std::function<QString()> atFirst)
+        : m_window(window)
+        , m_atFirst(std::move(atFirst))
+    {
+        // The window's native side may not exist before its first showing.
+        qApp->installEventFilter(this);
+    }
+
+    bool exposed = false;
+    QString seenAtFirst;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && !exposed
+            && m_window->windowHandle()->isExposed()) {
+            exposed = true;
+            seenAtFirst = m_atFirst();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<QString()> m_atFirst;
+};
+
 } // namespace
 
 class TestGlanceReopening : public QObject {
@@ -300,6 +331,41 @@ private Q_SLOTS:
         QTRY_COMPARE(m_source->fetches, 2);
         QVERIFY2(shows(atTheNextOpening), qPrintable(shownTexts(*view()).join(QLatin1Char('|'))));
         QCOMPARE(shownTexts(*view()), freshlyBuilt());
+    }
+
+    // A stale day shows at once and is asked for once the popover has been
+    // drawn; a day never fetched is asked for first, so the popover opens on
+    // "Getting your day…".
+    void theFirstPaintShowsTheDayBeforeItIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("neverFetched");
+        QTest::addColumn<QString>("atFirstPaint");
+        QTest::newRow("stale day") << false << QStringLiteral("0 fetches, the day");
+        QTest::newRow("never fetched") << true << QStringLiteral("1 fetches, Getting your day…");
+    }
+
+    void theFirstPaintShowsTheDayBeforeItIsAskedFor()
+    {
+        QFETCH(bool, neverFetched);
+        QFETCH(QString, atFirstPaint);
+        publishSnapshot(neverFetched ? placeholderSnapshot() : dayWithMeetingIn(30));
+        m_clock->advance(120);
+        for (int opening = 1; opening <= 2; ++opening) {
+            ExposeWatch watch(tray().popover(), [this] {
+                const auto* line = qobject_cast<const GlanceText*>(view()->loadingLine());
+                const QString shown = view()->todaySection() ? QStringLiteral("the day")
+                    : line                                   ? line->text()
+                                                             : QStringLiteral("something else");
+                return QStringLiteral("%1 fetches, %2").arg(m_source->fetches).arg(shown);
+            });
+            m_source->fetches = 0;
+            QVERIFY(open());
+            QTRY_VERIFY(watch.exposed);
+            QCOMPARE(watch.seenAtFirst, atFirstPaint);
+            QTRY_COMPARE(m_source->fetches, 1);
+            m_source->failFetch(BWDataError::server(500));
+            QVERIFY(close());
+        }
     }
 };
 
