@@ -247,8 +247,7 @@ private Q_SLOTS:
             m_controller->hide();
             QTRY_VERIFY(!panel()->isOnScreen());
         }
-        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
-        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        openWithTheShortcut();
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("typed"));
     }
