@@ -10,7 +10,8 @@
 // two times: the start of the screenshot before the first that shows the
 // panel (which did not show it: the panel came after that) and the end of the
 // first that shows it (the panel was there by then). Prints median, 90th
-// percentile and worst of both, and the load average.
+// percentile and worst of both, how many runs saw no panel within 20 s, and
+// the load average.
 // Run it on the Plasma test desktop:
 //   BW_PLASMA_DRIVER=build/tests/desktop/bw-plasma-driver QTWEBENGINE_DISABLE_SANDBOX=1
 //   scripts/lib/with-plasma.sh build/bench/bench_shortcut_panel_plasma [RUNS]
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
 
     std::vector<double> lower;
     std::vector<double> upper;
+    int missed = 0;
     for (int run = 0; run < runs; ++run) {
         desktop.clickAt(QPoint(plain.left() + 20, plain.center().y()));
         if (!waitUntil([&] { return window.isActive(); }, 10000))
@@ -132,8 +134,11 @@ int main(int argc, char** argv)
             previousStart = start;
             QCoreApplication::processEvents();
         }
-        if (!shown)
-            return fail(QStringLiteral("run %1: no panel within 20 s").arg(run + 1));
+        if (!shown) {
+            // Counted, and the next run starts from the window again.
+            ++missed;
+            continue;
+        }
         // Esc puts the panel away (where it was changes again); the next run
         // starts from the window again.
         desktop.pressKeys({XKB_KEY_Escape});
@@ -144,6 +149,9 @@ int main(int argc, char** argv)
 
     std::printf("Ctrl+Alt+Space to the capture panel on KDE Plasma on Wayland, %d runs, load average %s\n", runs,
                 loadAverage().constData());
+    std::printf("no panel within 20 s in %d of them\n", missed);
+    if (lower.empty())
+        return fail(QStringLiteral("the panel never showed"));
     report("not yet shown at (lower bound)", lower);
     report("shown by (upper bound)", upper);
     return 0;
