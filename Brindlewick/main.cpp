@@ -1,6 +1,6 @@
-#include "Brindlewick/app/ApplicationMain.h"
+#include "Brindlewick/app/Launcher.h"
 
 int main(int argc, char** argv)
 {
-    return runApplication(argc, argv);
+    return runLauncher(argc, argv);
 }

@@ -13,46 +13,16 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QProcessEnvironment>
 #include <QTimer>
 
-namespace {
-
-// The program's arguments as the application object would give them.
-QStringList argumentsOf(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-} // namespace
-
-int runApplication(int argc, char** argv)
+int runApplication(int argc, char** argv, int claimedLock)
 {
     StartupTrace::mark("main");
-    // A later launch (a desktop shortcut runs the program for every press)
-    // hands its request to the running instance before anything else is
-    // made: no application object, display connection or engine. Read before
-    // the application object exists, too: the window system's platform takes
-    // the launch's startup id out of the environment as it starts.
-    const LaunchRequest request =
-        LaunchRequest::fromArguments(argumentsOf(argc, argv), QProcessEnvironment::systemEnvironment());
-    SingleInstance instance(SingleInstance::defaultSocketPath());
-    const SingleInstance::Claim claim = instance.handOver(request);
-    switch (claim) {
-    case SingleInstance::Claim::Forwarded:
-        return 0;
-    case SingleInstance::Claim::Unanswered:
-        // Never a second instance beside the one that holds the claim.
-        qWarning("Brindlewick: the running instance did not take this launch's request");
-        return 1;
-    case SingleInstance::Claim::Failed:
-    case SingleInstance::Claim::Primary:
-        break;
-    }
-    StartupTrace::mark("instance_claim");
+    // Read before the application object exists: the window system's
+    // platform takes the launch's startup id out of the environment as it
+    // starts.
+    const LaunchRequest request = LaunchRequest::fromCommandLine(argc, argv);
+    SingleInstance instance(InstanceClaim::defaultSocketPath(), claimedLock);
 
     DrawingPath::apply(DrawingPath::detect());
     platform::WindowSystem::choose();
@@ -68,7 +38,7 @@ int runApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Later launches wait for this while the instance starts.
-    if (claim != SingleInstance::Claim::Primary || !instance.listen())
+    if (!instance.holdsClaim() || !instance.listen())
         qWarning("Brindlewick: another launch could not be handed over; running on its own");
     quitOnTerminationSignals();
 

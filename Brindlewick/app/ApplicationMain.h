@@ -1,5 +1,7 @@
 #pragma once
 
-// The program: one running instance per user, the application object, its
-// delegate and the event loop. Returns the process's exit status.
-int runApplication(int argc, char** argv);
+// The application: the application object, its delegate and the event
+// loop, serving the single-instance claim that the launcher (Launcher.h)
+// took, whose lock is `claimedLock` (negative: none, the application then
+// runs on its own). Returns the process's exit status.
+int runApplication(int argc, char** argv, int claimedLock);

@@ -96,6 +96,14 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const Q
     return request;
 }
 
+LaunchRequest LaunchRequest::fromCommandLine(int argc, char** argv, const QProcessEnvironment& environment)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return fromArguments(arguments, environment);
+}
+
 QByteArray LaunchRequest::encode() const
 {
     QByteArray line = ReopenWord;

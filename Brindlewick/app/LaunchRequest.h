@@ -42,6 +42,11 @@ struct LaunchRequest {
     static LaunchRequest
     fromArguments(const QStringList& arguments,
                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    // The same from the program's own command line, before any application
+    // object exists.
+    static LaunchRequest
+    fromCommandLine(int argc, char** argv,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     // `text` unchanged when it is a valid URL of our own scheme of at most
     // MaxLinkLength bytes, without white space, control or format characters;
     // nothing else is ever followed.

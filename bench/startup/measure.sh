@@ -102,7 +102,7 @@ echo "counted by: $(sed -n 's/.*"counted":"\([a-z]*\)".*/\1/p' "$work/app.jsonl"
 
 echo
 echo "application's phases, median of $runs runs (ms from process start; its own CPU ms by then)"
-for phase in main instance_claim qapplication fonts_style will_finish_launching main_menu window_shown shortcut \
+for phase in main qapplication fonts_style will_finish_launching main_menu window_shown shortcut \
   overlay_drawn first_load session_keyring page_request page_first_paint load_finished overlay_gone notifications \
   updater status_item capture_prewarm; do
   at=$(field "at_$phase" <"$work/app.jsonl" | median)

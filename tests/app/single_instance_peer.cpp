@@ -15,30 +15,30 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    SingleInstance instance(arguments.first());
-    const LaunchRequest request = LaunchRequest::fromArguments(arguments);
+    const QString socketPath = QString::fromLocal8Bit(argv[1]);
+    // The socket's path stands where the program's name would.
+    const LaunchRequest request = LaunchRequest::fromCommandLine(argc - 1, argv + 1);
     auto say = [](const QString& line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     };
-    switch (instance.handOver(request)) {
-    case SingleInstance::Claim::Forwarded:
+    InstanceClaim claim(socketPath);
+    switch (claim.handOver(request)) {
+    case InstanceClaim::Result::Forwarded:
         say(QStringLiteral("forwarded"));
         return 0;
-    case SingleInstance::Claim::Unanswered:
+    case InstanceClaim::Result::Unanswered:
         say(QStringLiteral("unanswered"));
         return 3;
-    case SingleInstance::Claim::Failed:
+    case InstanceClaim::Result::Failed:
         say(QStringLiteral("failed"));
         return 1;
-    case SingleInstance::Claim::Primary:
+    case InstanceClaim::Result::Primary:
         break;
     }
     QThread::msleep(qEnvironmentVariableIntValue("BW_PEER_LISTEN_DELAY_MS"));
     QCoreApplication app(argc, argv);
+    SingleInstance instance(socketPath, claim.release());
     if (!instance.listen()) {
         say(QStringLiteral("failed"));
         return 1;

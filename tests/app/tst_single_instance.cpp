@@ -1,11 +1,13 @@
 #include "Brindlewick/app/SingleInstance.h"
 #include "Brindlewick/shell/signin/DeepLinkRoute.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,13 @@ class TestSingleInstance : public QObject {
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         return environment;
+    }
+
+    // `to` as a hard link of `from` where the file system allows, else a copy.
+    static bool placeFile(const QString& from, const QString& to)
+    {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+            || QFile::copy(from, to);
     }
 
     // Whether a process holds the claim (the lock beside the socket).
@@ -452,6 +461,74 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(first->canReadLine());
         QCOMPARE(first->readLine(), received);
+    }
+
+    // With no instance running, the program loads the application (from
+    // beside it as built, or from lib/brindlewick as installed), which
+    // serves the claim: a later launch of the program is taken by it.
+    void theProgramBecomesTheInstanceWhenNoneRuns_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("as built") << false;
+        QTest::newRow("as installed") << true;
+    }
+    void theProgramBecomesTheInstanceWhenNoneRuns()
+    {
+        QFETCH(bool, installed);
+        QString program = QStringLiteral(BW_PROGRAM);
+        // Beside the build, so that the application's files are linked, not copied.
+        QTemporaryDir prefix(QDir::currentPath() + QStringLiteral("/installed-XXXXXX"));
+        if (installed) {
+            QVERIFY(prefix.isValid());
+            const QString built = QFileInfo(program).absolutePath();
+            QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+            QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("lib/brindlewick"))));
+            QVERIFY(placeFile(program, prefix.filePath(QStringLiteral("bin/brindlewick"))));
+            QVERIFY(placeFile(built + QStringLiteral("/brindlewick-app.so"),
+                              prefix.filePath(QStringLiteral("lib/brindlewick/brindlewick-app.so"))));
+            program = prefix.filePath(QStringLiteral("bin/brindlewick"));
+        }
+        // The application as a user runs it, drawing off screen, its web app
+        // at a port nobody listens on, its settings in a folder of its own.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        {
+            QSettings defaults(home.filePath(QStringLiteral("config/Brindlewick/Brindlewick.conf")),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("BWAppURL"), QStringLiteral("http://127.0.0.1:9/"));
+        }
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        QProcess first;
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.setProcessEnvironment(environment);
+        first.start(program);
+        const auto stop = qScopeGuard([&first] {
+            first.terminate();
+            if (!first.waitForFinished(15000)) {
+                first.kill();
+                first.waitForFinished();
+            }
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(socketPath()).exists() || first.state() == QProcess::NotRunning; }, 60000));
+        QVERIFY2(first.state() == QProcess::Running, first.readAll().constData());
+        QVERIFY(isClaimed());
+
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment());
+        second.start(program, {QStringLiteral("brindlewick://open/tasks")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
     }
 
     // A first instance holds the claim from its first moment and listens

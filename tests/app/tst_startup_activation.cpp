@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, withStartupId);
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        SingleInstance instance(SingleInstance::defaultSocketPath());
+        SingleInstance instance(InstanceClaim::defaultSocketPath());
         QVERIFY(instance.listen());
         QWidget window;
         window.setWindowTitle(QStringLiteral("running instance"));
