@@ -11,7 +11,8 @@
 // the panel (which did not show it: the panel came after that) and the end of
 // the first that shows it (the panel was there by then). Prints median, 90th
 // percentile and worst of both, and the load average.
-// Run it on the GNOME test desktop:
+// Run it on the GNOME test desktop (as root, the engine needs
+// QTWEBENGINE_DISABLE_SANDBOX=1, as the tests set it):
 //   scripts/lib/with-gnome.sh build/bench/bench_shortcut_panel_gnome [RUNS]
 #include "platform/DesktopShortcutList.h"
 #include "support/DesktopApp.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
                 return mainWindow.width() > 600 && previous == mainWindow;
             },
             120000))
-        return fail(QStringLiteral("the main window did not show"));
+        return fail(QStringLiteral("the main window did not show; the application printed:\n") + app.output());
 
     PlainWindow window;
     window.resize(360, 240);
@@ -131,12 +132,16 @@ int main(int argc, char** argv)
         if (!shown)
             return fail(QStringLiteral("run %1: no panel within 20 s").arg(run + 1));
         // Esc puts the panel away; the next run starts from the window again.
+        // Where the panel stays (Esc went elsewhere), the runs so far count.
         desktop.pressKeys({XKB_KEY_Escape});
-        if (!waitUntil([&] { return changedArea(before, desktop.screenshot(), frame).width() < 600; }, 10000))
-            return fail(QStringLiteral("run %1: the panel stayed after Esc").arg(run + 1));
+        if (!waitUntil([&] { return changedArea(before, desktop.screenshot(), frame).width() < 600; }, 10000)) {
+            std::fprintf(stderr, "bench_shortcut_panel_gnome: run %d: the panel stayed after Esc; %d runs counted\n",
+                         run + 1, run + 1);
+            break;
+        }
     }
 
-    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n", runs,
+    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n", int(lower.size()),
                 loadAverage().constData());
     report("not yet shown at (lower bound)", lower);
     report("shown by (upper bound)", upper);
