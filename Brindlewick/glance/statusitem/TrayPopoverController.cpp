@@ -13,7 +13,6 @@
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
 
-#include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -124,15 +123,6 @@ void GlancePopover::resizeEvent(QResizeEvent* event)
         setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
     Q_EMIT resized();
-}
-
-void GlancePopover::closeEvent(QCloseEvent* event)
-{
-    // Every close (Escape, a click outside, an action) only hides the
-    // window: an accepted close would destroy the native window, and the
-    // next opening would wait for the desktop to make a new one.
-    event->ignore();
-    hide();
 }
 
 void GlancePopover::hideEvent(QHideEvent* event)

@@ -206,18 +206,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-    // Closing hides the window; the next opening shows the same one again
-    // rather than making the desktop build a new one.
-    void closingKeepsTheWindowForTheNextOpening()
-    {
-        QVERIFY(open());
-        const WId window = tray().popover()->internalWinId();
-        QVERIFY(window);
-        QVERIFY(close());
-        QVERIFY(open());
-        QCOMPARE(tray().popover()->internalWinId(), window);
-    }
-
     // While the glance is closed the clock goes on: the next opening shows
     // the countdown, the greeting, the date and the times as they are then.
     void eachOpeningShowsTheDayAsItIsNow_data()
