@@ -14,6 +14,7 @@
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
+#include "widget-host/Placements.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -505,6 +506,36 @@ private Q_SLOTS:
         keep(m_desktop.screenshot(), QStringLiteral("notification-clicked"));
     }
 
+
+    // A widget of the widget host (started as at login, one widget placed)
+    // is no entry of the task manager nor of Alt+Tab, and KWin keeps it
+    // below normal windows.
+    void theWidgetsKeepToTheDesktop()
+    {
+        QVERIFY(host::Placements().save({{QStringLiteral("com.brindlewick.widget.today"), QPoint(60, 120)}}));
+        QProcess widgetHost;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the host's own choice, as at login
+        widgetHost.setProcessEnvironment(environment);
+        widgetHost.start(QStringLiteral(BW_WIDGET_HOST_PROGRAM),
+                         {QStringLiteral("--plugin"), QStringLiteral(BW_WIDGETS_PLUGIN_FILE)});
+        QVERIFY(widgetHost.waitForStarted());
+        KWinWindows kwin;
+        QJsonArray widgets;
+        QVERIFY2(waitUntil([&] { return !(widgets = kwin.of(QStringLiteral("brindlewick-widget-host"))).isEmpty(); },
+                           30000),
+                 qPrintable(describe(kwin.list())));
+        keep(m_desktop.screenshot(), QStringLiteral("widget"));
+        for (const QJsonValue widget : widgets) {
+            const bool switchable = !widget[QStringLiteral("skipSwitcher")].toBool()
+                && (widget[QStringLiteral("normalWindow")].toBool() || widget[QStringLiteral("dialog")].toBool());
+            QVERIFY2(widget[QStringLiteral("skipTaskbar")].toBool() && !switchable
+                         && widget[QStringLiteral("keepBelow")].toBool(),
+                     qPrintable(describe(widgets)));
+        }
+        widgetHost.terminate();
+        QVERIFY(widgetHost.waitForFinished(10000));
+    }
 
 private:
     PlainWindow m_plain;
