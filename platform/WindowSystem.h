@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QString>
 
 namespace platform {
 
@@ -16,6 +17,12 @@ namespace WindowSystem {
 // display (DISPLAY); empty, leaving Qt's own choice, everywhere else and
 // whenever QT_QPA_PLATFORM holds the user's own choice.
 QByteArray preferredPlatform(const QProcessEnvironment& environment);
+
+// Whether the program draws through XWayland: the X11 plug-in ("xcb") in a
+// Wayland session. Its windows then share the screen with Wayland ones, whose
+// clicks and keys an X11 grab never sees: only the compositor's focus tells
+// that the user went elsewhere.
+bool throughXWayland(const QString& platformName, const QProcessEnvironment& environment);
 
 // Puts the preferred plug-in into QT_QPA_PLATFORM. Call before the
 // application object exists: Qt reads the variable as it starts.

@@ -14,6 +14,8 @@
 // another; the notification shows the application's own icon. The
 // application's desktop entry is installed for the desktop's user before it
 // starts, as a package would.
+// The glance: the item's menu opens it under the item, inside the work area,
+// every time; Esc, a click on a Wayland window or on the item closes it.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -28,6 +30,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -119,6 +122,37 @@ QString sizeText(QRect rect)
     return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
 }
 
+// The glance's card, light as the demo user has it.
+const QColor glanceCard(0xF5, 0xF1, 0xE8);
+
+// The box around the pixels of `after` inside `area` that are `colour`
+// and were not in `before`.
+QRect newInColour(const QImage& before, const QImage& after, QColor colour, QRect area)
+{
+    const auto near = [&](QRgb pixel) {
+        return std::abs(qRed(pixel) - colour.red()) <= 4 && std::abs(qGreen(pixel) - colour.green()) <= 4
+            && std::abs(qBlue(pixel) - colour.blue()) <= 4;
+    };
+    QRect bounds;
+    const QRect inside = area.intersected(after.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (near(after.pixel(x, y)) && !near(before.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The rows of the top bar: black from the screen's top edge down.
+int topBarHeight(const QImage& screen)
+{
+    int y = 0;
+    while (y < screen.height() && qGray(screen.pixel(8, y)) < 16)
+        ++y;
+    return y;
+}
+
 } // namespace
 
 class TestAppOnGnome : public QObject {
@@ -168,6 +202,7 @@ private Q_SLOTS:
                            20000),
                  "no status item in the top bar");
         keep(shown, QStringLiteral("status-item"));
+        m_item = item;
         const QRect icon(item.left(), 0, 16, 28);
         // The icon's most distinct pixel against the bar where it stands.
         double contrast = 1;
@@ -418,6 +453,83 @@ private Q_SLOTS:
         QVERIFY2(answered, "the second launch changed nothing on the screen");
     }
 
+    // The desktop's host opens the item's menu on a click; its first entry,
+    // "Show Today", opens the glance under the item, inside the work area,
+    // at each opening. A Wayland window has the keyboard before each, as on
+    // a desktop where most programs are Wayland ones; each opening is closed
+    // another way.
+    void theGlanceOpensAtTheItemEveryTimeAndClosesOnEscOrAClickElsewhere_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("Esc") << QStringLiteral("Esc");
+        QTest::newRow("a click on a Wayland window") << QStringLiteral("window");
+        QTest::newRow("a click on the item") << QStringLiteral("item");
+    }
+    void theGlanceOpensAtTheItemEveryTimeAndClosesOnEscOrAClickElsewhere()
+    {
+        QFETCH(QString, closing);
+        QVERIFY2(m_item.isValid(), "the status item was not found");
+        const QImage empty = m_desktop.screenshot();
+        const int bar = topBarHeight(empty);
+        // The glance and the menu stand in the right strip under the item;
+        // what changes left of it (the Wayland window's frame as it loses
+        // the keyboard) does not count.
+        const QRect right(empty.width() - 500, 0, 500, empty.height());
+        const QRect leftHalf(0, 0, right.left(), empty.height());
+        const QRegion left(leftHalf);
+        if (!m_focused) {
+            m_focused = std::make_unique<PlainWindow>();
+            m_focused->resize(360, 240);
+            m_focused->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_focused.get()));
+        }
+        QRect plain;
+        QVERIFY(waitUntil(
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91), 8, leftHalf)).width() >= 350;
+            },
+            10000));
+        QVERIFY(m_desktop.clickAt(plain.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_focused->isActive(), 10000);
+        const QImage before = m_desktop.screenshot();
+
+        QVERIFY(m_desktop.clickAt(m_item.center()));
+        QRect menu;
+        QVERIFY2(waitUntil([&] { return (menu = changedArea(before, m_desktop.screenshot(), left)).width() >= 120; }, 10000),
+                 "the item's menu did not open");
+        // Its first entry, just under the menu's top edge.
+        QVERIFY(m_desktop.clickAt(QPoint(menu.center().x(), menu.top() + 22)));
+
+        QRect card;
+        QImage shown;
+        const bool opened = waitUntil(
+            [&] { return (card = newInColour(before, shown = m_desktop.screenshot(), glanceCard, right)).height() >= 200; },
+            15000);
+        keep(shown, QStringLiteral("glance-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY2(opened, qPrintable(QStringLiteral("no glance: ") + sizeText(card) + QLatin1Char('\n') + m_app.output()));
+        // Inside the work area: below the top bar, on the screen.
+        QVERIFY2(QRect(0, bar, shown.width(), shown.height() - bar).contains(card),
+                 qPrintable(sizeText(card) + QStringLiteral(", top bar %1 px").arg(bar)));
+        // At the item: right under the top bar, the item above the card.
+        QVERIFY2(card.top() - bar <= 16 && card.left() <= m_item.center().x() && m_item.center().x() <= card.right(),
+                 qPrintable(sizeText(card) + QStringLiteral(", item ") + sizeText(m_item)));
+
+        if (closing == QLatin1String("Esc")) {
+            QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        } else if (closing == QLatin1String("window")) {
+            QVERIFY(m_desktop.clickAt(plain.center()));
+        } else {
+            QVERIFY(m_desktop.clickAt(m_item.center()));
+        }
+        QImage after;
+        const bool closed = waitUntil([&] { return newInColour(before, after = m_desktop.screenshot(), glanceCard, right).isEmpty(); },
+                                      10000);
+        keep(after, QStringLiteral("glance-closed-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY2(closed, "the glance stayed open");
+        // The item's menu that the last click opened goes with Esc.
+        if (closing == QLatin1String("item"))
+            QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+    }
+
 private:
     // Shows `window`, wider than the main window, and gives it the focus,
     // when it did not get it, by a click on the strip of it that shows
@@ -494,6 +606,8 @@ private:
     QRect m_plain;
     QRect m_overlap;
     int m_covered = 0;
+    QRect m_item;
+    std::unique_ptr<PlainWindow> m_focused;
 };
 
 QTEST_MAIN(TestAppOnGnome)

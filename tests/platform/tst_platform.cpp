@@ -73,18 +73,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QByteArray>("platform");
+        QTest::addColumn<bool>("xwayland");
         QTest::newRow("GNOME or Plasma on Wayland with XWayland")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb");
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb")
+            << true;
         QTest::newRow("Wayland socket without the session type")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb");
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb") << true;
         QTest::newRow("session type without the socket variable")
-            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb");
-        QTest::newRow("Wayland without an X display") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray();
+            << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb") << true;
+        QTest::newRow("Wayland without an X display") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray() << true;
         QTest::newRow("the user's own choice")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << QByteArray();
-        QTest::newRow("an X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << QByteArray();
-        QTest::newRow("no display at all") << QStringList{} << QByteArray();
-        QTest::newRow("empty variables") << QStringList{"WAYLAND_DISPLAY=", "DISPLAY="} << QByteArray();
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << QByteArray() << true;
+        QTest::newRow("an X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << QByteArray() << false;
+        QTest::newRow("no display at all") << QStringList{} << QByteArray() << false;
+        QTest::newRow("empty variables") << QStringList{"WAYLAND_DISPLAY=", "DISPLAY="} << QByteArray() << false;
     }
     void windowSystemChoice()
     {
@@ -94,6 +96,11 @@ private Q_SLOTS:
         for (const QString& entry : environment)
             given.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         QCOMPARE(WindowSystem::preferredPlatform(given), platform);
+        // Whoever chose it, X11 in a Wayland session is XWayland.
+        QFETCH(bool, xwayland);
+        QCOMPARE(WindowSystem::throughXWayland(QStringLiteral("xcb"), given), xwayland);
+        QVERIFY(!WindowSystem::throughXWayland(QStringLiteral("wayland"), given));
+        QVERIFY(!WindowSystem::throughXWayland(QStringLiteral("offscreen"), given));
     }
 };
 

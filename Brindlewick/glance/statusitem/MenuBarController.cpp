@@ -122,6 +122,9 @@ MenuBarController::MenuBarController(Options options, QObject* parent)
     m_dbusMenu = new DBusMenu(menuEntries(), this);
     connect(m_dbusMenu, &DBusMenu::triggered, this, &MenuBarController::trigger);
     connect(m_dbusMenu, &DBusMenu::aboutToShow, this, &MenuBarController::updateShortcutHint);
+    // A click on the item that opens its menu (GNOME's host) is a click
+    // elsewhere for the glance, which the panel's grab kept from it.
+    connect(m_dbusMenu, &DBusMenu::aboutToShow, m_tray.get(), &TrayPopoverController::close);
     updateShortcutHint();
     m_item = new StatusNotifierItem(m_options.bus, itemId, m_dbusMenu, this);
     m_item->setTitle(appName);

@@ -12,6 +12,7 @@
 #include "platform/Compositing.h"
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowSystem.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -28,9 +29,12 @@
 
 #include <chrono>
 
-GlancePopover::GlancePopover(TodayGlanceView* view)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+GlancePopover::GlancePopover(TodayGlanceView* view, Kind kind)
+    : QWidget(nullptr,
+              kind == Kind::popup ? Qt::Popup | Qt::FramelessWindowHint
+                                  : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_view(view)
+    , m_kind(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Before the window exists: its visual must carry alpha for the shadow.
@@ -47,6 +51,17 @@ GlancePopover::GlancePopover(TodayGlanceView* view)
         if (AgentCard* card = m_view->agentCard(); card && card->undoButton())
             card->undoButton()->click();
     });
+}
+
+bool GlancePopover::event(QEvent* event)
+{
+    if (m_kind == Kind::activatedWindow) {
+        if (event->type() == QEvent::WindowActivate)
+            m_activated = true;
+        else if (event->type() == QEvent::WindowDeactivate && m_activated && isVisible())
+            close();
+    }
+    return QWidget::event(event);
 }
 
 void GlancePopover::keyPressEvent(QKeyEvent* event)
@@ -128,6 +143,7 @@ void GlancePopover::resizeEvent(QResizeEvent* event)
 void GlancePopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_activated = false;
     Q_EMIT closed();
 }
 
@@ -161,7 +177,12 @@ TrayPopoverController::TrayPopoverController(Options options, QObject* parent)
         m_options.compositing = [] { return platform::Compositing::isActive(); };
 
     m_model = std::make_unique<TodayGlanceModel>(currentSnapshot(), m_options.dataSource, m_options.clock);
-    m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context));
+    if (!m_options.kind)
+        m_options.kind = platform::WindowSystem::throughXWayland(QGuiApplication::platformName(),
+                                                                 QProcessEnvironment::systemEnvironment())
+            ? GlancePopover::Kind::activatedWindow
+            : GlancePopover::Kind::popup;
+    m_popover = new GlancePopover(new TodayGlanceView(*m_model, m_options.context), *m_options.kind);
     connect(m_popover, &GlancePopover::closed, this, &TrayPopoverController::didClose);
     connect(m_popover, &GlancePopover::drawn, this, &TrayPopoverController::refreshOnceDrawn);
     connect(m_popover, &GlancePopover::resized, this, [this] {

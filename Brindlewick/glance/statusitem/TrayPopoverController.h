@@ -15,9 +15,8 @@
 
 class TodayGlanceView;
 
-// The frameless popup window that holds the glance: it closes on a click
-// outside (Qt::Popup), on Escape, and on Ctrl+Z undoes an approval in its
-// undo window. The glance is its card, with rounded corners wherever it
+// The frameless window that holds the glance: it closes on a click
+// elsewhere, on Escape, and on Ctrl+Z undoes an approval in its undo window. The glance is its card, with rounded corners wherever it
 // stands. Where the desktop composites, the window is translucent and larger
 // than the card by `shadowMargins`, and the popover paints the card's shadow
 // there. Without a compositor translucent pixels would reach the screen
@@ -25,8 +24,17 @@ class TodayGlanceView;
 class GlancePopover : public QWidget {
     Q_OBJECT
 public:
-    explicit GlancePopover(TodayGlanceView* view);
+    // How the window learns that the user went elsewhere. A popup holds the
+    // pointer and the keyboard, and a click outside it closes it: so on X11.
+    // Through XWayland a grab never sees what goes to Wayland windows, and
+    // the compositor gives a window it does not manage no keyboard at all:
+    // there the popover is a frameless window kept above the others, which
+    // the compositor activates and which closes once it has lost that.
+    enum class Kind { popup, activatedWindow };
+
+    explicit GlancePopover(TodayGlanceView* view, Kind kind = Kind::popup);
     TodayGlanceView* view() const { return m_view; }
+    Kind kind() const { return m_kind; }
 
     // Translucent with a painted shadow, or an opaque card cut by a mask.
     void setCompositing(bool compositing);
@@ -43,6 +51,7 @@ Q_SIGNALS:
     void drawn();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +61,10 @@ protected:
 
 private:
     TodayGlanceView* m_view;
+    Kind m_kind;
+    // Activated since it was shown: losing the activation closes it then,
+    // not while the compositor has yet to give it.
+    bool m_activated = false;
     bool m_compositing = true;
     CardShadow m_shadow;
     bool m_drawnSinceShown = false;
@@ -82,6 +95,9 @@ public:
         // Whether the desktop composites windows now (asked at each opening):
         // the popover then carries its shadow. platform::Compositing by default.
         std::function<bool()> compositing;
+        // The popover's kind; by default an activated window through
+        // XWayland (platform::WindowSystem::throughXWayland), else a popup.
+        std::optional<GlancePopover::Kind> kind;
     };
 
     // The process's options: the current snapshot's data source, the system

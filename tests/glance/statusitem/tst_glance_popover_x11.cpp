@@ -1,6 +1,8 @@
 // The glance popover on an X server under a window manager (openbox, no
 // compositor): its look follows whether a compositing manager runs, as the
-// desktop reports it, at each opening.
+// desktop reports it, at each opening. As the window the compositor
+// activates (its kind through XWayland), the user's click on another window
+// or Esc closes it.
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
@@ -13,6 +15,7 @@
 #include "support/TestSandbox.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -21,6 +24,12 @@ using namespace GlanceViewFixture;
 namespace {
 
 const QColor behindColour(40, 120, 200);
+
+// Real input through the X server, as the user's.
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
 
 } // namespace
 
@@ -31,6 +40,17 @@ class TestGlancePopoverX11 : public QObject {
     std::shared_ptr<PromisedDataSource> m_source;
     std::unique_ptr<TrayPopoverController> m_tray;
     std::unique_ptr<QWidget> m_behind;
+
+    // The desktop's own answer to whether it composites: no option set.
+    TrayPopoverController::Options options()
+    {
+        TrayPopoverController::Options options;
+        options.dataSource = [this]() -> BWDataSource* { return m_source.get(); };
+        options.clock = std::make_shared<platform::FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+        options.theme = [] { return GlanceTheme::light; };
+        options.reduceMotion = [] { return true; };
+        return options;
+    }
 
     // Opens the glance from a click by the bottom edge of the screen, over
     // another window.
@@ -55,13 +75,7 @@ private Q_SLOTS:
     {
         m_source = std::make_shared<PromisedDataSource>();
         publishSnapshot(shortDay());
-        // The desktop's own answer to whether it composites: no option set.
-        TrayPopoverController::Options options;
-        options.dataSource = [this]() -> BWDataSource* { return m_source.get(); };
-        options.clock = std::make_shared<platform::FixedClock>(morning, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
-        options.theme = [] { return GlanceTheme::light; };
-        options.reduceMotion = [] { return true; };
-        m_tray = std::make_unique<TrayPopoverController>(options);
+        m_tray = std::make_unique<TrayPopoverController>(options());
 
         m_behind = std::make_unique<QWidget>();
         QPalette palette = m_behind->palette();
@@ -114,6 +128,33 @@ private Q_SLOTS:
         QVERIFY(popover);
         QVERIFY(!popover->isCompositing());
         QCOMPARE(popover->geometry(), popover->cardGeometry());
+    }
+
+    // The window the compositor activates stays open while the activation
+    // is on its way and once it has come; the user's click on another window
+    // then closes it, and so does Esc at the next opening.
+    void anActivatedWindowClosesOnAClickElsewhereOrEsc()
+    {
+        TrayPopoverController::Options activated = options();
+        activated.kind = GlancePopover::Kind::activatedWindow;
+        m_tray = std::make_unique<TrayPopoverController>(activated);
+        QCOMPARE(m_tray->popover()->windowType(), Qt::Tool);
+
+        GlancePopover* popover = openAtTheBottomEdge();
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->isActiveWindow());
+        QVERIFY(m_tray->isShown());
+        const QPoint elsewhere = m_behind->geometry().topLeft() + QPoint(40, 40);
+        QVERIFY(!popover->geometry().contains(elsewhere));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(elsewhere.x()), QString::number(elsewhere.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!m_tray->isShown());
+
+        popover = openAtTheBottomEdge();
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->isActiveWindow());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!m_tray->isShown());
     }
 };
 

@@ -379,6 +379,19 @@ private Q_SLOTS:
         }
     }
 
+    // A click on the item that opens its menu (the panel asks AboutToShow)
+    // closes the glance: the panel's grab kept that click from it.
+    void theMenuOpeningClosesTheGlance()
+    {
+        QDBusInterface menu(m_controller->statusItem().serviceName(), StatusNotifierItem::menuPath,
+                            DBusMenu::interfaceName, QDBusConnection::sessionBus());
+        m_controller->handleClick(QPoint(200, 10));
+        QVERIFY(m_controller->tray().isShown());
+        const QDBusReply<bool> reply = menu.call(QStringLiteral("AboutToShow"), 0);
+        QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+        QTRY_VERIFY(!m_controller->tray().isShown());
+    }
+
     // The icon by name, from a folder the item names: a single-colour
     // symbolic drawing that the panel recolours to its own foreground. Drawn
     // as GNOME draws it (every shape in the panel's colour) on its black top
