@@ -125,25 +125,6 @@ QString sizeText(QRect rect)
 // The glance's card, light as the demo user has it.
 const QColor glanceCard(0xF5, 0xF1, 0xE8);
 
-// The box around the pixels of `after` inside `area` that are `colour`
-// and were not in `before`.
-QRect newInColour(const QImage& before, const QImage& after, QColor colour, QRect area)
-{
-    const auto near = [&](QRgb pixel) {
-        return std::abs(qRed(pixel) - colour.red()) <= 4 && std::abs(qGreen(pixel) - colour.green()) <= 4
-            && std::abs(qBlue(pixel) - colour.blue()) <= 4;
-    };
-    QRect bounds;
-    const QRect inside = area.intersected(after.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (near(after.pixel(x, y)) && !near(before.pixel(x, y)))
-                bounds |= QRect(x, y, 1, 1);
-        }
-    }
-    return bounds;
-}
-
 // The rows of the top bar: black from the screen's top edge down.
 int topBarHeight(const QImage& screen)
 {
@@ -477,19 +458,17 @@ private Q_SLOTS:
         const QRect right(empty.width() - 500, 0, 500, empty.height());
         const QRect leftHalf(0, 0, right.left(), empty.height());
         const QRegion left(leftHalf);
-        if (!m_focused) {
-            m_focused = std::make_unique<PlainWindow>();
-            m_focused->resize(360, 240);
-            m_focused->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_focused.get()));
-        }
+        PlainWindow focused;
+        focused.resize(360, 240);
+        focused.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&focused));
         QRect plain;
         QVERIFY(waitUntil(
-            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91), 8, leftHalf)).width() >= 350;
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour, 8, leftHalf)).width() >= 350;
             },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_focused->isActive(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focused.isActive(), 10000);
         const QImage before = m_desktop.screenshot();
 
         QVERIFY(m_desktop.clickAt(m_item.center()));
@@ -502,15 +481,17 @@ private Q_SLOTS:
         QRect card;
         QImage shown;
         const bool opened = waitUntil(
-            [&] { return (card = newInColour(before, shown = m_desktop.screenshot(), glanceCard, right)).height() >= 200; },
+            [&] { return (card = boundsOfNewColour(before, shown = m_desktop.screenshot(), glanceCard, 4, right)).height() >= 200; },
             15000);
         keep(shown, QStringLiteral("glance-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY2(opened, qPrintable(QStringLiteral("no glance: ") + sizeText(card) + QLatin1Char('\n') + m_app.output()));
         // Inside the work area: below the top bar, on the screen.
         QVERIFY2(QRect(0, bar, shown.width(), shown.height() - bar).contains(card),
                  qPrintable(sizeText(card) + QStringLiteral(", top bar %1 px").arg(bar)));
-        // At the item: right under the top bar, the item above the card.
-        QVERIFY2(card.top() - bar <= 16 && card.left() <= m_item.center().x() && m_item.center().x() <= card.right(),
+        // At the item: under the top bar, the item above the card. The
+        // window manager keeps the whole window, the card's shadow too,
+        // below the bar.
+        QVERIFY2(card.top() - bar <= 40 && card.left() <= m_item.center().x() && m_item.center().x() <= card.right(),
                  qPrintable(sizeText(card) + QStringLiteral(", item ") + sizeText(m_item)));
 
         if (closing == QLatin1String("Esc")) {
@@ -521,7 +502,7 @@ private Q_SLOTS:
             QVERIFY(m_desktop.clickAt(m_item.center()));
         }
         QImage after;
-        const bool closed = waitUntil([&] { return newInColour(before, after = m_desktop.screenshot(), glanceCard, right).isEmpty(); },
+        const bool closed = waitUntil([&] { return boundsOfNewColour(before, after = m_desktop.screenshot(), glanceCard, 4, right).isEmpty(); },
                                       10000);
         keep(after, QStringLiteral("glance-closed-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY2(closed, "the glance stayed open");
@@ -607,7 +588,6 @@ private:
     QRect m_overlap;
     int m_covered = 0;
     QRect m_item;
-    std::unique_ptr<PlainWindow> m_focused;
 };
 
 QTEST_MAIN(TestAppOnGnome)

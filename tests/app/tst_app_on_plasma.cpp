@@ -10,6 +10,8 @@
 // and Esc puts away.
 // A notification from the page shows in Plasma's popup with the
 // application's icon, and a click on it brings the minimised window back.
+// A click on the item opens the glance above it, inside the work area, every
+// time; a second click, Esc or a click on the desktop closes it.
 
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
@@ -40,6 +42,25 @@ namespace {
 
 // Plasma's default panel along the bottom of the screen.
 constexpr int panelHeight = 44;
+
+// The glance's card, light as the demo user has it.
+const QColor glanceCard(0xF5, 0xF1, 0xE8);
+
+// The work area as the desktop states it to X11 programs (KWin sets it on
+// XWayland's root window): the screen less the panel.
+QRect workArea()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    xprop.waitForFinished(10000);
+    // "_NET_WORKAREA(CARDINAL) = 0, 0, 1600, 956"
+    const QStringList numbers
+        = QString::fromLatin1(xprop.readAllStandardOutput()).section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (numbers.size() < 4)
+        return {};
+    return {numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
+            numbers[3].trimmed().toInt()};
+}
 
 // Kept for whoever looks at the run (BW_PLASMA_SHOTS names a folder).
 void keep(const QImage& image, const QString& name)
@@ -535,6 +556,65 @@ private Q_SLOTS:
         }
         widgetHost.terminate();
         QVERIFY(widgetHost.waitForFinished(10000));
+    }
+
+    // Plasma's tray calls Activate with a point on a click: the glance opens
+    // above the item, inside the work area, at each opening; each is closed
+    // another way.
+    void theGlanceOpensAtTheItemEveryTimeAndClosesOnEscOrAClickElsewhere_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("a second click on the item") << QStringLiteral("item");
+        QTest::newRow("Esc") << QStringLiteral("Esc");
+        QTest::newRow("a click on the desktop") << QStringLiteral("desktop");
+    }
+    void theGlanceOpensAtTheItemEveryTimeAndClosesOnEscOrAClickElsewhere()
+    {
+        QFETCH(QString, closing);
+        const QRect work = workArea();
+        QVERIFY2(work.isValid() && work.bottom() < m_empty.height() - 20,
+                 qPrintable(QStringLiteral("work area ") + sizeText(work)));
+        // The item comes first in the tray; the rest moved aside for it.
+        QRect tray;
+        QVERIFY2(waitUntil([&] { return (tray = newInTray(m_empty, m_desktop.screenshot())).width() >= 16; }, 30000),
+                 "no status item in the tray");
+        const QPoint item(tray.left() + 11, panel(m_empty).center().y());
+        // The glance stands in the right half, over the item; what changes
+        // elsewhere (the main window as it loses the focus) does not count.
+        QVERIFY(m_desktop.moveTo(QPoint(40, 40)));
+        const QImage before = m_desktop.screenshot();
+        const QRect right(before.width() / 2, 0, before.width() / 2, before.height());
+        QVERIFY(m_desktop.clickAt(item));
+        QRect card;
+        QImage shown;
+        const bool opened = waitUntil(
+            [&] {
+                return (card = boundsOfNewColour(before, shown = m_desktop.screenshot(), glanceCard, 4, right)).height()
+                    >= 200;
+            },
+            15000);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        keep(shown, QStringLiteral("glance-") + tag);
+        QVERIFY2(opened, qPrintable(QStringLiteral("no glance: ") + sizeText(card) + QLatin1Char('\n') + m_app.output()));
+        // Inside the work area (above the panel, on the screen) and at the
+        // item: above it, the item under the card. The window manager keeps
+        // the whole window, the card's shadow too, above the panel.
+        QVERIFY2(work.contains(card), qPrintable(sizeText(card) + QStringLiteral(", work area ") + sizeText(work)));
+        QVERIFY2(work.bottom() - card.bottom() <= 40 && card.left() <= item.x() && item.x() <= card.right(),
+                 qPrintable(sizeText(card) + QStringLiteral(", item at %1,%2").arg(item.x()).arg(item.y())));
+
+        if (closing == QLatin1String("item"))
+            QVERIFY(m_desktop.clickAt(item));
+        else if (closing == QLatin1String("Esc"))
+            QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        else
+            QVERIFY(m_desktop.clickAt(QPoint(40, 40)));
+        QImage after;
+        const bool closed = waitUntil(
+            [&] { return boundsOfNewColour(before, after = m_desktop.screenshot(), glanceCard, 4, right).isEmpty(); },
+            10000);
+        keep(after, QStringLiteral("glance-closed-") + tag);
+        QVERIFY2(closed, "the glance stayed open");
     }
 
 private:

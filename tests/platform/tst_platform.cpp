@@ -81,9 +81,11 @@ private Q_SLOTS:
             << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"} << QByteArray("xcb") << true;
         QTest::newRow("session type without the socket variable")
             << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QByteArray("xcb") << true;
-        QTest::newRow("Wayland without an X display") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray() << true;
+        QTest::newRow("Wayland without an X display")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QByteArray() << true;
         QTest::newRow("the user's own choice")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << QByteArray() << true;
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0", "QT_QPA_PLATFORM=wayland"} << QByteArray()
+            << true;
         QTest::newRow("an X11 session") << QStringList{"XDG_SESSION_TYPE=x11", "DISPLAY=:0"} << QByteArray() << false;
         QTest::newRow("no display at all") << QStringList{} << QByteArray() << false;
         QTest::newRow("empty variables") << QStringList{"WAYLAND_DISPLAY=", "DISPLAY="} << QByteArray() << false;

@@ -145,6 +145,19 @@ double contrastRatio(QRgb first, QRgb second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour, int tolerance, QRect area)
+{
+    if (before.size() != after.size())
+        return {};
+    const QImage was = before.convertToFormat(QImage::Format_RGB32);
+    QRect bounds;
+    forEachMatch(after, colour, tolerance, area, [&](int x, int y) {
+        if (!near(was.pixel(x, y), colour, tolerance))
+            bounds |= QRect(x, y, 1, 1);
+    });
+    return bounds;
+}
+
 QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored)
 {
     if (before.size() != after.size())

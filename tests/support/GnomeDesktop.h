@@ -56,6 +56,10 @@ QRect boundsOfColour(const QImage& image, QColor colour, int tolerance = 8, QRec
 // The contrast ratio of two colours as the accessibility guidelines define
 // it (relative luminance): 1 for equal colours, 21 for black on white.
 double contrastRatio(QRgb first, QRgb second);
+// The box around the pixels of `after` inside `area` that are `colour` and
+// were not in `before`: what a window of that colour that appeared covers,
+// whatever else had the colour already.
+QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour, int tolerance, QRect area);
 // The box around every pixel of `after` that differs from `before` by more
 // than a little, below the top bar (which shows a clock) and outside
 // `ignored`: what a window that appeared or went away covers.
