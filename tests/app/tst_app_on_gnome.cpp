@@ -23,10 +23,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
@@ -144,7 +146,10 @@ private Q_SLOTS:
     {
         QVERIFY2(m_desktop.isAvailable(), "not on the GNOME test desktop");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
-        QVERIFY(DesktopApp::installDesktopEntry());
+        // The harness installed the app's desktop entry before the shell started.
+        QVERIFY2(QFile::exists(QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                      QStringLiteral("applications/brindlewick.desktop"))),
+                 "the app's desktop entry is not installed for the session");
         m_empty = m_desktop.screenshot();
         QVERIFY2(!m_empty.isNull(), qPrintable(m_desktop.errorString()));
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));

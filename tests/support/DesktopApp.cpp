@@ -29,26 +29,6 @@ QString DesktopApp::programPath()
     return QStringLiteral(BW_APP_PATH);
 }
 
-bool DesktopApp::installDesktopEntry()
-{
-    QFile source(QStringLiteral(BW_DESKTOP_ENTRY_PATH));
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
-    QFile entry(folder + QStringLiteral("/brindlewick.desktop"));
-    if (!QDir().mkpath(folder) || !entry.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray command = "Exec=brindlewick";
-    const QByteArray program = "Exec=\"" + programPath().toUtf8() + '"';
-    for (QByteArray line : source.readAll().split('\n')) {
-        if (line.startsWith(command + ' ') || line == command)
-            line = program + line.mid(command.size());
-        entry.write(line + '\n');
-    }
-    return entry.flush();
-}
-
 bool DesktopApp::start(const QStringList& arguments)
 {
     const QString runFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)

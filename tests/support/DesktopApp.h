@@ -13,7 +13,7 @@
 // is not passed on) unless `setPlatform` names one. Both stop when the
 // object goes.
 // The programs' paths come from the build: BW_APP_PATH, BW_FAKE_SERVICE_PATH,
-// BW_FIXTURE_PATH and BW_DESKTOP_ENTRY_PATH (compile definitions, see
+// and BW_FIXTURE_PATH (compile definitions, see
 // tests/support/CMakeLists.txt).
 class DesktopApp {
 public:
@@ -26,12 +26,6 @@ public:
     static QString programPath();
     // The application's QT_QPA_PLATFORM ("wayland", "xcb"); before `start`.
     void setPlatform(const QString& platform) { m_platform = platform; }
-
-    // Installs the application's desktop entry for the desktop's user (in
-    // XDG_DATA_HOME), as a package would, its commands running this build's
-    // program: the desktop's launcher then finds the application, and
-    // matches its windows to it. False when it could not be written.
-    static bool installDesktopEntry();
 
     // Starts the fake and then the application with `arguments`; false,
     // with `errorString`, when either does not start.
