@@ -15,15 +15,13 @@
 // QTWEBENGINE_DISABLE_SANDBOX=1, as the tests set it):
 //   scripts/lib/with-gnome.sh build/bench/bench_shortcut_panel_gnome [RUNS]
 #include "platform/DesktopShortcutList.h"
+#include "screen/DesktopBench.h"
+#include "screen/Figures.h"
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRasterWindow>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -32,34 +30,6 @@
 #include <vector>
 
 namespace {
-
-const QColor plainColour(0x6A, 0x2C, 0x91);
-
-class PlainWindow : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
-};
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(const char* what, const std::vector<double>& times)
-{
-    std::printf("%-34s median %7.1f ms   p90 %7.1f ms   worst %7.1f ms\n", what, percentile(times, 0.5),
-                percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
-}
 
 int fail(const QString& why)
 {
@@ -86,55 +56,29 @@ int main(int argc, char** argv)
 
     const QImage empty = desktop.screenshot();
     DesktopApp app;
-    if (!app.start())
-        return fail(app.errorString());
-    QRect mainWindow;
-    QRect previous;
-    if (!waitUntil(
-            [&] {
-                previous = std::exchange(mainWindow, changedArea(empty, desktop.screenshot()));
-                return mainWindow.width() > 600 && previous == mainWindow;
-            },
-            120000))
-        return fail(QStringLiteral("the main window did not show; the application printed:\n") + app.output());
+    if (const QString error = startAndAwaitMainWindow(desktop, app, empty); !error.isEmpty())
+        return fail(error);
 
     PlainWindow window;
-    window.resize(360, 240);
-    window.show();
-    QRect plain;
-    if (!waitUntil([&] { return (plain = boundsOfColour(desktop.screenshot(), plainColour)).width() >= 350; }, 20000))
+    const QRect plain = showPlainWindow(desktop, window, QSize(360, 240), 350);
+    if (plain.isEmpty())
         return fail(QStringLiteral("the plain window did not show"));
     const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
 
     std::vector<double> lower;
     std::vector<double> upper;
     for (int run = 0; run < runs; ++run) {
-        desktop.clickAt(plain.center());
-        if (!waitUntil([&] { return window.isActive(); }, 10000))
+        const PanelShow show = pressForThePanel(desktop, window, plain.center(), frame);
+        if (!show.focused)
             return fail(QStringLiteral("the plain window did not take the focus"));
-        const QImage before = desktop.screenshot();
-
-        QElapsedTimer clock;
-        clock.start();
-        desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
-        double previousStart = 0;
-        bool shown = false;
-        while (!shown && clock.elapsed() < 20000) {
-            const double start = double(clock.nsecsElapsed()) / 1e6;
-            shown = changedArea(before, desktop.screenshot(), frame).width() >= 600;
-            if (shown) {
-                lower.push_back(previousStart);
-                upper.push_back(double(clock.nsecsElapsed()) / 1e6);
-            }
-            previousStart = start;
-            QCoreApplication::processEvents();
-        }
-        if (!shown)
+        if (!show.shown)
             return fail(QStringLiteral("run %1: no panel within 20 s").arg(run + 1));
+        lower.push_back(show.notYetShownAt);
+        upper.push_back(show.shownBy);
         // Esc puts the panel away; the next run starts from the window again.
         // Where the panel stays (Esc went elsewhere), the runs so far count.
         desktop.pressKeys({XKB_KEY_Escape});
-        if (!waitUntil([&] { return changedArea(before, desktop.screenshot(), frame).width() < 600; }, 10000)) {
+        if (!waitUntil([&] { return changedArea(show.before, desktop.screenshot(), frame).width() < 600; }, 10000)) {
             std::fprintf(stderr, "bench_shortcut_panel_gnome: run %d: the panel stayed after Esc; %d runs counted\n",
                          run + 1, run + 1);
             break;
@@ -142,9 +86,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n", int(lower.size()),
-                loadAverage().constData());
-    report("not yet shown at (lower bound)", lower);
-    report("shown by (upper bound)", upper);
+                qPrintable(loadAverage()));
+    printPanelBounds(lower, upper);
     list.remove();
     return 0;
 }

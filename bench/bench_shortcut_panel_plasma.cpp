@@ -15,15 +15,13 @@
 // Run it on the Plasma test desktop:
 //   BW_PLASMA_DRIVER=build/tests/desktop/bw-plasma-driver QTWEBENGINE_DISABLE_SANDBOX=1
 //   scripts/lib/with-plasma.sh build/bench/bench_shortcut_panel_plasma [RUNS]
+#include "screen/DesktopBench.h"
+#include "screen/Figures.h"
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRasterWindow>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -32,34 +30,6 @@
 #include <vector>
 
 namespace {
-
-const QColor plainColour(0x6A, 0x2C, 0x91);
-
-class PlainWindow : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
-};
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(const char* what, const std::vector<double>& times)
-{
-    std::printf("%-34s median %7.1f ms   p90 %7.1f ms   worst %7.1f ms\n", what, percentile(times, 0.5),
-                percentile(times, 0.9), *std::max_element(times.begin(), times.end()));
-}
 
 int fail(const QString& why)
 {
@@ -83,25 +53,14 @@ int main(int argc, char** argv)
     // highlight) changes by itself.
     const QRegion panelStrip(QRect(0, empty.height() - 44, empty.width(), 44));
     DesktopApp app;
-    if (!app.start())
-        return fail(app.errorString());
-    QRect mainWindow;
-    QRect previous;
-    if (!waitUntil(
-            [&] {
-                previous = std::exchange(mainWindow, changedArea(empty, desktop.screenshot(), panelStrip));
-                return mainWindow.width() > 600 && previous == mainWindow;
-            },
-            120000))
-        return fail(QStringLiteral("the main window did not show"));
+    if (const QString error = startAndAwaitMainWindow(desktop, app, empty, panelStrip); !error.isEmpty())
+        return fail(error);
 
     PlainWindow window;
     // Wider than the main window: a strip of it stays in reach when the
     // application's window comes in front.
-    window.resize(1500, 880);
-    window.show();
-    QRect plain;
-    if (!waitUntil([&] { return (plain = boundsOfColour(desktop.screenshot(), plainColour)).width() >= 1480; }, 20000))
+    const QRect plain = showPlainWindow(desktop, window, QSize(1500, 880), 1480);
+    if (plain.isEmpty())
         return fail(QStringLiteral("the plain window did not show"));
     // The panel comes up over the window; what changes elsewhere (the main
     // window, the panel along the bottom) does not count.
@@ -111,48 +70,29 @@ int main(int argc, char** argv)
     std::vector<double> upper;
     int missed = 0;
     for (int run = 0; run < runs; ++run) {
-        desktop.clickAt(QPoint(plain.left() + 20, plain.center().y()));
-        if (!waitUntil([&] { return window.isActive(); }, 10000))
+        const PanelShow show = pressForThePanel(desktop, window, QPoint(plain.left() + 20, plain.center().y()), outside);
+        if (!show.focused)
             return fail(QStringLiteral("run %1: the plain window did not take the focus").arg(run + 1));
-        const QImage before = desktop.screenshot();
-
-        QElapsedTimer clock;
-        clock.start();
-        desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
-        double previousStart = 0;
-        bool shown = false;
-        QImage shot;
-        QRect card;
-        while (!shown && clock.elapsed() < 20000) {
-            const double start = double(clock.nsecsElapsed()) / 1e6;
-            shot = desktop.screenshot();
-            shown = (card = changedArea(before, shot, outside)).width() >= 600;
-            if (shown) {
-                lower.push_back(previousStart);
-                upper.push_back(double(clock.nsecsElapsed()) / 1e6);
-            }
-            previousStart = start;
-            QCoreApplication::processEvents();
-        }
-        if (!shown) {
+        if (!show.shown) {
             // Counted, and the next run starts from the window again.
             ++missed;
             continue;
         }
+        lower.push_back(show.notYetShownAt);
+        upper.push_back(show.shownBy);
         // Esc puts the panel away (where it was changes again); the next run
         // starts from the window again.
         desktop.pressKeys({XKB_KEY_Escape});
-        const QRegion elsewhere = QRegion(shot.rect()) - QRegion(card);
-        if (!waitUntil([&] { return changedArea(shot, desktop.screenshot(), elsewhere).isValid(); }, 10000))
+        const QRegion elsewhere = QRegion(show.shot.rect()) - QRegion(show.card);
+        if (!waitUntil([&] { return changedArea(show.shot, desktop.screenshot(), elsewhere).isValid(); }, 10000))
             return fail(QStringLiteral("run %1: the panel stayed after Esc").arg(run + 1));
     }
 
     std::printf("Ctrl+Alt+Space to the capture panel on KDE Plasma on Wayland, %d runs, load average %s\n", runs,
-                loadAverage().constData());
+                qPrintable(loadAverage()));
     std::printf("no panel within 20 s in %d of them\n", missed);
     if (lower.empty())
         return fail(QStringLiteral("the panel never showed"));
-    report("not yet shown at (lower bound)", lower);
-    report("shown by (upper bound)", upper);
+    printPanelBounds(lower, upper);
     return 0;
 }

@@ -1,12 +1,8 @@
 #include "screen/ScreenProbe.h"
 
-#include <QFile>
-
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -22,12 +18,6 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 // Between two reads of the screen: fine enough for a 60 Hz frame, and a
 // read every quarter millisecond keeps the server free for the program.
 constexpr std::chrono::microseconds pollPause{250};
-
-double percentile(const std::vector<double>& sorted, double fraction)
-{
-    const auto index = size_t(std::min<double>(double(sorted.size() - 1), fraction * double(sorted.size() - 1) + 0.5));
-    return sorted[index];
-}
 
 } // namespace
 
@@ -153,27 +143,4 @@ bool sameColour(const QColor& a, const QColor& b, int tolerance)
 double millisecondsBetween(ScreenProbe::Clock::time_point from, ScreenProbe::Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
-}
-
-void printFigures(const char* name, std::vector<double> samples)
-{
-    if (samples.empty()) {
-        std::printf("%-26s no runs\n", name);
-        return;
-    }
-    std::sort(samples.begin(), samples.end());
-    const double frame = 1000.0 / 60.0;
-    const auto missed = std::count_if(samples.begin(), samples.end(), [frame](double ms) { return ms > frame; });
-    std::printf("%-26s runs %3zu  median %6.2f  p90 %6.2f  p99 %6.2f  worst %7.2f ms  over a frame %td  "
-                "(load %s)\n",
-                name, samples.size(), percentile(samples, 0.5), percentile(samples, 0.9), percentile(samples, 0.99),
-                samples.back(), missed, qPrintable(loadAverage()));
 }

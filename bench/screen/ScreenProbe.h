@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screen/Figures.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -68,10 +70,3 @@ bool sameColour(const QColor& a, const QColor& b, int tolerance = 8);
 
 // Milliseconds between two moments.
 double millisecondsBetween(ScreenProbe::Clock::time_point from, ScreenProbe::Clock::time_point to);
-
-// The machine's load average (1, 5, 15 minutes) as /proc/loadavg has it.
-QString loadAverage();
-
-// One line of figures for `samples` (milliseconds): runs, median, p90, p99,
-// worst, and how many missed one 60 Hz frame; with the load average.
-void printFigures(const char* name, std::vector<double> samples);
