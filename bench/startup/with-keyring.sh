@@ -6,5 +6,6 @@
 set -euo pipefail
 home=$1; shift
 mkdir -p "$home"
-eval "$(printf 'bw-bench-keyring' | HOME=$home gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+source "$(dirname "$0")/../../scripts/lib/session-bus.sh"
+HOME=$home unlock_keyring bw-bench-keyring
 exec "$@"

@@ -13,7 +13,8 @@ export QT_QPA_PLATFORM=offscreen
 export BW_TEST_SANDBOX_HOME=$HOME
 
 # The throw-away password only unlocks this sandbox's own keyring.
-eval "$(printf 'bw-test-keyring' | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+source "$(dirname "$0")/session-bus.sh"
+unlock_keyring bw-test-keyring
 
 cd "$build"
 ctest --output-on-failure --parallel "${BW_JOBS:-$(nproc)}" "$@"

@@ -202,17 +202,9 @@ else
   # and the keyring write to its log.
   bus_log=$run_dir/dbus.log
   : >"$bus_log"
-  dbus-daemon --config-file="$root/scripts/lib/private-bus.conf" --nofork --nopidfile --print-address=3 3>"$run_dir/bus-address" >>"$bus_log" 2>&1 &
-  bus_pid=$!
-  for _ in $(seq 1 100); do
-    [[ -s $run_dir/bus-address ]] && break
-    kill -0 "$bus_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [[ -s $run_dir/bus-address ]] || { echo "run: the private D-Bus session did not start:" >&2; cat "$bus_log" >&2; exit 1; }
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$run_dir/bus-address")
-  export DBUS_SESSION_BUS_ADDRESS
-  { BW_BUS_LOG=$bus_log bash -c '
-    eval "$(printf "bw-run-keyring" | gnome-keyring-daemon --unlock --components=secrets 2>>"$BW_BUS_LOG")" >/dev/null
-  '"$launch" "$app" "$@" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1
+  source "$root/scripts/lib/session-bus.sh"
+  start_session_bus "$run_dir/bus-address" "$bus_log" --config-file="$root/scripts/lib/private-bus.conf" \
+    || { echo "run: the private D-Bus session did not start:" >&2; cat "$bus_log" >&2; exit 1; }
+  unlock_keyring bw-run-keyring 2>>"$bus_log"
+  { bash -c "$launch" "$app" "$@" 2>&1 1>&3 3>&- | quiet >&2; } 3>&1
 fi

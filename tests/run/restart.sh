@@ -23,17 +23,9 @@ demo_in "$1" "$work"
 # PATTERN, then quits the application and waits for the run to end.
 run() {
   local log=$work/$1.log
-  "$root/scripts/lib/run-demo.sh" >"$log" 2>&1 &
-  run_pid=$!
-  for _ in $(seq 1 1200); do
-    grep -q "$2" "$log" && break
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -q "$2" "$log" || { echo "restart: run $1 never said \"$2\":" >&2; grep -v '^ALSA' "$log" >&2; exit 1; }
-  kill -TERM "$(app_of "$run_pid")"
-  wait "$run_pid" || true
-  run_pid=
+  start_demo "$log"
+  has_line "$log" "$2" || { echo "restart: run $1 never said \"$2\":" >&2; grep -v '^ALSA' "$log" >&2; exit 1; }
+  stop_demo
 }
 
 fail() { echo "restart: $1" >&2; grep -v '^ALSA' "$work/second.log" >&2; exit 1; }

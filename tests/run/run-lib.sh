@@ -1,4 +1,4 @@
-# What the run tests share (sourced).
+# What the run tests share (sourced, after `root` names the source tree).
 
 # A TCP port on 127.0.0.1 that is free now.
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -17,4 +17,38 @@ app_of() {
 demo_in() {
   export BW_BUILD_DIR=$1 BW_RUN_DIR=$2/run BW_FAKE_PORT=$(free_port) BW_FAKE_FOREIGN_PORT=$(free_port)
   app=$BW_BUILD_DIR/Brindlewick/brindlewick
+}
+
+# demo_page_reachable: the demo's page open to page_eval.py through the
+# engine's remote debugging, on $debug_port; $app_url is the web app's address.
+demo_page_reachable() {
+  app_url=http://127.0.0.1:$BW_FAKE_PORT
+  debug_port=$(free_port)
+  export QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$debug_port
+}
+
+# start_demo LOG: the demo in the background as scripts/run starts it, its
+# output in LOG; $run_pid is the run.
+start_demo() {
+  "$root/scripts/lib/run-demo.sh" >"$1" 2>&1 &
+  run_pid=$!
+}
+
+# has_line FILE PATTERN: waits (two minutes at most) until FILE has a line
+# with PATTERN, while the run lives; whether it has one.
+has_line() {
+  for _ in $(seq 1 1200); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "$2" "$1" 2>/dev/null
+}
+
+# stop_demo: quits the application (the run then stops its fake) and waits
+# for the run to end.
+stop_demo() {
+  kill -TERM "$(app_of "$run_pid")"
+  wait "$run_pid" || true
+  run_pid=
 }

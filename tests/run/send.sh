@@ -20,9 +20,7 @@ trap cleanup EXIT
 
 source "$root/tests/run/run-lib.sh"
 demo_in "$1" "$work"
-app_url=http://127.0.0.1:$BW_FAKE_PORT
-debug_port=$(free_port)
-export QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$debug_port
+demo_page_reachable
 
 fail() { echo "send: $1" >&2; [[ -f $work/demo.log ]] && grep -v '^ALSA' "$work/demo.log" >&2; exit 1; }
 
@@ -41,14 +39,8 @@ send brindlewick://tasks
 ((status == 1)) || fail "--send without a demo ended with $status"
 [[ $said == "run: no demo is running (start it with scripts/run)" ]] || fail "--send without a demo said: $said"
 
-"$root/scripts/lib/run-demo.sh" >"$work/demo.log" 2>&1 &
-run_pid=$!
-for _ in $(seq 1 1200); do
-  grep -q 'Snapshot (' "$work/demo.log" && break
-  kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q 'Snapshot (' "$work/demo.log" || fail "the demo never fetched its snapshot"
+start_demo "$work/demo.log"
+has_line "$work/demo.log" 'Snapshot (' || fail "the demo never fetched its snapshot"
 
 pathname() { python3 "$root/tests/run/page_eval.py" "$debug_port" "$app_url" 'location.pathname' 2>/dev/null || true; }
 
