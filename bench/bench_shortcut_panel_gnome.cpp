@@ -85,8 +85,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n", int(lower.size()),
-                qPrintable(loadAverage()));
+    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n",
+                int(lower.size()), qPrintable(loadAverage()));
     printPanelBounds(lower, upper);
     list.remove();
     return 0;

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     std::vector<double> upper;
     int missed = 0;
     for (int run = 0; run < runs; ++run) {
-        const PanelShow show = pressForThePanel(desktop, window, QPoint(plain.left() + 20, plain.center().y()), outside);
+        const PanelShow show =
+            pressForThePanel(desktop, window, QPoint(plain.left() + 20, plain.center().y()), outside);
         if (!show.focused)
             return fail(QStringLiteral("run %1: the plain window did not take the focus").arg(run + 1));
         if (!show.shown) {

@@ -7,18 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPainter>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <utility>
-
-const QColor plainColour(0x6A, 0x2C, 0x91);
-
-void PlainWindow::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(QRect(QPoint(), size()), plainColour);
-}
 
 QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QImage& empty, const QRegion& ignored)
 {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/PlainWindow.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
-#include <QRasterWindow>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
@@ -17,19 +18,11 @@ class GnomeDesktop;
 // What the benchmarks from Ctrl+Alt+Space to the capture panel on the real
 // test desktops share (bench_shortcut_panel_gnome, bench_shortcut_panel_plasma):
 // the application started as its user runs it, a plain Wayland window of the
-// benchmark's own that holds the keyboard when the key goes down, one press
-// timed by the compositor's screenshots, and the figures. Desktop input and
-// screenshots go through GnomeDesktop (tests/support), which drives either
-// test desktop. Header and source in bench/ only.
-
-// The colour of PlainWindow.
-extern const QColor plainColour;
-
-// A plain Wayland window of the benchmark: focused, it holds the keyboard.
-class PlainWindow : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
+// benchmark's own (PlainWindow, as the desktop tests have it) that holds the
+// keyboard when the key goes down, one press timed by the compositor's
+// screenshots, and the figures. Desktop input and screenshots go through
+// GnomeDesktop (tests/support), which drives either test desktop. Header and
+// source in bench/ only.
 
 // Starts `app` and waits (two minutes at most) until its main window stands
 // on the screen: a change against `empty` (outside `ignored`) over 600

@@ -20,14 +20,13 @@
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
+#include "support/PlainWindow.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -68,14 +67,6 @@ void keep(const QImage& image, const QString& name)
     if (!folder.isEmpty() && QDir().mkpath(folder))
         image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
-
-const QColor plainColour(0x6A, 0x2C, 0x91);
-
-// A plain Wayland window of this test: focused, it holds the keyboard.
-class PlainWindow : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
-};
 
 // The shell's banners and the selected search result are this grey; a
 // banner under the pointer is lighter.

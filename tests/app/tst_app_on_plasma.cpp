@@ -16,6 +16,7 @@
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
+#include "support/PlainWindow.h"
 #include "widget-host/Placements.h"
 
 #include <QDBusConnection>
@@ -26,9 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -132,14 +131,6 @@ bool applyPanelTheme(const QString& theme)
     tool.start(QStringLiteral("plasma-apply-desktoptheme"), {theme});
     return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
-
-const QColor plainColour(0x6A, 0x2C, 0x91);
-
-// A plain Wayland window of this test: focused, it holds the keyboard.
-class PlainWindow : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), plainColour); }
-};
 
 // KWin's own view of its windows, as its task manager and window switcher
 // read it: a KWin script lists them and calls back over the session bus.
