@@ -10,20 +10,11 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <utility>
-
 QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QImage& empty, const QRegion& ignored)
 {
     if (!app.start())
         return app.errorString();
-    QRect mainWindow;
-    QRect previous;
-    if (!waitUntil(
-            [&] {
-                previous = std::exchange(mainWindow, changedArea(empty, desktop.screenshot(), ignored));
-                return mainWindow.width() > 600 && previous == mainWindow;
-            },
-            120000))
+    if (!settledNewWindow(desktop, empty, 120000, ignored).isValid())
         return QStringLiteral("the main window did not show; the application printed:\n") + app.output();
     return {};
 }

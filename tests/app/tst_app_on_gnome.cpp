@@ -32,7 +32,6 @@
 
 #include <cmath>
 #include <memory>
-#include <utility>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -146,14 +145,8 @@ private Q_SLOTS:
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         // The main window is up once a large part of the screen changed, and
         // in place once two screenshots agree on where.
-        QRect previous;
-        QVERIFY2(waitUntil(
-                     [&] {
-                         previous = std::exchange(m_mainWindow, changedArea(m_empty, m_desktop.screenshot()));
-                         return m_mainWindow.width() > 600 && previous == m_mainWindow;
-                     },
-                     90000),
-                 qPrintable(m_app.output()));
+        m_mainWindow = settledNewWindow(m_desktop, m_empty, 90000);
+        QVERIFY2(m_mainWindow.isValid(), qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
     }
 

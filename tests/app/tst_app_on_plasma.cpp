@@ -264,15 +264,8 @@ private Q_SLOTS:
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         // The main window is up once a large part of the screen changed, and
         // in place once two screenshots agree on where.
-        QRect previous;
-        const QRegion panelStrip(panel(m_empty));
-        QVERIFY2(waitUntil(
-                     [&] {
-                         previous = std::exchange(m_mainWindow, changedArea(m_empty, m_desktop.screenshot(), panelStrip));
-                         return m_mainWindow.width() > 600 && previous == m_mainWindow;
-                     },
-                     90000),
-                 qPrintable(m_app.output()));
+        m_mainWindow = settledNewWindow(m_desktop, m_empty, 90000, panel(m_empty));
+        QVERIFY2(m_mainWindow.isValid(), qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
         // Nothing of the desktop's opened with it (the shortcut's settings
         // window, which a portal may open when asked to bind).

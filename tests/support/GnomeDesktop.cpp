@@ -1,5 +1,7 @@
 #include "support/GnomeDesktop.h"
 
+#include "support/EventWait.h"
+
 #include <QColor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -177,4 +180,17 @@ QRect changedArea(const QImage& before, const QImage& after, const QRegion& igno
         }
     }
     return area;
+}
+
+QRect settledNewWindow(GnomeDesktop& desktop, const QImage& before, int timeoutMs, const QRegion& ignored)
+{
+    QRect window;
+    QRect previous;
+    const bool settled = waitUntil(
+        [&] {
+            previous = std::exchange(window, changedArea(before, desktop.screenshot(), ignored));
+            return window.width() > 600 && previous == window;
+        },
+        timeoutMs);
+    return settled ? window : QRect();
 }

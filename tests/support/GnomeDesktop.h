@@ -64,3 +64,8 @@ QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour
 // than a little, below the top bar (which shows a clock) and outside
 // `ignored`: what a window that appeared or went away covers.
 QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored = {});
+// Waits, at most `timeoutMs`, until a window over 600 pixels wide stands on
+// the screen: what changed against `before` (outside `ignored`) is that wide
+// and the same in two screenshots in a row. Its box, or an empty rectangle
+// when none came.
+QRect settledNewWindow(GnomeDesktop& desktop, const QImage& before, int timeoutMs, const QRegion& ignored = {});
