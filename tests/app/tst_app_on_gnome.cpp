@@ -77,16 +77,8 @@ const QColor hoveredGrey(71, 71, 71);
 QRect newInTopBar(const QImage& before, const QImage& after)
 {
     constexpr int barHeight = 28;
-    QRect area;
-    for (int y = 0; y < barHeight; ++y) {
-        for (int x = after.width() / 2 + 160; x < after.width() - 64; ++x) {
-            const QRgb a = before.pixel(x, y);
-            const QRgb b = after.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 8)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
+    const int left = after.width() / 2 + 160;
+    return changedWithin(before, after, QRect(left, 0, after.width() - 64 - left, barHeight), 8);
 }
 
 // What an X tool prints about the desktop's X server (XWayland, where the

@@ -83,17 +83,7 @@ QString sizeText(QRect rect)
 // the item, and the items it pushed aside.
 QRect newInTray(const QImage& before, const QImage& after)
 {
-    const QRect tray = panel(after).adjusted(after.width() * 2 / 3, 0, -180, 0);
-    QRect area;
-    for (int y = tray.top(); y <= tray.bottom(); ++y) {
-        for (int x = tray.left(); x <= tray.right(); ++x) {
-            const QRgb a = before.pixel(x, y);
-            const QRgb b = after.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
+    return changedWithin(before, after, panel(after).adjusted(after.width() * 2 / 3, 0, -180, 0));
 }
 
 // The commonest colour in `area`: the panel behind an icon.

@@ -163,23 +163,29 @@ QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour
 
 QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored)
 {
+    constexpr int topBar = 40;
+    return changedWithin(before, after, QRect(0, topBar, after.width(), after.height() - topBar), 24, ignored);
+}
+
+QRect changedWithin(const QImage& before, const QImage& after, QRect area, int threshold, const QRegion& ignored)
+{
     if (before.size() != after.size())
         return {};
     const QImage a = before.convertToFormat(QImage::Format_RGB32);
     const QImage b = after.convertToFormat(QImage::Format_RGB32);
-    constexpr int topBar = 40;
-    QRect area;
-    for (int y = topBar; y < a.height(); ++y) {
+    area &= a.rect();
+    QRect changed;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
+        for (int x = area.left(); x <= area.right(); ++x) {
             const int difference = std::abs(qRed(lineA[x]) - qRed(lineB[x]))
                 + std::abs(qGreen(lineA[x]) - qGreen(lineB[x])) + std::abs(qBlue(lineA[x]) - qBlue(lineB[x]));
-            if (difference > 24 && !ignored.contains(QPoint(x, y)))
-                area |= QRect(x, y, 1, 1);
+            if (difference > threshold && !ignored.contains(QPoint(x, y)))
+                changed |= QRect(x, y, 1, 1);
         }
     }
-    return area;
+    return changed;
 }
 
 QRect settledNewWindow(GnomeDesktop& desktop, const QImage& before, int timeoutMs, const QRegion& ignored)

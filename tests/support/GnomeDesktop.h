@@ -64,6 +64,11 @@ QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour
 // than a little, below the top bar (which shows a clock) and outside
 // `ignored`: what a window that appeared or went away covers.
 QRect changedArea(const QImage& before, const QImage& after, const QRegion& ignored = {});
+// The box around every pixel of `after` inside `area` and outside `ignored`
+// that differs from `before` by more than `threshold` (the differences of
+// the three channels added up); empty when the images' sizes differ.
+QRect changedWithin(const QImage& before, const QImage& after, QRect area, int threshold = 24,
+                    const QRegion& ignored = {});
 // Waits, at most `timeoutMs`, until a window over 600 pixels wide stands on
 // the screen: what changed against `before` (outside `ignored`) is that wide
 // and the same in two screenshots in a row. Its box, or an empty rectangle
