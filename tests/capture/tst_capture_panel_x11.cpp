@@ -17,10 +17,11 @@
 #include "support/FakeCompositor.h"
 #include "support/ScreenPixel.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,6 +33,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <thread>
 
 using Phase = QuickCaptureModel::Phase;
 
@@ -294,6 +297,83 @@ private Q_SLOTS:
         shown.save(QDir::temp().filePath(QStringLiteral("capture-panel-first-show.png")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("first words")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first words"));
+    }
+
+    // The card, as the show draws it, is on the screen as soon as the
+    // window manager maps the panel, before the program has handled the
+    // map or drawn anything: the program's thread is held up right after
+    // it handled the press, and meanwhile the screen is read back from the
+    // X server. Rows: the card prepared at launch; a draft put away; the
+    // capture changed while the panel was away; an error up when the panel
+    // was put away (the next show starts without it).
+    void theCardIsOnTheScreenBeforeTheProgramDraws_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("first show") << QString();
+        QTest::newRow("a draft put away") << QStringLiteral("draft");
+        QTest::newRow("changed while away") << QStringLiteral("changed");
+        QTest::newRow("an error up when put away") << QStringLiteral("error");
+    }
+
+    void theCardIsOnTheScreenBeforeTheProgramDraws()
+    {
+        QFETCH(QString, before);
+        QString expectedText;
+        if (!before.isEmpty()) {
+            openWithTheShortcut();
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("a draft to keep")}));
+            expectedText = QStringLiteral("a draft to keep");
+            QTRY_COMPARE(m_controller->model()->text(), expectedText);
+            if (before == QLatin1String("error")) {
+                m_uploader->failWith = BWDataError::offline();
+                QVERIFY(sendKeys(QStringLiteral("Return")));
+                QTRY_VERIFY(m_controller->model()->error().has_value());
+            }
+            QVERIFY(sendKeys(QStringLiteral("Escape")));
+            QTRY_VERIFY(panelHidden());
+            if (before == QLatin1String("changed")) {
+                // Changed once the program has gone on with the other
+                // window, not within the put-away's own turn.
+                QTRY_VERIFY(m_other->isActiveWindow());
+                expectedText = QStringLiteral("changed while the panel was away");
+                m_controller->model()->setText(expectedText);
+            }
+        }
+
+        int differing = -1;
+        QImage drawn;
+        QImage shown;
+        const auto holdUp = connect(m_shortcut.get(), &GlobalShortcut::activated, this, [&] {
+            // The panel is shown; no event of the window system is handled
+            // and nothing is drawn to the window until this returns.
+            const QRect inside = panel()->cardGeometry().adjusted(16, 16, -16, -16);
+            drawn = panel()->grab(inside.translated(-panel()->geometry().topLeft())).toImage();
+            drawn = drawn.scaled(inside.size()).convertToFormat(QImage::Format_RGB32);
+            const QDeadlineTimer deadline(5000);
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                shown = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+                differing = differingPixels(shown, drawn);
+            } while (differing >= 20 && !deadline.hasExpired());
+        });
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(differing >= 0);
+        disconnect(holdUp);
+        shown.save(QDir::temp().filePath(QStringLiteral("capture-panel-before-drawn-%1.png")
+                                             .arg(QTest::currentDataTag())
+                                             .replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY2(differing < 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+
+        // Then the panel goes on as ever: the keyboard in its editor.
+        QTRY_VERIFY(panelShown());
+        QTRY_COMPARE(activeWindow(), panel()->winId());
+        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        QCOMPARE(m_controller->model()->error(), std::nullopt);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" more")}));
+        QTRY_COMPARE(m_controller->model()->text(), expectedText + QStringLiteral(" more"));
     }
 
     // Put away, the panel leaves the window manager's hands; the shortcut

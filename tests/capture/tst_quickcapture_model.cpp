@@ -731,6 +731,22 @@ private Q_SLOTS:
         QCOMPARE(m_model->error(), std::nullopt);
     }
 
+    // The message of a failed delivery is about the show it was said in:
+    // hidden, the panel keeps the capture and drops the message.
+    void hidingDropsTheMessageAndKeepsTheCapture()
+    {
+        m_uploader->failWith = BWDataError::offline();
+        m_model->setText(QStringLiteral("keep me"));
+        m_model->submit();
+        QTRY_VERIFY(m_model->error().has_value());
+        QSignalSpy changes(m_model.get(), &QuickCaptureModel::changed);
+        m_model->panelDidHide();
+        QCOMPARE(m_model->error(), std::nullopt);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(m_model->text(), QStringLiteral("keep me"));
+        QCOMPARE(m_model->phase(), Phase::editing);
+    }
+
     void beginAfterSavedResets()
     {
         m_model->setText(QStringLiteral("note"));

@@ -106,6 +106,8 @@ void QuickCaptureModel::begin(std::optional<QString> mode)
 void QuickCaptureModel::panelDidHide()
 {
     ++m_recordingIntent;
+    // Said about the show that ends here; the next one starts without it.
+    setError(std::nullopt);
     if (m_phase == Phase::recording)
         stopRecording();
     if (m_phase == Phase::saved)

@@ -96,7 +96,8 @@ public:
     // The panel was shown, with the capture link's mode ("voice", "file",
     // "note", "link", compared exactly) or none.
     void begin(std::optional<QString> mode = std::nullopt);
-    // The panel was hidden: a running recording is kept as an attachment.
+    // The panel was hidden: a running recording is kept as an attachment,
+    // and the message shown goes (the next show starts without it).
     void panelDidHide();
     // Asks for the microphone and starts recording; only from editing and
     // when no question is pending. Never fails: failures become messages.

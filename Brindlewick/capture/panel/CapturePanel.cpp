@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -65,10 +66,7 @@ void CapturePanel::prepare()
     ensurePolished();
     if (m_view && m_view->layout())
         m_view->layout()->activate();
-    QImage scratch(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    scratch.setDevicePixelRatio(devicePixelRatio());
-    scratch.fill(Qt::transparent);
-    render(&scratch);
+    drawBackground();
     // The window's own buffer, drawn into by the first paint, is made and
     // touched now; nothing reaches the window before the show flushes it.
     if (QBackingStore* store = backingStore()) {
@@ -78,8 +76,56 @@ void CapturePanel::prepare()
     }
 }
 
+void CapturePanel::cardChanged()
+{
+    m_backgroundStale = true;
+    if (!isVisible())
+        scheduleBackground();
+}
+
+void CapturePanel::scheduleBackground()
+{
+    if (m_backgroundScheduled)
+        return;
+    m_backgroundScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_backgroundScheduled = false;
+        if (!isVisible() && !isBackgroundCurrent())
+            drawBackground();
+    });
+}
+
+bool CapturePanel::isBackgroundCurrent() const
+{
+    return !m_backgroundStale && m_backgroundSize == size();
+}
+
+void CapturePanel::drawBackground()
+{
+    m_backgroundStale = false;
+    m_backgroundSize = size();
+    if (m_view && m_view->layout())
+        m_view->layout()->activate();
+    QImage picture(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatio());
+    picture.fill(Qt::transparent);
+    render(&picture);
+    if (m_background.hold(picture))
+        windowHandle()->installEventFilter(this);
+}
+
+bool CapturePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Mapped and shown by the server: the panel's own paint takes over.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        m_background.release();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CapturePanel::bringBack()
 {
+    if (!isVisible() && !isBackgroundCurrent())
+        drawBackground();
     // Minimized by the window manager while it was up: restored as well.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -90,6 +136,8 @@ void CapturePanel::putAway()
     if (!isVisible())
         return;
     hide();
+    m_backgroundStale = true;
+    scheduleBackground();
     // The focus leaves with the window. Qt learns of that only from the
     // window system's news a while later; shown again before that (the
     // shortcut pressed at once), the panel would come back with Qt still
@@ -116,6 +164,8 @@ void CapturePanel::setCardGeometry(const QRect& card)
 {
     setGeometry(card.marginsAdded(shadowMargins()));
     layoutCard();
+    if (!isVisible() && !isBackgroundCurrent())
+        scheduleBackground();
 }
 
 void CapturePanel::setCompositing(bool compositing)
@@ -126,6 +176,7 @@ void CapturePanel::setCompositing(bool compositing)
     m_compositing = compositing;
     setCardGeometry(card);
     update();
+    cardChanged();
 }
 
 void CapturePanel::setView(QuickCaptureView* view)
@@ -140,6 +191,7 @@ void CapturePanel::setView(QuickCaptureView* view)
     });
     layoutCard();
     m_dragStrip->raise();
+    cardChanged();
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event)

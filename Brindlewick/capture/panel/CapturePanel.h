@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brindlewick/capture/panel/CapturePanelBackground.h"
 #include "Brindlewick/style/buttons/CardShadow.h"
 
 #include <QMargins>
@@ -22,6 +23,13 @@ class QuickCaptureView;
 // Put away, the panel is withdrawn, not iconified: a window manager keeps
 // no window of it, so no task switcher, window list or client list offers
 // it, and only the controller's show brings it back.
+//
+// On X11 the window holds the card, as its next show will draw it, as its
+// background (`CapturePanelBackground`): the server shows the card the
+// moment the window manager maps the panel, and the panel's own paint
+// follows. The picture is drawn again one turn after the panel is put away
+// and after each change of the card while it is away, and at the show
+// when it is not current then.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +40,13 @@ public:
 
     // Does ahead what the first show would do besides the map: makes the
     // native window, polishes and lays out the card, and draws it once off
-    // the screen (fonts, images and styles loaded), and makes its buffer.
-    // Shows nothing; does nothing once shown.
+    // the screen (fonts, images and styles loaded) into the picture held
+    // for the show, and makes its buffer. Shows nothing; does nothing once
+    // shown.
     void prepare();
+    // The card looks different (its model changed): the picture held for
+    // the next show is drawn again, one turn later while put away.
+    void cardChanged();
     // Shows the panel (restored when the window manager minimized it).
     void bringBack();
     // Takes the panel off the screen and out of the window manager's
@@ -63,15 +75,24 @@ public:
     std::function<void()> onUserMove;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutCard();
+    // Draws the card as the window's background, as a show would now.
+    void drawBackground();
+    void scheduleBackground();
+    bool isBackgroundCurrent() const;
 
     QuickCaptureView* m_view = nullptr;
     QWidget* m_dragStrip = nullptr;
     bool m_compositing = true;
     CardShadow m_shadow;
+    CapturePanelBackground m_background{this};
+    bool m_backgroundStale = true;
+    bool m_backgroundScheduled = false;
+    QSize m_backgroundSize;
 };

@@ -119,6 +119,7 @@ void CapturePanelController::makePanel()
             self->m_movedByUser = true;
     };
     m_panel->installEventFilter(this);
+    connect(model(), &QuickCaptureModel::changed, m_panel, &CapturePanel::cardChanged);
     applyTheme();
     connect(&ThemeController::shared(), &ThemeController::effectiveAppearanceChanged, this,
             &CapturePanelController::applyTheme);
