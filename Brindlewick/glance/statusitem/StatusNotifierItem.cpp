@@ -8,6 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStatusItem, "com.brindlewick.desktop.statusitem")
 
 namespace {
 
@@ -93,6 +96,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, DBusMenu
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_registered = false;
+                m_reregistrations = 0;
                 const bool present = !newOwner.isEmpty();
                 // A restarted watcher knows nothing of us: register again.
                 if (present && m_published)
@@ -101,6 +105,15 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, DBusMenu
                     Q_EMIT registeredChanged(false);
                 Q_EMIT watcherChanged(present);
             });
+    // A watcher may drop an item whose name is still on the bus: GNOME's
+    // extension does when the news that the item's name has an owner reaches
+    // it after it read the item's properties (it forgets them, and its
+    // second reading fails). Such an item would stay missing from the panel
+    // for the whole session.
+    if (m_bus.isConnected()
+        && !m_bus.connect(watcherService, watcherPath, watcherInterface,
+                          QStringLiteral("StatusNotifierItemUnregistered"), this, SLOT(itemUnregistered(QString))))
+        qCWarning(lcStatusItem) << "Could not follow the status-item watcher's list:" << m_bus.lastError().message();
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -135,6 +148,7 @@ void StatusNotifierItem::publish()
                                  | QDBusConnection::ExportAllSignals);
     m_bus.registerService(m_serviceName);
     m_published = true;
+    m_reregistrations = 0;
     if (hasWatcher())
         registerWithWatcher();
 }
@@ -169,6 +183,24 @@ void StatusNotifierItem::registerWithWatcher()
         m_registered = ok;
         Q_EMIT registeredChanged(ok);
     });
+}
+
+void StatusNotifierItem::itemUnregistered(const QString& item)
+{
+    // Watchers name an item by its bus name, some with its path after it.
+    if (!m_published || (item != m_serviceName && item != m_serviceName + itemPath))
+        return;
+    if (m_registered) {
+        m_registered = false;
+        Q_EMIT registeredChanged(false);
+    }
+    if (m_reregistrations >= maxReregistrations) {
+        qCWarning(lcStatusItem) << "The status-item watcher dropped the item" << m_reregistrations + 1
+                                << "times; not registering it again";
+        return;
+    }
+    ++m_reregistrations;
+    registerWithWatcher();
 }
 
 void StatusNotifierItem::setTitle(const QString& title)

@@ -14,7 +14,9 @@ class DBusMenu;
 // icon, title, tooltip and a short label beside the icon (the meeting
 // countdown), a click (Activate) and a right click (ContextMenu) at a point,
 // and the menu exported beside it. It registers with the watcher whenever one
-// runs (again after the watcher restarts) and leaves the bus while hidden.
+// runs (again after the watcher restarts, and again when the watcher drops it
+// while it is still shown, a few times at most) and leaves the bus while
+// hidden.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
     static inline const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
     static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString menuPath = QStringLiteral("/MenuBar");
+    // How often the item registers again after the watcher dropped it while
+    // it was shown, until it is published anew or the watcher restarts.
+    static constexpr int maxReregistrations = 5;
 
     StatusNotifierItem(QDBusConnection bus, QString id, DBusMenu* menu, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
@@ -74,6 +79,10 @@ Q_SIGNALS:
     void NewStatus(const QString& status);
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
+private Q_SLOTS:
+    // The watcher's word that it no longer lists `item`.
+    void itemUnregistered(const QString& item);
+
 private:
     void publish();
     void withdraw();
@@ -87,6 +96,7 @@ private:
     bool m_shown = false;
     bool m_published = false;
     bool m_registered = false;
+    int m_reregistrations = 0;
     QString m_title;
     StatusIconPixmaps m_icon;
     QString m_iconName;

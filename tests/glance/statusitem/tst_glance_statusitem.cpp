@@ -7,6 +7,7 @@
 #include "GlanceViewFixture.h"
 #include "platform/UserDefaults.h"
 #include "platform/WakeObserver.h"
+#include "support/EventWait.h"
 #include "support/TestSandbox.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -48,10 +50,46 @@ public:
     void stop() { m_bus.unregisterService(StatusNotifierItem::watcherService); }
     bool hostRegistered() const { return true; }
 
+    // Every registration asked for, and the items the watcher lists now.
     QStringList registered;
+    QStringList listed;
+    // How many of the next registrations the watcher takes and then drops
+    // again while the item is still on the bus, as GNOME's extension does
+    // when its reading of the item fails; `dropAs` names the item in the
+    // watcher's signal ("%1" the item's bus name).
+    int dropsLeft = 0;
+    QString dropAs = QStringLiteral("%1");
 
 public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
+    void RegisterStatusNotifierItem(const QString& service)
+    {
+        registered.append(service);
+        listed.append(service);
+        if (dropsLeft > 0) {
+            --dropsLeft;
+            // After the reply, as the extension gives up a moment later.
+            QMetaObject::invokeMethod(
+                this, [this, service] { drop(service); }, Qt::QueuedConnection);
+        }
+    }
+
+public:
+    // The watcher's word that it no longer lists `item`.
+    void announceDrop(const QString& item)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(StatusNotifierItem::watcherPath,
+                                                         StatusNotifierItem::watcherInterface,
+                                                         QStringLiteral("StatusNotifierItemUnregistered"));
+        signal << item;
+        m_bus.send(signal);
+    }
+
+private:
+    void drop(const QString& service)
+    {
+        listed.removeAll(service);
+        announceDrop(dropAs.arg(service));
+    }
 
 private:
     QDBusConnection m_bus;
@@ -477,6 +515,74 @@ private Q_SLOTS:
         m_watcher->start();
         QTRY_COMPARE(m_watcher->registered.size(), 2);
         QTRY_VERIFY(!m_controller->fallbackIcon()->isVisible());
+    }
+
+    // The watcher drops the item right after taking it, once or more, while
+    // the item stays on the bus: the item registers again and ends listed.
+    void aDroppedItemRegistersAgain_data()
+    {
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<QString>("dropAs");
+        QTest::newRow("once") << 1 << QStringLiteral("%1");
+        QTest::newRow("four times") << 4 << QStringLiteral("%1");
+        QTest::newRow("named with its path") << 1 << QStringLiteral("%1/StatusNotifierItem");
+    }
+
+    void aDroppedItemRegistersAgain()
+    {
+        QFETCH(int, drops);
+        QFETCH(QString, dropAs);
+        QTRY_COMPARE(m_watcher->registered.size(), 1);
+        m_controller.reset();
+        m_watcher->registered.clear();
+        m_watcher->listed.clear();
+        m_watcher->dropsLeft = drops;
+        m_watcher->dropAs = dropAs;
+        makeController();
+        const QString service = m_controller->statusItem().serviceName();
+        QTRY_COMPARE(m_watcher->registered.size(), drops + 1);
+        QTRY_VERIFY(m_controller->statusItem().isRegistered());
+        QCOMPARE(m_watcher->listed, QStringList{service});
+        QVERIFY(onBus(service));
+    }
+
+    // Another item dropped, or ours after the user hid it, is no reason to
+    // register; a watcher that keeps dropping the item is not asked forever.
+    void registersAgainOnlyForItsOwnShownItem()
+    {
+        QTRY_VERIFY(m_controller->statusItem().isRegistered());
+        const QString service = m_controller->statusItem().serviceName();
+        // The registrations that a drop announced before now brought: the
+        // first round trip lets the announcement reach the item, the second
+        // goes out after any call the item made on hearing it.
+        auto registrationsAfterTheBusSettles = [this] {
+            for (int round = 0; round < 2; ++round) {
+                QDBusPendingCall ping = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+                    StatusNotifierItem::watcherService, StatusNotifierItem::watcherPath,
+                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+                if (!waitUntil([&] { return ping.isFinished(); }, 5000))
+                    return -1;
+                QCoreApplication::processEvents();
+            }
+            return int(m_watcher->registered.size());
+        };
+        m_watcher->announceDrop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+        m_watcher->announceDrop(service + QStringLiteral("-2"));
+        QCOMPARE(registrationsAfterTheBusSettles(), 1);
+        QVERIFY(m_controller->statusItem().isRegistered());
+
+        m_defaults->setValue(BWShowMenuBarItem, false);
+        QTRY_VERIFY(!onBus(service));
+        m_watcher->announceDrop(service);
+        QCOMPARE(registrationsAfterTheBusSettles(), 1);
+
+        m_watcher->dropsLeft = 100;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped the item 6 times")));
+        m_defaults->remove(BWShowMenuBarItem);
+        const int most = 2 + StatusNotifierItem::maxReregistrations;
+        QTRY_COMPARE(m_watcher->registered.size(), most);
+        QTRY_VERIFY(!m_controller->statusItem().isRegistered());
+        QCOMPARE(registrationsAfterTheBusSettles(), most);
     }
 
     void fallsBackWithoutAWatcher()
