@@ -466,14 +466,15 @@ private Q_SLOTS:
             15000);
         keep(shown, QStringLiteral("glance-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY2(opened, qPrintable(QStringLiteral("no glance: ") + sizeText(card) + QLatin1Char('\n') + m_app.output()));
-        // Inside the work area: below the top bar, on the screen.
-        QVERIFY2(QRect(0, bar, shown.width(), shown.height() - bar).contains(card),
-                 qPrintable(sizeText(card) + QStringLiteral(", top bar %1 px").arg(bar)));
-        // At the item: under the top bar, the item above the card. The
-        // window manager keeps the whole window, the card's shadow too,
-        // below the bar.
-        QVERIFY2(card.top() - bar <= 40 && card.left() <= m_item.center().x() && m_item.center().x() <= card.right(),
-                 qPrintable(sizeText(card) + QStringLiteral(", item ") + sizeText(m_item)));
+        // Inside the work area (below the top bar, on the screen) and at the
+        // item: the card's top edge at most the placement's 4 px (and the
+        // shell's rounding) under the bar, not the room of the shadow that
+        // the window carries around the card; the item above the card.
+        // Judged once the glance is closed again, so that the next row
+        // starts without it.
+        const bool placed = QRect(0, bar, shown.width(), shown.height() - bar).contains(card) && card.top() - bar <= 4 + 2
+            && card.left() <= m_item.center().x() && m_item.center().x() <= card.right();
+        const QString placement = QStringLiteral("card %1, top bar %2 px, item %3").arg(sizeText(card)).arg(bar).arg(sizeText(m_item));
 
         if (closing == QLatin1String("Esc")) {
             QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
@@ -486,10 +487,11 @@ private Q_SLOTS:
         const bool closed = waitUntil([&] { return boundsOfNewColour(before, after = m_desktop.screenshot(), glanceCard, 4, right).isEmpty(); },
                                       10000);
         keep(after, QStringLiteral("glance-closed-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        QVERIFY2(closed, "the glance stayed open");
         // The item's menu that the last click opened goes with Esc.
         if (closing == QLatin1String("item"))
             QVERIFY(m_desktop.pressKeys({XKB_KEY_Escape}));
+        QVERIFY2(closed, "the glance stayed open");
+        QVERIFY2(placed, qPrintable(placement));
     }
 
 private:

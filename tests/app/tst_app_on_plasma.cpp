@@ -571,11 +571,17 @@ private Q_SLOTS:
         keep(shown, QStringLiteral("glance-") + tag);
         QVERIFY2(opened, qPrintable(QStringLiteral("no glance: ") + sizeText(card) + QLatin1Char('\n') + m_app.output()));
         // Inside the work area (above the panel, on the screen) and at the
-        // item: above it, the item under the card. The window manager keeps
-        // the whole window, the card's shadow too, above the panel.
-        QVERIFY2(work.contains(card), qPrintable(sizeText(card) + QStringLiteral(", work area ") + sizeText(work)));
-        QVERIFY2(work.bottom() - card.bottom() <= 40 && card.left() <= item.x() && item.x() <= card.right(),
-                 qPrintable(sizeText(card) + QStringLiteral(", item at %1,%2").arg(item.x()).arg(item.y())));
+        // item: the card's bottom edge at most the placement's 4 px (and
+        // KWin's rounding) above the panel, not the room of the shadow that
+        // the window carries around the card; the item under the card.
+        // Judged once the glance is closed again, so that the next row
+        // starts without it.
+        const bool placed = work.contains(card) && work.bottom() - card.bottom() <= 4 + 2 && card.left() <= item.x()
+            && item.x() <= card.right();
+        const QString placement = QStringLiteral("card %1, work area %2, item at %3,%4")
+                                      .arg(sizeText(card), sizeText(work))
+                                      .arg(item.x())
+                                      .arg(item.y());
 
         if (closing == QLatin1String("item"))
             QVERIFY(m_desktop.clickAt(item));
@@ -589,6 +595,7 @@ private Q_SLOTS:
             10000);
         keep(after, QStringLiteral("glance-closed-") + tag);
         QVERIFY2(closed, "the glance stayed open");
+        QVERIFY2(placed, qPrintable(placement));
     }
 
 private:

@@ -72,6 +72,14 @@ QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRec
             height};
 }
 
+QMargins shadowWithin(const QRect& card, const QMargins& shadow, const QRect& available)
+{
+    const auto room = [](int space, int wanted) { return std::clamp(space, 0, wanted); };
+    return {room(card.left() - available.left(), shadow.left()), room(card.top() - available.top(), shadow.top()),
+            room(available.right() - card.right(), shadow.right()),
+            room(available.bottom() - card.bottom(), shadow.bottom())};
+}
+
 QPoint trayAnchor(const QRect& trayGeometry, const QRect& available)
 {
     const bool top = trayGeometry.center().y() < available.center().y();

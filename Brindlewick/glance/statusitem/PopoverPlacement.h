@@ -25,6 +25,12 @@ QRect popoverArea(const QRect& screen, const QRect& available, const QMargins& s
 QRect popoverGeometry(QSize size, QPoint anchor, const QRect& screen, const QRect& available,
                       const QMargins& shadow = {});
 
+// What is left of a card's `shadow` when the window that carries it may not
+// reach beyond `available` (a window manager keeps it inside the work area):
+// on each side the room between `card` and the area's edge, at most the
+// shadow's own. A card flush with a panel then casts no shadow over it.
+QMargins shadowWithin(const QRect& card, const QMargins& shadow, const QRect& available);
+
 // The anchor a tray icon's geometry gives: the middle of its edge that faces
 // the inside of the screen.
 QPoint trayAnchor(const QRect& trayGeometry, const QRect& available);

@@ -12,6 +12,7 @@
 #include "platform/Compositing.h"
 #include "platform/DesktopSettings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ShadowExtents.h"
 #include "platform/WindowSystem.h"
 
 #include <QCursor>
@@ -41,7 +42,7 @@ GlancePopover::GlancePopover(TodayGlanceView* view, Kind kind)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(shadowMargins());
+    box->setContentsMargins(m_shadowMargins);
     box->setSizeConstraint(QLayout::SetFixedSize);
     box->addWidget(view);
     // Ctrl+Z while the popover is open undoes an approval in its undo window.
@@ -74,9 +75,21 @@ void GlancePopover::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-QMargins GlancePopover::shadowMargins() const
+QMargins GlancePopover::wholeShadowMargins() const
 {
     return m_compositing ? CardShadow::margins() : QMargins();
+}
+
+void GlancePopover::setShadowMargins(const QMargins& margins)
+{
+    if (margins == m_shadowMargins)
+        return;
+    m_shadowMargins = margins;
+    declareShadow();
+    // The fixed-size layout resizes the window around the card.
+    layout()->setContentsMargins(m_shadowMargins);
+    layout()->activate();
+    update();
 }
 
 QRect GlancePopover::cardGeometry() const
@@ -89,9 +102,7 @@ void GlancePopover::setCompositing(bool compositing)
     if (compositing == m_compositing)
         return;
     m_compositing = compositing;
-    // The fixed-size layout resizes the window around the card.
-    layout()->setContentsMargins(shadowMargins());
-    layout()->activate();
+    setShadowMargins(wholeShadowMargins());
     update();
 }
 
@@ -113,6 +124,16 @@ void GlancePopover::showEvent(QShowEvent* event)
     m_drawnSinceShown = false;
     if (QWindow* window = windowHandle())
         window->installEventFilter(this);
+    // Not mapped yet; the margins may have changed since the last opening.
+    declareShadow();
+}
+
+void GlancePopover::declareShadow()
+{
+    // The window manager then keeps the card itself inside the work area and
+    // places it where it was asked to.
+    if (m_kind == Kind::activatedWindow && testAttribute(Qt::WA_WState_Created))
+        platform::ShadowExtents::declare(windowHandle(), m_shadowMargins);
 }
 
 void GlancePopover::paintEvent(QPaintEvent*)
@@ -296,11 +317,19 @@ void TrayPopoverController::place()
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_popover->sizeHint());
     const QRect frame = screen ? screen->geometry() : available;
-    const QMargins shadow = m_popover->shadowMargins();
+    const QMargins shadow = m_popover->wholeShadowMargins();
     view()->setHeightLimit(popoverArea(frame, available, shadow).height());
     m_popover->adjustSize();
-    const QRect card = popoverGeometry(m_popover->size().shrunkBy(shadow), m_anchor, frame, available, shadow);
-    m_popover->setGeometry(card.marginsAdded(shadow));
+    const QRect card =
+        popoverGeometry(m_popover->size().shrunkBy(m_popover->shadowMargins()), m_anchor, frame, available, shadow);
+    // A window that the window manager places goes no further than the work
+    // area: there the shadow stops, and a card flush with a panel casts none
+    // over it. (Over the panel it would be part of a window kept above, and
+    // take the clicks meant for the panel.)
+    const QMargins kept =
+        m_popover->kind() == GlancePopover::Kind::activatedWindow ? shadowWithin(card, shadow, available) : shadow;
+    m_popover->setShadowMargins(kept);
+    m_popover->setGeometry(card.marginsAdded(kept));
 }
 
 void TrayPopoverController::close()

@@ -29,7 +29,9 @@ public:
     // Through XWayland a grab never sees what goes to Wayland windows, and
     // the compositor gives a window it does not manage no keyboard at all:
     // there the popover is a frameless window kept above the others, which
-    // the compositor activates and which closes once it has lost that.
+    // the compositor activates and which closes once it has lost that. Its
+    // window manager is told the shadow's margins (platform::ShadowExtents),
+    // so that it places the card, not the whole window, where it is asked.
     enum class Kind { popup, activatedWindow };
 
     explicit GlancePopover(TodayGlanceView* view, Kind kind = Kind::popup);
@@ -37,9 +39,16 @@ public:
     Kind kind() const { return m_kind; }
 
     // Translucent with a painted shadow, or an opaque card cut by a mask.
+    // Gives the shadow its whole room again.
     void setCompositing(bool compositing);
     bool isCompositing() const { return m_compositing; }
-    QMargins shadowMargins() const;
+    // The room of the card's shadow on every side: CardShadow's margins while
+    // compositing, else none.
+    QMargins wholeShadowMargins() const;
+    // The room the window keeps around the card now: the whole shadow's, or
+    // less of it where the window may not reach.
+    QMargins shadowMargins() const { return m_shadowMargins; }
+    void setShadowMargins(const QMargins& margins);
     // The card's frame on the screen; the window is that plus the margins.
     QRect cardGeometry() const;
 
@@ -60,12 +69,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Tells the window manager of an activated window where the card is.
+    void declareShadow();
+
     TodayGlanceView* m_view;
     Kind m_kind;
     // Activated since it was shown: losing the activation closes it then,
     // not while the compositor has yet to give it.
     bool m_activated = false;
     bool m_compositing = true;
+    QMargins m_shadowMargins = CardShadow::margins();
     CardShadow m_shadow;
     bool m_drawnSinceShown = false;
 };
@@ -120,7 +133,9 @@ public:
     // Opens at `anchor` (logical, global), on the screen that holds it;
     // without one, at the pointer. While open it is placed again whenever its
     // size changes, so that its card never leaves the screen's free area and
-    // its shadow never leaves the screen.
+    // its shadow never leaves the screen; the shadow of a window that the
+    // window manager places (an activated window) never leaves the free
+    // area either, and is cut where it would.
     void show(std::optional<QPoint> anchor);
     void close();
     void applyAppearance();

@@ -156,6 +156,36 @@ private Q_SLOTS:
         QVERIFY(screen.contains(placed.marginsAdded(shadow)));
     }
 
+    // A window that the window manager keeps inside the work area keeps of
+    // the card's shadow what lies inside it: a card flush with a panel casts
+    // none over the panel, one a few pixels from it that much, and the rest
+    // of the shadow stays whole.
+    void shadowWithinTheWorkArea_data()
+    {
+        QTest::addColumn<QRect>("card");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QMargins>("kept");
+        const QMargins shadow = CardShadow::margins();
+        QTest::newRow("flush with a bottom panel") << QRect(320, 570, 360, 400) << QRect(0, 0, 1000, 970)
+                                                   << QMargins(shadow.left(), shadow.top(), shadow.right(), 0);
+        QTest::newRow("4 px under a top panel") << QRect(616, 34, 360, 400) << QRect(0, 30, 1000, 970)
+                                                << QMargins(shadow.left(), 4, shadow.right(), shadow.bottom());
+        QTest::newRow("flush with a left panel") << QRect(30, 300, 360, 400) << QRect(30, 0, 970, 1000)
+                                                 << QMargins(0, shadow.top(), shadow.right(), shadow.bottom());
+        QTest::newRow("10 px from a right panel") << QRect(600, 300, 360, 400) << QRect(0, 0, 970, 1000)
+                                                  << QMargins(shadow.left(), shadow.top(), 10, shadow.bottom());
+        QTest::newRow("away from the edges") << QRect(320, 300, 360, 400) << QRect(0, 0, 1000, 1000) << shadow;
+    }
+
+    void shadowWithinTheWorkArea()
+    {
+        QFETCH(QRect, card);
+        QFETCH(QRect, area);
+        QFETCH(QMargins, kept);
+        QCOMPARE(shadowWithin(card, CardShadow::margins(), area), kept);
+        QVERIFY(area.contains(card.marginsAdded(kept)));
+    }
+
     // A host reports the click in device pixels; each screen keeps its origin
     // and divides by its own ratio.
     void devicePointsBecomeLogical_data()

@@ -2,7 +2,7 @@
 // compositor): its look follows whether a compositing manager runs, as the
 // desktop reports it, at each opening. As the window the compositor
 // activates (its kind through XWayland), the user's click on another window
-// or Esc closes it.
+// or Esc closes it, and the window manager is told where its shadow lies.
 #include "Brindlewick/glance/statusitem/TrayPopoverController.h"
 #include "Brindlewick/glance/views/TodayGlanceView.h"
 #include "Brindlewick/store/CurrentSnapshot.h"
@@ -24,6 +24,30 @@ using namespace GlanceViewFixture;
 namespace {
 
 const QColor behindColour(40, 120, 200);
+
+// The window's _GTK_FRAME_EXTENTS (left, right, top, bottom) as the window
+// manager reads it from the server, on a connection of its own; empty
+// without the property.
+QList<quint32> frameExtents(const QWidget* window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const QByteArray name("_GTK_FRAME_EXTENTS");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 16), nullptr);
+    std::free(atom);
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            values.append(data[i]);
+    }
+    std::free(reply);
+    xcb_disconnect(connection);
+    return values;
+}
 
 // Real input through the X server, as the user's.
 bool xdotool(const QStringList& arguments)
@@ -155,6 +179,34 @@ private Q_SLOTS:
         QTRY_VERIFY(popover->isActiveWindow());
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!m_tray->isShown());
+    }
+
+    // The window manager is told the room of the shadow that the window it
+    // places carries around the card, side by side, so that it keeps the
+    // card itself where it was asked; at an opening without a compositor
+    // there is no shadow, and no room left to tell of.
+    void anActivatedWindowTellsTheWindowManagerWhereItsShadowLies()
+    {
+        TrayPopoverController::Options activated = options();
+        activated.kind = GlancePopover::Kind::activatedWindow;
+        m_tray = std::make_unique<TrayPopoverController>(activated);
+        {
+            FakeCompositor compositor;
+            QTRY_VERIFY(platform::Compositing::isActive());
+            GlancePopover* popover = openAtTheBottomEdge();
+            QVERIFY(popover);
+            const QMargins shadow = CardShadow::margins();
+            QCOMPARE(popover->shadowMargins(), shadow);
+            QCOMPARE(frameExtents(popover),
+                     (QList<quint32>{quint32(shadow.left()), quint32(shadow.right()), quint32(shadow.top()),
+                                     quint32(shadow.bottom())}));
+            m_tray->close();
+        }
+        QTRY_VERIFY(!platform::Compositing::isActive());
+        GlancePopover* popover = openAtTheBottomEdge();
+        QVERIFY(popover);
+        QCOMPARE(popover->shadowMargins(), QMargins());
+        QCOMPARE(frameExtents(popover), QList<quint32>());
     }
 };
 
