@@ -5,23 +5,32 @@
 // application). The application runs with the fake service as its user runs
 // it; a Wayland window of this program holds the focus when the key goes
 // down; the panel is put away with Esc between runs.
-// The panel counts as shown in the first screenshot of the shell that shows a
-// card of its width where there was none. A screenshot takes a while, so each
-// run gives two times: the start of the screenshot before the first that shows
-// the panel (which did not show it: the panel came after that) and the end of
-// the first that shows it (the panel was there by then). Prints median, 90th
-// percentile and worst of both, and the load average.
+// The compositor's own frames of the monitor (the driver's screen cast, taken
+// here over PipeWire) time the runs: from the moment the driver sent the key
+// down (CLOCK_MONOTONIC) to the first frame whose points on the card all show
+// the card's colour. The frame's time is the one the compositor stamped on it
+// (the buffer's header: when it recorded the frame, after painting it), else
+// its arrival here; both are printed. The first press after launch finds the
+// card's place and colour in the shell's screenshots and is timed by them,
+// as two bounds: the start of the screenshot before the first that shows the
+// panel and the end of that first one. After every timed run one screenshot
+// checks that the card is there. Prints every run, then median, p90, p99,
+// worst and how many runs missed one 60 Hz frame, with the load average.
 // Run it on the GNOME test desktop (as root, the engine needs
 // QTWEBENGINE_DISABLE_SANDBOX=1, as the tests set it):
 //   scripts/lib/with-gnome.sh build/bench/bench_shortcut_panel_gnome [RUNS]
 #include "platform/DesktopShortcutList.h"
 #include "screen/DesktopBench.h"
 #include "screen/Figures.h"
+#include "screen/ScreenCastWatch.h"
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -35,6 +44,91 @@ int fail(const QString& why)
 {
     std::fprintf(stderr, "bench_shortcut_panel_gnome: %s\n", qPrintable(why));
     return 1;
+}
+
+QDBusMessage callDriver(const QString& method, const QVariantList& arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.brindlewick.TestDesktop"), QStringLiteral("/org/brindlewick/TestDesktop"),
+        QStringLiteral("org.brindlewick.TestDesktop"), method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, 20000);
+}
+
+// The moment (CLOCK_MONOTONIC, ns) just before the driver sent the chord's
+// last key down to the compositor, or -1.
+qint64 pressChordTimed(const QList<quint32>& keysyms)
+{
+    const QDBusMessage reply = callDriver(QStringLiteral("KeysTimed"), {QVariant::fromValue(keysyms)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return -1;
+    return qint64(reply.arguments().constFirst().toULongLong());
+}
+
+bool near(QRgb pixel, QColor colour, int tolerance = 8)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+struct CardLook {
+    QColor colour;
+    QList<QPoint> points;
+};
+
+// The card's colour (the most common one among the pixels that changed
+// where the card came, give or take a little) and up to sixteen points
+// spread over it that show that colour now and did not before the press.
+CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card)
+{
+    const QImage was = before.convertToFormat(QImage::Format_RGB32);
+    const QImage now = shot.convertToFormat(QImage::Format_RGB32);
+    card = card.intersected(now.rect()).intersected(was.rect());
+    // A light card over a white page differs by little.
+    const auto changed = [&](int x, int y) { return !near(was.pixel(x, y), QColor::fromRgb(now.pixel(x, y)), 6); };
+    struct Bin {
+        int count = 0;
+        int red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bin> bins;
+    for (int y = card.top(); y <= card.bottom(); y += 2) {
+        for (int x = card.left(); x <= card.right(); x += 2) {
+            if (!changed(x, y))
+                continue;
+            const QRgb pixel = now.pixel(x, y);
+            Bin& bin = bins[(qRed(pixel) >> 3) << 10 | (qGreen(pixel) >> 3) << 5 | qBlue(pixel) >> 3];
+            ++bin.count;
+            bin.red += qRed(pixel), bin.green += qGreen(pixel), bin.blue += qBlue(pixel);
+        }
+    }
+    CardLook look;
+    Bin most;
+    for (const Bin& bin : std::as_const(bins)) {
+        if (bin.count > most.count)
+            most = bin;
+    }
+    if (most.count == 0)
+        return look;
+    look.colour = QColor(most.red / most.count, most.green / most.count, most.blue / most.count);
+    QList<QPoint> candidates;
+    for (int y = card.top() + 4; y <= card.bottom() - 4; y += 8) {
+        for (int x = card.left() + 4; x <= card.right() - 4; x += 8) {
+            if (changed(x, y) && near(now.pixel(x, y), look.colour, 4))
+                candidates.append(QPoint(x, y));
+        }
+    }
+    const qsizetype step = std::max<qsizetype>(1, candidates.size() / 16);
+    for (qsizetype i = 0; i < candidates.size() && look.points.size() < 16; i += step)
+        look.points.append(candidates.at(i));
+    return look;
+}
+
+bool showsTheCard(const QImage& shot, const CardLook& look)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    return std::all_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
+        return image.rect().contains(point) && near(image.pixel(point), look.colour);
+    });
 }
 
 } // namespace
@@ -65,29 +159,79 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the plain window did not show"));
     const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
 
-    std::vector<double> lower;
-    std::vector<double> upper;
-    for (int run = 0; run < runs; ++run) {
-        const PanelShow show = pressForThePanel(desktop, window, plain.center(), frame);
-        if (!show.focused)
-            return fail(QStringLiteral("the plain window did not take the focus"));
-        if (!show.shown)
-            return fail(QStringLiteral("run %1: no panel within 20 s").arg(run + 1));
-        lower.push_back(show.notYetShownAt);
-        upper.push_back(show.shownBy);
+    // The compositor's frames, from the driver's screen cast.
+    const QDBusMessage node = callDriver(QStringLiteral("ScreenCastNode"));
+    if (node.type() != QDBusMessage::ReplyMessage || node.arguments().isEmpty())
+        return fail(QStringLiteral("the driver named no screen cast: ") + node.errorMessage());
+    ScreenCastWatch cast(node.arguments().constFirst().toUInt());
+    if (!cast.waitForFrames(10000))
+        return fail(cast.errorString());
+
+    // The first press after launch: the card's place and colour are found in
+    // the screenshots, which time it only within their own length.
+    const PanelShow first = pressForThePanel(desktop, window, plain.center(), frame);
+    if (!first.focused)
+        return fail(QStringLiteral("the plain window did not take the focus"));
+    if (!first.shown)
+        return fail(QStringLiteral("the first press: no panel within 20 s"));
+    const CardLook card = lookOfTheCard(first.before, first.shot, first.card);
+    if (card.points.size() < 4)
+        return fail(QStringLiteral("the card in %1,%2 %3x%4 has no colour of its own")
+                        .arg(first.card.x())
+                        .arg(first.card.y())
+                        .arg(first.card.width())
+                        .arg(first.card.height()));
+    cast.setPoints(card.points);
+    std::printf("the card: %d,%d %dx%d, colour %s, read at %d points in every frame\n", first.card.x(),
+                first.card.y(), first.card.width(), first.card.height(), qPrintable(card.colour.name()),
+                int(card.points.size()));
+    const auto putAway = [&] {
         // Esc puts the panel away; the next run starts from the window again.
-        // Where the panel stays (Esc went elsewhere), the runs so far count.
+        cast.look(card.colour, false);
         desktop.pressKeys({XKB_KEY_Escape});
-        if (!waitUntil([&] { return changedArea(show.before, desktop.screenshot(), frame).width() < 600; }, 10000)) {
+        return cast.waitForAnswer(10000).has_value();
+    };
+    std::vector<double> stamped;
+    std::vector<double> arrived;
+    int proven = 0;
+    bool stayed = !putAway();
+    for (int run = 0; run < runs && !stayed; ++run) {
+        desktop.clickAt(plain.center());
+        if (!waitUntil([&] { return window.isActive(); }, 10000))
+            return fail(QStringLiteral("the plain window did not take the focus"));
+        if (!cast.look(card.colour, true))
+            return fail(QStringLiteral("run %1: the card shows before the press").arg(run + 1));
+        const qint64 sent = pressChordTimed({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
+        if (sent < 0)
+            return fail(QStringLiteral("the driver did not press the keys"));
+        const std::optional<CastFrame> shown = cast.waitForAnswer(20000);
+        if (!shown)
+            return fail(QStringLiteral("run %1: no frame with the card within 20 s; %2 frames came")
+                            .arg(run + 1)
+                            .arg(cast.frames()));
+        stamped.push_back(double(shown->timeNs() - sent) / 1e6);
+        arrived.push_back(double(shown->arrivedNs - sent) / 1e6);
+        const bool proof = showsTheCard(desktop.screenshot(), card);
+        proven += proof ? 1 : 0;
+        std::printf("run %3d  key to frame %7.2f ms (%s)  arrived %7.2f ms  screenshot %s  (load %s)\n", run + 1,
+                    stamped.back(), shown->stampedNs >= 0 ? "compositor's stamp" : "no stamp, arrival",
+                    arrived.back(), proof ? "shows the card" : "WITHOUT the card", qPrintable(loadAverage()));
+        // Where the panel stays (Esc went elsewhere), the runs so far count.
+        if (!putAway()) {
             std::fprintf(stderr, "bench_shortcut_panel_gnome: run %d: the panel stayed after Esc; %d runs counted\n",
                          run + 1, run + 1);
-            break;
+            stayed = true;
         }
     }
 
-    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, %d runs, load average %s\n",
-                int(lower.size()), qPrintable(loadAverage()));
-    printPanelBounds(lower, upper);
+    std::printf("Ctrl+Alt+Space to the capture panel on GNOME on Wayland, load average %s\n",
+                qPrintable(loadAverage()));
+    std::printf("first press after launch, by screenshots:\n");
+    printPanelBounds({first.notYetShownAt}, {first.shownBy});
+    std::printf("later presses, key sent to the compositor's frame with the card:\n");
+    printFigures("stamped by the compositor", stamped);
+    printFigures("arrived here", arrived);
+    std::printf("a screenshot after the frame showed the card: %d of %d\n", proven, int(stamped.size()));
     list.remove();
     return 0;
 }

@@ -13,6 +13,11 @@ session bus as org.brindlewick.TestDesktop at /org/brindlewick/TestDesktop:
   MoveTo(d x, d y)             the pointer to a point of the screen
   Button(u button, b pressed)  a button down or up (0x110 left, 0x111 right)
   Click(u button)              down and up
+  KeysTimed(au keysyms) -> (tt)
+                               as Keys; the moments (CLOCK_MONOTONIC, ns) just before
+                               the last key went down and once the compositor took it
+  ScreenCastNode() -> u        the PipeWire node of the screen cast (the whole monitor),
+                               for a program that watches the compositor's frames
   Screenshot(s path) -> b      the whole screen, as a PNG, without the pointer
   OverviewActive() -> b
 
@@ -39,6 +44,9 @@ XML = """
   <method name="MoveTo"><arg type="d" direction="in"/><arg type="d" direction="in"/></method>
   <method name="Button"><arg type="u" direction="in"/><arg type="b" direction="in"/></method>
   <method name="Click"><arg type="u" direction="in"/></method>
+  <method name="KeysTimed"><arg type="au" direction="in"/><arg type="t" direction="out"/>
+    <arg type="t" direction="out"/></method>
+  <method name="ScreenCastNode"><arg type="u" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
   <method name="OverviewActive"><arg type="b" direction="out"/></method>
 </interface></node>
@@ -63,6 +71,11 @@ class Driver:
         cast = self.proxy("org.gnome.Mutter.ScreenCast", cast_path, "org.gnome.Mutter.ScreenCast.Session")
         self.stream = cast.call_sync("RecordMonitor", GLib.Variant("(sa{sv})", ("", {})),
                                      0, 10000, None).unpack()[0]
+        # The stream's PipeWire node is announced once the session starts.
+        self.node = None
+        self.stream_proxy = self.proxy("org.gnome.Mutter.ScreenCast", self.stream,
+                                       "org.gnome.Mutter.ScreenCast.Stream")
+        self.stream_proxy.connect("g-signal", self.on_stream_signal)
         self.session.call_sync("Start", None, 0, 10000, None)
         size = [int(n) for n in os.environ.get("BW_GNOME_SIZE", "1600x1000").split("x")]
         self.width, self.height = size
@@ -72,6 +85,32 @@ class Driver:
 
     def proxy(self, name, path, interface):
         return Gio.DBusProxy.new_sync(self.bus, 0, None, name, path, interface, None)
+
+    def on_stream_signal(self, proxy, sender, name, params):
+        if name == "PipeWireStreamAdded":
+            self.node = params.unpack()[0]
+
+    def screen_cast_node(self):
+        deadline = time.monotonic() + 10
+        while self.node is None:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the screen cast has no PipeWire node")
+            GLib.MainContext.default().iteration(True)
+        return self.node
+
+    def keys(self, keysyms):
+        """Presses in order, releases in reverse; the moments just before the last
+        press was sent and once the compositor answered it (CLOCK_MONOTONIC, ns)."""
+        sent = taken = 0
+        for index, keysym in enumerate(keysyms):
+            if index == len(keysyms) - 1:
+                sent = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+            self.key(keysym, True)
+            if index == len(keysyms) - 1:
+                taken = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+        for keysym in reversed(keysyms):
+            self.key(keysym, False)
+        return sent, taken
 
     def key(self, keysym, pressed):
         self.session.call_sync("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)), 0, 5000, None)
@@ -145,10 +184,11 @@ class Driver:
             if method == "Ready":
                 self.ready()
             elif method == "Keys":
-                for keysym in args[0]:
-                    self.key(keysym, True)
-                for keysym in reversed(args[0]):
-                    self.key(keysym, False)
+                self.keys(args[0])
+            elif method == "KeysTimed":
+                result = GLib.Variant("(tt)", self.keys(args[0]))
+            elif method == "ScreenCastNode":
+                result = GLib.Variant("(u)", (self.screen_cast_node(),))
             elif method == "Key":
                 self.key(*args)
             elif method == "MoveTo":
