@@ -42,6 +42,10 @@ void LaunchMarkView::showEvent(QShowEvent* event)
     VozodeMarkView::showEvent(event);
     if (!m_started)
         start();
+    // Laid out and with its native window made, not yet mapped when its
+    // window is first shown: the surface comes on screen with it.
+    if (m_surface)
+        m_surface->follow(this);
 }
 
 void LaunchMarkView::hideEvent(QHideEvent* event)
@@ -61,7 +65,7 @@ void LaunchMarkView::start()
     m_started = true;
     m_lineStart = Clock::now();
     if (m_surface)
-        m_surface->setPainter(offThreadPainter()); // from this start
+        m_surface->setPainter(offThreadPainter(), *m_offThreadBackground); // from this start
     if (m_reduceMotion) {
         setProgress(1);
         setDotOpacity(1);
@@ -103,9 +107,11 @@ void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_poi
     m_fadeStart = fadeStart;
     // Its thread connects while the window is readied; the line starts with
     // the showing, which comes before any painting.
-    m_surface = ThreadedX11Surface::start(this, offThreadPainter());
+    m_surface = ThreadedX11Surface::start(this, offThreadPainter(), background);
     if (!m_surface)
         m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
+    else if (m_started && isVisible())
+        m_surface->follow(this);
 }
 
 void LaunchMarkView::dropOffThreadSurface()
@@ -121,31 +127,13 @@ void LaunchMarkView::applyTheme(const BrandPalette& palette, const QColor& backg
         return;
     m_offThreadBackground = background;
     if (m_surface)
-        m_surface->setPainter(offThreadPainter());
+        m_surface->setPainter(offThreadPainter(), background);
 }
 
 void LaunchMarkView::backdropPainted()
 {
-    if (!m_surface || !m_started)
-        return;
-    if (m_surfaceShown) {
+    if (m_surface && m_started)
         m_surface->follow(this);
-        return;
-    }
-    if (std::exchange(m_surfacePending, true))
-        return;
-    // Once this frame has gone to the screen, out of its way; still ahead of
-    // work queued after the backdrop's first frame (the engine's start).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_surfacePending = false;
-            if (!m_surface || !isVisible())
-                return;
-            m_surface->follow(this);
-            m_surfaceShown = true;
-        },
-        Qt::QueuedConnection);
 }
 
 ThreadedX11Surface::Painter LaunchMarkView::offThreadPainter() const

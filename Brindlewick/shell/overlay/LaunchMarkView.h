@@ -43,19 +43,20 @@ public:
 
     bool hasStarted() const { return m_started; }
 
-    // From its backdrop's first paint on, the mark is also drawn off the
-    // GUI thread over `background` (the widget's backdrop, fully opaque),
-    // fading in as its content fade begun at `fadeStart` does. Nothing on
-    // other platforms or with reduced motion.
+    // From its showing on (with its window's first appearance when made
+    // before it), the mark is also drawn off the GUI thread over
+    // `background` (the widget's backdrop, fully opaque), fading in as its
+    // content fade begun at `fadeStart` does. Nothing on other platforms or
+    // with reduced motion.
     void drawOffThreadOver(const QColor& background, Clock::time_point fadeStart);
     // Back to the GUI thread's drawing alone, for good: before the mark or
     // what is under it fades.
     void dropOffThreadSurface();
     bool hasOffThreadSurface() const { return m_surface != nullptr; }
-    // The backdrop around the mark has been painted for the screen: the
-    // drawing off the GUI thread begins from the event loop's next turn
-    // (and follows the mark's place). The mark's own paint may come later:
-    // not while its fade in is at 0.
+    // The backdrop around the mark has been painted (after a new layout, a
+    // move, a scale change): the drawing off the GUI thread follows the
+    // mark's place. The mark's own paint may not come: not while its fade
+    // in is at 0.
     void backdropPainted();
     // A new look, also for the drawing off the GUI thread.
     void applyTheme(const BrandPalette& palette, const QColor& background);
@@ -78,6 +79,4 @@ private:
     std::optional<QColor> m_offThreadBackground;
     Clock::time_point m_fadeStart;
     std::unique_ptr<ThreadedX11Surface> m_surface;
-    bool m_surfacePending = false;
-    bool m_surfaceShown = false;
 };

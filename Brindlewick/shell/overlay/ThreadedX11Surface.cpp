@@ -10,11 +10,14 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,17 +91,22 @@ bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
 struct ThreadedX11Surface::Worker {
     xcb_connection_t* connection = nullptr;
     xcb_window_t window = XCB_WINDOW_NONE;
+    // The native parent, given the background while the surface lives.
+    xcb_window_t parent = XCB_WINDOW_NONE;
     xcb_gcontext_t gc = 0;
     uint8_t depth = 24;
     uint32_t maximumRequestBytes = 0;
     std::chrono::nanoseconds interval{16'666'667};
+    // Written by the GUI thread after it changed what is below: wakes this
+    // thread out of its wait for the next frame or the server's events.
+    int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     std::mutex mutex;
-    std::condition_variable wake;
     bool stopping = false;
     Placement placement;
     bool moved = false;
     Painter painter;
+    uint32_t background = 0;
     bool repainted = false;
     std::thread thread;
 
@@ -108,14 +116,39 @@ struct ThreadedX11Surface::Worker {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        wake.notify_all();
+        wake();
         if (thread.joinable())
             thread.join();
+        if (wakeFd >= 0)
+            ::close(wakeFd);
     }
 
-    // Connects, checks the parent's pixels and maps the window over the
-    // widget: round trips, which under load may take a tenth of a second
-    // each, so on this thread and not the GUI thread.
+    void wake()
+    {
+        const uint64_t one = 1;
+        if (wakeFd >= 0) {
+            [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+        }
+    }
+
+    // Waits until `deadline`, a wake from the GUI thread or, once connected,
+    // something from the server, whichever comes first.
+    void waitUntil(std::optional<Clock::time_point> deadline)
+    {
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (connection)
+            fds[1].fd = xcb_get_file_descriptor(connection);
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            timeout = int(std::max<qint64>(0, left.count()));
+        }
+        if (::poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
+        }
+    }
+
     bool connect()
     {
         connection = xcb_connect(nullptr, nullptr);
@@ -125,7 +158,10 @@ struct ThreadedX11Surface::Worker {
         return true;
     }
 
-    bool open(const Placement& at)
+    // Makes the window over the widget, checks the parent's pixels and maps
+    // it: round trips, which under load may take a tenth of a second each,
+    // so on this thread and not the GUI thread.
+    bool open(const Placement& at, uint32_t backgroundPixel)
     {
         xcb_connection_t* c = connection;
         // Everything asked at once, answered in one round trip; the window is
@@ -133,13 +169,15 @@ struct ThreadedX11Surface::Worker {
         const auto geometry = xcb_get_geometry(c, at.parent);
         const auto attributes = xcb_get_window_attributes(c, at.parent);
         window = xcb_generate_id(c);
-        // No background: until the first frame the parent's pixels stay.
-        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        // The server fills it with the backdrop when it is exposed, before
+        // this thread has painted: when the parent is first mapped, no other
+        // colour shows there.
+        const uint32_t values[] = {backgroundPixel, XCB_EVENT_MASK_EXPOSURE};
         const QRect& r = at.native;
         const auto created = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, at.parent, int16_t(r.x()),
                                                        int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), 0,
                                                        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+                                                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         const bool fits = takesRgb32(c, geometry, attributes, &depth);
         Reply<xcb_generic_error_t> error(xcb_request_check(c, created), &std::free);
         if (error)
@@ -147,18 +185,28 @@ struct ThreadedX11Surface::Worker {
         if (!fits || error)
             return false; // close() takes the window, never mapped
         maximumRequestBytes = xcb_get_maximum_request_length(c) * 4;
+        // Its own program paints the parent only from its first frame on;
+        // till then the server fills it with the background too.
+        parent = at.parent;
+        xcb_change_window_attributes(c, parent, XCB_CW_BACK_PIXEL, &backgroundPixel);
         gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, window, 0, nullptr);
         xcb_map_window(c, window);
+        xcb_flush(c);
         return true;
     }
 
     // The window goes with the connection; nothing waits for the server.
-    // Where it was, the server has the parent repainted (Expose).
+    // Where it was, the server has the parent repainted (Expose). The
+    // parent's background is none again, as its own program made it.
     void close()
     {
         if (!connection)
             return;
+        if (parent != XCB_WINDOW_NONE) {
+            const uint32_t none = XCB_BACK_PIXMAP_NONE;
+            xcb_change_window_attributes(connection, parent, XCB_CW_BACK_PIXMAP, &none);
+        }
         if (window != XCB_WINDOW_NONE) {
             xcb_destroy_window(connection, window);
             xcb_flush(connection);
@@ -180,9 +228,21 @@ struct ThreadedX11Surface::Worker {
         }
     }
 
+    // Whether the server exposed the window since last asked: it has then
+    // filled it with the background, and a frame must be put at once.
+    bool takeExposures(xcb_generic_event_t* (*next)(xcb_connection_t*))
+    {
+        bool exposed = false;
+        while (xcb_generic_event_t* event = next(connection)) {
+            exposed |= (event->response_type & 0x7f) == XCB_EXPOSE;
+            std::free(event);
+        }
+        return exposed;
+    }
+
     // Connects and paints once (the painter's first use is the slowest)
     // while the GUI thread readies the window; then waits for the first
-    // place to show the window there.
+    // place to make the window there.
     void run()
     {
         if (connect()) {
@@ -195,17 +255,25 @@ struct ThreadedX11Surface::Worker {
                 paint(painter, QSizeF(warmUp.size()), Clock::now());
             }
             lock.lock();
-            wake.wait(lock, [this] { return stopping || placement.parent != XCB_WINDOW_NONE; });
+            while (!stopping && placement.parent == XCB_WINDOW_NONE) {
+                lock.unlock();
+                waitUntil(std::nullopt);
+                lock.lock();
+            }
             const Placement first = placement;
+            const uint32_t firstBackground = background;
             moved = false;
             const bool stopped = stopping;
             lock.unlock();
-            if (!stopped && open(first))
+            if (!stopped && open(first, firstBackground))
                 draw();
         }
         close();
     }
 
+    // Frames at the screen's rate from the window's first exposure on (till
+    // then it is not viewable, and nothing put would show), and a frame at
+    // once whenever it is exposed again.
     void draw()
     {
         // Two frames, painted into in turn and never reallocated while the
@@ -213,16 +281,20 @@ struct ThreadedX11Surface::Worker {
         QImage frames[2];
         int current = 0;
         bool anyShown = false;
+        bool viewable = false;
+        bool exposed = false;
         auto next = Clock::now();
         std::unique_lock lock(mutex);
         // The painter is copied only when it changes: its captures are then
         // this thread's alone.
         Painter paint = painter;
+        uint32_t shownBackground = background;
         while (!stopping) {
             const Placement target = placement;
             bool force = std::exchange(repainted, false);
             if (force)
                 paint = painter;
+            const uint32_t wantedBackground = background;
             const bool configure = std::exchange(moved, false);
             lock.unlock();
 
@@ -235,49 +307,73 @@ struct ThreadedX11Surface::Worker {
                                      values);
                 force = true;
             }
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-                force |= (event->response_type & 0x7f) == XCB_EXPOSE;
-                std::free(event);
+            if (wantedBackground != shownBackground) {
+                xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &wantedBackground);
+                xcb_change_window_attributes(connection, parent, XCB_CW_BACK_PIXEL, &wantedBackground);
+                shownBackground = wantedBackground;
             }
-            QImage& image = frames[current];
-            if (image.size() != target.native.size()) {
-                image = QImage(target.native.size(), QImage::Format_RGB32);
-                anyShown = false;
+            exposed |= takeExposures(xcb_poll_for_event);
+            if (exposed) {
+                viewable = true;
+                force = true;
+                exposed = false;
             }
-            image.setDevicePixelRatio(target.devicePixelRatio);
-            {
-                QPainter painter(&image);
-                paint(painter, target.logical, Clock::now());
-            }
-            if (force || !anyShown || image != frames[1 - current]) {
-                put(image);
-                current = 1 - current;
-                anyShown = true;
+            if (viewable) {
+                QImage& image = frames[current];
+                if (image.size() != target.native.size()) {
+                    image = QImage(target.native.size(), QImage::Format_RGB32);
+                    anyShown = false;
+                }
+                image.setDevicePixelRatio(target.devicePixelRatio);
+                {
+                    QPainter painter(&image);
+                    paint(painter, target.logical, Clock::now());
+                }
+                if (force || !anyShown || image != frames[1 - current]) {
+                    put(image);
+                    current = 1 - current;
+                    anyShown = true;
+                }
             }
             xcb_flush(connection);
-            const bool broken = xcb_connection_has_error(connection) != 0;
-
-            next += interval;
-            const auto now = Clock::now();
-            if (next < now)
-                next = now; // a frame was missed: no burst to catch up
-            lock.lock();
-            if (broken)
+            if (xcb_connection_has_error(connection))
                 return;
-            wake.wait_until(lock, next, [this] { return stopping || moved || repainted; });
+
+            // Before the first exposure only the server's events or the GUI
+            // thread's changes lead to anything.
+            std::optional<Clock::time_point> until;
+            if (viewable) {
+                next += interval;
+                const auto now = Clock::now();
+                if (next < now)
+                    next = now; // a frame was missed: no burst to catch up
+                until = next;
+            }
+            // Events read in with a reply or while writing are not seen by
+            // poll() on the connection.
+            exposed = takeExposures(xcb_poll_for_queued_event);
+            if (!exposed)
+                waitUntil(until);
+            if (!viewable)
+                next = Clock::now();
+            lock.lock();
         }
     }
 };
 
-std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter)
+std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter,
+                                                              const QColor& background)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto worker = std::make_unique<Worker>();
+    if (worker->wakeFd < 0)
+        return nullptr;
     const qreal rate = widget->screen() ? widget->screen()->refreshRate() : 0;
     if (rate >= 20 && rate <= 500)
         worker->interval = std::chrono::nanoseconds(qint64(1e9 / rate));
     worker->painter = std::move(painter);
+    worker->background = background.rgb() & 0xffffff;
     Worker* running = worker.get();
     worker->thread = std::thread([running] { running->run(); });
     return std::unique_ptr<ThreadedX11Surface>(new ThreadedX11Surface(std::move(worker)));
@@ -305,15 +401,16 @@ void ThreadedX11Surface::follow(QWidget* widget)
         m_worker->placement = *placement;
         m_worker->moved = true;
     }
-    m_worker->wake.notify_all();
+    m_worker->wake();
 }
 
-void ThreadedX11Surface::setPainter(Painter painter)
+void ThreadedX11Surface::setPainter(Painter painter, const QColor& background)
 {
     {
         std::lock_guard lock(m_worker->mutex);
         m_worker->painter = std::move(painter);
+        m_worker->background = background.rgb() & 0xffffff;
         m_worker->repainted = true;
     }
-    m_worker->wake.notify_all();
+    m_worker->wake();
 }

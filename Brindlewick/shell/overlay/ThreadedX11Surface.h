@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSizeF>
 #include <chrono>
 #include <functional>
@@ -26,11 +27,15 @@ public:
 
     // A surface for `widget` (the screen's frame rate is its screen's);
     // nothing when the application does not run on X11. Its thread connects
-    // and readies the painter at once, and shows the window at the first
-    // follow(): round trips stay off the GUI thread. Where the server cannot
-    // be reached or its pixels are not 32-bit true colour, the thread ends
+    // and readies the painter at once, and makes its window at the first
+    // follow(): round trips stay off the GUI thread. The server fills the
+    // window with `background` (opaque) wherever the thread has not painted
+    // yet, and while the surface lives also the native parent where the
+    // GUI thread has not (before its first frame): for a widget whose
+    // backdrop covers the whole native window. Where the server cannot be
+    // reached or its pixels are not 32-bit true colour, the thread ends
     // without a window, and the widget's drawing is what shows.
-    static std::unique_ptr<ThreadedX11Surface> start(QWidget* widget, Painter painter);
+    static std::unique_ptr<ThreadedX11Surface> start(QWidget* widget, Painter painter, const QColor& background);
 
     // The thread has ended and the window's end is sent when this returns,
     // without waiting for the server: it has the parent repainted there.
@@ -38,12 +43,15 @@ public:
     ThreadedX11Surface(const ThreadedX11Surface&) = delete;
     ThreadedX11Surface& operator=(const ThreadedX11Surface&) = delete;
 
-    // Shows the window over the widget where it is placed in its native
-    // window, the first time; then follows its place and size (after a
-    // move, a new layout, a scale change). Cheap when nothing changed.
+    // Puts the window over the widget where it is placed in its native
+    // window, the first time, as soon as that native window exists: made
+    // before the native window is first mapped, it becomes visible with it,
+    // and the thread paints it from the moment it is exposed, whatever the
+    // GUI thread is doing. Then follows its place and size (after a move, a
+    // new layout, a scale change). Cheap when nothing changed.
     void follow(QWidget* widget);
-    // Paints with `painter` from the next frame on.
-    void setPainter(Painter painter);
+    // Paints with `painter` over `background` from the next frame on.
+    void setPainter(Painter painter, const QColor& background);
 
 private:
     struct Worker;

@@ -101,11 +101,62 @@ private:
     std::atomic<int> m_changes{0};
 };
 
+// Counts the new pictures in a rectangle of a window (in the server's
+// pixels) from the moment the window becomes viewable on, read from the
+// root every 2 ms on a thread of its own, until stopped.
+class FirstAppearanceWatch {
+public:
+    FirstAppearanceWatch(xcb_window_t window, QRect area)
+    {
+        m_thread = std::thread([this, window, area] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            while (!m_stop && !isViewable(c, window))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ScreenReader reader;
+            const QRect onRoot = area.translated(reader.originOf(window));
+            QImage last;
+            while (!m_stop) {
+                const QImage now = reader.read(onRoot);
+                if (!now.isNull() && now != last) {
+                    m_changes += !last.isNull();
+                    last = now;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            xcb_disconnect(c);
+        });
+    }
+    // How often the picture changed; -1 when the window never became
+    // viewable.
+    int stop()
+    {
+        m_stop = true;
+        m_thread.join();
+        return m_sawViewable ? int(m_changes) : -1;
+    }
+
+private:
+    bool isViewable(xcb_connection_t* c, xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
+        m_sawViewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        return m_sawViewable;
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sawViewable{false};
+    std::atomic<int> m_changes{0};
+};
+
 // A window with the overlay over a blue widget, launching.
 struct Shown {
     // `afterDrawn` runs from the event loop after the overlay's first frame,
-    // as the application starts the engine.
-    explicit Shown(bool reduceMotion, bool isDark = false, std::function<void(Shown&)> afterDrawn = {})
+    // as the application starts the engine; `afterShow` right after the
+    // window's show(), before the event loop has turned once.
+    explicit Shown(bool reduceMotion, bool isDark = false, std::function<void(Shown&)> afterDrawn = {},
+                   std::function<void(Shown&)> afterShow = {})
         : model(isDark, isDark ? darkBackground : overlayBackground)
     {
         window.resize(480, 360);
@@ -128,6 +179,8 @@ struct Shown {
             });
         }
         window.show();
+        if (afterShow)
+            afterShow(*this);
         shownAndDrawn = QTest::qWaitForWindowExposed(&window) && (drawn.size() > 0 || drawn.wait(5000));
     }
 
@@ -141,6 +194,16 @@ struct Shown {
         const QPoint at = mark->mapTo(&window, QPoint(0, 0));
         return QRect(ScreenReader().originOf(xcb_window_t(window.winId()))
                          + QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+                     QSize(qRound(mark->QWidget::width() * ratio), qRound(mark->height() * ratio)));
+    }
+
+    // The mark's rectangle in the window, in the server's pixels.
+    QRect markInWindow() const
+    {
+        LaunchMarkView* mark = view->markView();
+        const qreal ratio = mark->devicePixelRatioF();
+        const QPoint at = mark->mapTo(&window, QPoint(0, 0));
+        return QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
                      QSize(qRound(mark->QWidget::width() * ratio), qRound(mark->height() * ratio)));
     }
 
@@ -196,6 +259,33 @@ private Q_SLOTS:
         QVERIFY(shown.shownAndDrawn);
         QTRY_VERIFY(changes >= 0);
         QVERIFY2(changes >= 3, qPrintable(QStringLiteral("the mark changed %1 times on screen").arg(changes)));
+    }
+
+    // Held up from the window's show() on, the GUI thread paints nothing at
+    // all; the mark moves from the window's first appearance all the same,
+    // and the window around it shows the backdrop, not what was under it.
+    void theMarkMovesFromTheWindowsFirstAppearanceWhileTheGuiThreadIsHeldUp()
+    {
+        int changes = -2;
+        QImage held;
+        QRect mark;
+        Shown shown(false, false, {}, [&](Shown& self) {
+            mark = self.markInWindow();
+            const auto window = xcb_window_t(self.window.winId());
+            FirstAppearanceWatch watch(window, mark);
+            QThread::msleep(500);
+            changes = watch.stop();
+            // Not the GUI thread's paint: it has not run yet.
+            const ScreenReader screen;
+            held = screen.read(QRect(screen.originOf(window), self.window.size() * self.window.devicePixelRatioF()));
+        });
+        QVERIFY(shown.shownAndDrawn);
+        QVERIFY2(changes != -1, "the window did not appear while the GUI thread was held up");
+        QVERIFY2(changes >= 3, qPrintable(QStringLiteral("the mark changed %1 times on screen").arg(changes)));
+        QVERIFY(!held.isNull());
+        for (const QPoint& at : {QPoint(2, 2), QPoint(held.width() - 3, held.height() - 3), mark.topLeft() + QPoint(1, 1),
+                                 QPoint(mark.left() - 2, mark.center().y())})
+            QCOMPARE(held.pixelColor(at), overlayBackground);
     }
 
     void theMarkOnScreenLooksAsTheViewDrawsIt_data()
