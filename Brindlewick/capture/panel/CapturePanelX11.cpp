@@ -80,13 +80,16 @@ void markAsFloatingHelper(QWidget* window)
         return;
     xcb_connection_t* connection = QX11Info::connection();
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    QList<xcb_atom_t> atoms = atomList(connection, id, state);
+    // Withdrawn, the window carries no state the window manager kept (it
+    // drops the property at the unmap), so it is written whole, without a
+    // round trip to read it first; Qt adds its own states as it maps.
+    QList<xcb_atom_t> atoms;
     for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         const xcb_atom_t wanted = atom(connection, name);
-        if (wanted != XCB_ATOM_NONE && !atoms.contains(wanted))
+        if (wanted != XCB_ATOM_NONE)
             atoms.append(wanted);
     }
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
                         atoms.constData());
     // 0xFFFFFFFF: every desktop.
