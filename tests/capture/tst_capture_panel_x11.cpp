@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <thread>
 
 using Phase = QuickCaptureModel::Phase;
@@ -297,6 +298,34 @@ private Q_SLOTS:
         shown.save(QDir::temp().filePath(QStringLiteral("capture-panel-first-show.png")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("first words")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first words"));
+    }
+
+    // Prepared at launch for the screen as it is, with a compositor or
+    // without: the panel has the form the first press will show (a shadow
+    // only where a compositor runs), so the picture drawn ahead is the one
+    // that press puts up. Before, it was prepared with a shadow always, and
+    // without a compositor the first press drew the card again before the
+    // map.
+    void thePanelIsPreparedForTheScreenAsItIs_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("no compositor") << false;
+        QTest::newRow("a compositor") << true;
+    }
+
+    void thePanelIsPreparedForTheScreenAsItIs()
+    {
+        QFETCH(bool, compositor);
+        std::optional<FakeCompositor> running;
+        if (compositor)
+            running.emplace();
+        QTRY_COMPARE(platform::Compositing::isActive(), compositor);
+        CapturePanelController controller({}, std::make_shared<VoiceRecorder>(), m_clock);
+        controller.prewarm();
+        QTRY_VERIFY(controller.panel()->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!controller.panel()->isVisible());
+        QCOMPARE(controller.panel()->isCompositing(), compositor);
+        QCOMPARE(controller.panel()->shadowMargins().isNull(), !compositor);
     }
 
     // The card, as the show draws it, is on the screen as soon as the

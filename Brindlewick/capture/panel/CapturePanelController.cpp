@@ -151,8 +151,13 @@ void CapturePanelController::prewarm()
     // first show would do besides the map, so that the first press only
     // maps the panel.
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_panel)
-            self->m_panel->prepare();
+        if (!self || !self->m_panel)
+            return;
+        // For the screen as it is (a compositor or none), as the show will
+        // find it: the picture drawn now is then the one the first show
+        // puts up, not drawn again on the way from the press to the map.
+        self->m_panel->setCompositing(platform::Compositing::isActive());
+        self->m_panel->prepare();
     });
     QTimer::singleShot(preferenceDelay, this, [self] {
         if (self)
