@@ -16,25 +16,21 @@
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
+#include "support/KWinWindows.h"
 #include "support/PlainWindow.h"
 #include "widget-host/Placements.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -120,90 +116,6 @@ bool applyPanelTheme(const QString& theme)
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("plasma-apply-desktoptheme"), {theme});
     return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// KWin's own view of its windows, as its task manager and window switcher
-// read it: a KWin script lists them and calls back over the session bus.
-class KWinWindows : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.brindlewick.KWinWindows")
-public:
-    KWinWindows()
-    {
-        QDBusConnection::sessionBus().registerObject(QStringLiteral("/kwinwindows"), this,
-                                                     QDBusConnection::ExportScriptableSlots);
-    }
-
-    // Every window KWin manages: resourceClass, caption, skipTaskbar,
-    // skipSwitcher, keepBelow, onAllDesktops, normalWindow, dialog,
-    // notification, minimized, active, x, y, width, height; empty when KWin
-    // did not answer.
-    QJsonArray list()
-    {
-        QTemporaryFile script(QDir::tempPath() + QStringLiteral("/kwin-windows-XXXXXX.js"));
-        if (!script.open())
-            return {};
-        script.write(QStringLiteral(R"(
-var list = [];
-var windows = workspace.clientList();
-for (var i = 0; i < windows.length; ++i) {
-    var w = windows[i];
-    var g = w.frameGeometry;
-    list.push({resourceClass: String(w.resourceClass), caption: String(w.caption), skipTaskbar: w.skipTaskbar,
-               skipSwitcher: w.skipSwitcher, keepBelow: w.keepBelow, onAllDesktops: w.onAllDesktops,
-               normalWindow: w.normalWindow, dialog: w.dialog, notification: w.notification,
-               minimized: w.minimized, active: w.active, x: g.x, y: g.y, width: g.width, height: g.height});
-}
-callDBus("%1", "/kwinwindows", "org.brindlewick.KWinWindows", "report", JSON.stringify(list));
-)")
-                         .arg(QDBusConnection::sessionBus().baseService())
-                         .toUtf8());
-        script.close();
-        m_reported.reset();
-        const QString plugin = QStringLiteral("bwkwinwindows");
-        scripting(QStringLiteral("unloadScript"), {plugin});
-        scripting(QStringLiteral("loadScript"), {script.fileName(), plugin});
-        scripting(QStringLiteral("start"), {});
-        waitUntil([this] { return m_reported.has_value(); }, 10000);
-        scripting(QStringLiteral("unloadScript"), {plugin});
-        return m_reported.value_or(QJsonArray());
-    }
-
-    // The windows of `resourceClass`.
-    QJsonArray of(const QString& resourceClass)
-    {
-        QJsonArray found;
-        for (const QJsonValue window : list()) {
-            if (window[QStringLiteral("resourceClass")].toString() == resourceClass)
-                found.append(window);
-        }
-        return found;
-    }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE void report(const QString& json) { m_reported = QJsonDocument::fromJson(json.toUtf8()).array(); }
-
-private:
-    static void scripting(const QString& method, const QVariantList& arguments)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                                                           QStringLiteral("org.kde.kwin.Scripting"), method);
-        call.setArguments(arguments);
-        QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-    }
-
-    std::optional<QJsonArray> m_reported;
-};
-
-QRect frameOf(const QJsonValue& window)
-{
-    return QRect(window[QStringLiteral("x")].toInt(), window[QStringLiteral("y")].toInt(),
-                 window[QStringLiteral("width")].toInt(), window[QStringLiteral("height")].toInt());
-}
-
-QString describe(const QJsonArray& windows)
-{
-    return QString::fromUtf8(QJsonDocument(windows).toJson(QJsonDocument::Compact));
 }
 
 // The task manager's entries reach this far right (its content is
