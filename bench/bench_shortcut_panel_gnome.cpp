@@ -24,13 +24,11 @@
 #include "screen/Figures.h"
 #include "screen/ScreenCastWatch.h"
 #include "support/DesktopApp.h"
-#include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
-#include <QHash>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -63,72 +61,6 @@ qint64 pressChordTimed(const QList<quint32>& keysyms)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
         return -1;
     return qint64(reply.arguments().constFirst().toULongLong());
-}
-
-bool near(QRgb pixel, QColor colour, int tolerance = 8)
-{
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
-struct CardLook {
-    QColor colour;
-    QList<QPoint> points;
-};
-
-// The card's colour (the most common one among the pixels that changed
-// where the card came, give or take a little) and up to sixteen points
-// spread over it that show that colour now and did not before the press.
-CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card)
-{
-    const QImage was = before.convertToFormat(QImage::Format_RGB32);
-    const QImage now = shot.convertToFormat(QImage::Format_RGB32);
-    card = card.intersected(now.rect()).intersected(was.rect());
-    // A light card over a white page differs by little.
-    const auto changed = [&](int x, int y) { return !near(was.pixel(x, y), QColor::fromRgb(now.pixel(x, y)), 6); };
-    struct Bin {
-        int count = 0;
-        int red = 0, green = 0, blue = 0;
-    };
-    QHash<int, Bin> bins;
-    for (int y = card.top(); y <= card.bottom(); y += 2) {
-        for (int x = card.left(); x <= card.right(); x += 2) {
-            if (!changed(x, y))
-                continue;
-            const QRgb pixel = now.pixel(x, y);
-            Bin& bin = bins[(qRed(pixel) >> 3) << 10 | (qGreen(pixel) >> 3) << 5 | qBlue(pixel) >> 3];
-            ++bin.count;
-            bin.red += qRed(pixel), bin.green += qGreen(pixel), bin.blue += qBlue(pixel);
-        }
-    }
-    CardLook look;
-    Bin most;
-    for (const Bin& bin : std::as_const(bins)) {
-        if (bin.count > most.count)
-            most = bin;
-    }
-    if (most.count == 0)
-        return look;
-    look.colour = QColor(most.red / most.count, most.green / most.count, most.blue / most.count);
-    QList<QPoint> candidates;
-    for (int y = card.top() + 4; y <= card.bottom() - 4; y += 8) {
-        for (int x = card.left() + 4; x <= card.right() - 4; x += 8) {
-            if (changed(x, y) && near(now.pixel(x, y), look.colour, 4))
-                candidates.append(QPoint(x, y));
-        }
-    }
-    const qsizetype step = std::max<qsizetype>(1, candidates.size() / 16);
-    for (qsizetype i = 0; i < candidates.size() && look.points.size() < 16; i += step)
-        look.points.append(candidates.at(i));
-    return look;
-}
-
-bool showsTheCard(const QImage& shot, const CardLook& look)
-{
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    return std::all_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
-        return image.rect().contains(point) && near(image.pixel(point), look.colour);
-    });
 }
 
 } // namespace
@@ -196,8 +128,7 @@ int main(int argc, char** argv)
     int proven = 0;
     bool stayed = !putAway();
     for (int run = 0; run < runs && !stayed; ++run) {
-        desktop.clickAt(plain.center());
-        if (!waitUntil([&] { return window.isActive(); }, 10000))
+        if (!focusWindow(desktop, window, plain.center()))
             return fail(QStringLiteral("the plain window did not take the focus"));
         if (!cast.look(card.colour, true))
             return fail(QStringLiteral("run %1: the card shows before the press").arg(run + 1));

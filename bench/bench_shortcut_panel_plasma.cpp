@@ -1,32 +1,42 @@
 // Time from Ctrl+Alt+Space sent through KWin's fake input to the capture
-// panel's pixels in KWin's screenshot, on KDE Plasma on Wayland, where the
+// panel's pixels in KWin's screenshots, on KDE Plasma on Wayland, where the
 // key is the application's global shortcut through the desktop portal (KWin
 // tells the running application directly). The application runs with the
 // fake service as its user runs it; a Wayland window of this program holds
 // the focus when the key goes down; the panel is put away with Esc between
-// runs.
-// The panel counts as shown in the first screenshot that shows a card of its
-// width where there was none. A screenshot takes a while, so each run gives
-// two times: the start of the screenshot before the first that shows the
-// panel (which did not show it: the panel came after that) and the end of the
-// first that shows it (the panel was there by then). Prints median, 90th
-// percentile and worst of both, how many runs saw no panel within 20 s, and
-// the load average.
+// runs (Esc again after 3 s where it stayed, counted).
+// A screenshot takes a while, so each run gives two times: the start of the
+// last grab that did not show the panel (the panel came after that) and the
+// end of the first that showed it (the panel was there by then). The first
+// press after launch finds the card in screenshots of the whole screen (a
+// change of its width where there was none), which take KWin a repaint and
+// read-back of the whole screen and the driver a PNG; it is printed on its
+// own. Every later press polls a small area across the card, read raw from
+// KWin (ScreenShot2's CaptureArea): KWin repaints and reads back only that,
+// so a grab costs about one compositor frame and the bounds lie that close.
+// The card counts as there when all its points in the area show its colour.
+// Before the runs, ten grabs of each kind are timed. Prints median, 90th
+// percentile and worst of both bounds and of their spread, and the load
+// average.
 // Run it on the Plasma test desktop:
 //   BW_PLASMA_DRIVER=build/tests/desktop/bw-plasma-driver QTWEBENGINE_DISABLE_SANDBOX=1
 //   scripts/lib/with-plasma.sh build/bench/bench_shortcut_panel_plasma [RUNS]
+#include "KWinScreenshot.h"
 #include "screen/DesktopBench.h"
 #include "screen/Figures.h"
 #include "support/DesktopApp.h"
 #include "support/EventWait.h"
 #include "support/GnomeDesktop.h"
 
+#include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -35,6 +45,44 @@ int fail(const QString& why)
 {
     std::fprintf(stderr, "bench_shortcut_panel_plasma: %s\n", qPrintable(why));
     return 1;
+}
+
+// Points of the card in a band 48 pixels high across it (its middle, else
+// near its top or its bottom, wherever the card's own colour shows at four
+// points or more), and the area around them that each later grab reads.
+struct CardArea {
+    CardLook look;
+    QRect area;
+};
+
+CardArea smallAreaOfTheCard(const PanelShow& first)
+{
+    const QRect card = first.card;
+    for (const int top : {card.center().y() - 24, card.top() + 8, card.bottom() - 56}) {
+        CardArea found;
+        found.look = lookOfTheCard(first.before, first.shot, card, QRect(card.left(), top, card.width(), 48));
+        if (found.look.points.size() < 4)
+            continue;
+        for (const QPoint& point : std::as_const(found.look.points))
+            found.area |= QRect(point, QSize(1, 1));
+        found.area.adjust(-4, -4, 4, 4);
+        return found;
+    }
+    return {};
+}
+
+// Milliseconds that each of `count` calls of `grab` took.
+std::vector<double> timeGrabs(int count, const std::function<bool()>& grab)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!grab())
+            return {};
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
 }
 
 } // namespace
@@ -47,6 +95,7 @@ int main(int argc, char** argv)
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
         return fail(QStringLiteral("run it on the Plasma test desktop (scripts/lib/with-plasma.sh)"));
+    KWinScreenshot kwin(QDBusConnection::sessionBus());
 
     const QImage empty = desktop.screenshot();
     // Plasma's panel along the bottom (its clock, the task manager's
@@ -62,18 +111,68 @@ int main(int argc, char** argv)
     const QRect plain = showPlainWindow(desktop, window, QSize(1500, 880), 1480);
     if (plain.isEmpty())
         return fail(QStringLiteral("the plain window did not show"));
+    const QPoint focusAt(plain.left() + 20, plain.center().y());
     // The panel comes up over the window; what changes elsewhere (the main
     // window, the panel along the bottom) does not count.
     const QRegion outside = QRegion(empty.rect()) - QRegion(plain);
+
+    // The first press after launch: the card's place and colour are found in
+    // screenshots of the whole screen.
+    const PanelShow first = pressForThePanel(desktop, window, focusAt, outside);
+    if (!first.focused)
+        return fail(QStringLiteral("the plain window did not take the focus"));
+    if (!first.shown)
+        return fail(QStringLiteral("the first press: no panel within 20 s"));
+    const CardArea card = smallAreaOfTheCard(first);
+    if (card.area.isEmpty())
+        return fail(QStringLiteral("the card in %1,%2 %3x%4 has no colour of its own")
+                        .arg(first.card.x())
+                        .arg(first.card.y())
+                        .arg(first.card.width())
+                        .arg(first.card.height()));
+    std::printf("the card: %d,%d %dx%d, colour %s; each grab reads %d,%d %dx%d, %d points\n", first.card.x(),
+                first.card.y(), first.card.width(), first.card.height(), qPrintable(card.look.colour.name()),
+                card.area.x(), card.area.y(), card.area.width(), card.area.height(), int(card.look.points.size()));
+    bool showsCard = false;
+    const auto grabArea = [&] {
+        const QImage shot = kwin.captureArea(card.area);
+        showsCard = showsTheCard(shot, card.look, card.area.topLeft());
+        return !shot.isNull();
+    };
+    // Esc puts the panel away; the next run starts from the window again.
+    // An Esc sent within a frame or two of the card's showing does not
+    // always close it: Esc again after 3 s, counted.
+    int escAgain = 0;
+    const auto putAway = [&] {
+        for (int press = 0; press < 3; ++press) {
+            escAgain += press > 0 ? 1 : 0;
+            desktop.pressKeys({XKB_KEY_Escape});
+            if (waitUntil([&] { return grabArea() && !showsCard; }, 3000))
+                return true;
+        }
+        return false;
+    };
+    if (!putAway())
+        return fail(QStringLiteral("the first press: the panel stayed after Esc"));
+
+    // What one grab costs, with nothing moving.
+    const std::vector<double> fullPng = timeGrabs(10, [&] { return !desktop.screenshot().isNull(); });
+    const std::vector<double> fullRaw = timeGrabs(10, [&] { return !kwin.captureWorkspace().isNull(); });
+    const std::vector<double> areaRaw = timeGrabs(10, grabArea);
+    if (fullPng.empty() || fullRaw.empty() || areaRaw.empty())
+        return fail(QStringLiteral("a grab failed: %1 %2").arg(desktop.errorString(), kwin.error()));
 
     std::vector<double> lower;
     std::vector<double> upper;
     int missed = 0;
     for (int run = 0; run < runs; ++run) {
-        const PanelShow show =
-            pressForThePanel(desktop, window, QPoint(plain.left() + 20, plain.center().y()), outside);
-        if (!show.focused)
+        if (!focusWindow(desktop, window, focusAt))
             return fail(QStringLiteral("run %1: the plain window did not take the focus").arg(run + 1));
+        if (!grabArea())
+            return fail(QStringLiteral("run %1: %2").arg(run + 1).arg(kwin.error()));
+        if (showsCard)
+            return fail(QStringLiteral("run %1: the card shows before the press").arg(run + 1));
+        const PressBounds show = pressAndPoll(desktop, [&] { return grabArea() && showsCard; });
         if (!show.shown) {
             // Counted, and the next run starts from the window again.
             ++missed;
@@ -81,19 +180,22 @@ int main(int argc, char** argv)
         }
         lower.push_back(show.notYetShownAt);
         upper.push_back(show.shownBy);
-        // Esc puts the panel away (where it was changes again); the next run
-        // starts from the window again.
-        desktop.pressKeys({XKB_KEY_Escape});
-        const QRegion elsewhere = QRegion(show.shot.rect()) - QRegion(show.card);
-        if (!waitUntil([&] { return changedArea(show.shot, desktop.screenshot(), elsewhere).isValid(); }, 10000))
+        if (!putAway())
             return fail(QStringLiteral("run %1: the panel stayed after Esc").arg(run + 1));
     }
 
     std::printf("Ctrl+Alt+Space to the capture panel on KDE Plasma on Wayland, %d runs, load average %s\n", runs,
                 qPrintable(loadAverage()));
-    std::printf("no panel within 20 s in %d of them\n", missed);
+    std::printf("one grab, ten of each:\n");
+    printMedianP90Worst("whole screen, PNG via the driver", fullPng);
+    printMedianP90Worst("whole screen, raw from KWin", fullRaw);
+    printMedianP90Worst("the card's area, raw from KWin", areaRaw);
+    std::printf("first press after launch, by screenshots of the whole screen:\n");
+    printPanelBounds({first.notYetShownAt}, {first.shownBy});
+    std::printf("later presses, by grabs of the card's area; no panel within 20 s in %d of them:\n", missed);
     if (lower.empty())
         return fail(QStringLiteral("the panel never showed"));
     printPanelBounds(lower, upper);
+    std::printf("Esc pressed again after 3 s with the panel still there: %d times\n", escAgain);
     return 0;
 }

@@ -7,8 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QImage& empty, const QRegion& ignored)
 {
@@ -30,35 +34,115 @@ QRect showPlainWindow(GnomeDesktop& desktop, PlainWindow& window, QSize size, in
     return plain;
 }
 
-PanelShow pressForThePanel(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt, const QRegion& ignored)
+bool focusWindow(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt)
 {
-    PanelShow show;
     desktop.clickAt(focusAt);
-    if (!waitUntil([&] { return window.isActive(); }, 10000))
-        return show;
-    show.focused = true;
-    show.before = desktop.screenshot();
+    return waitUntil([&] { return window.isActive(); }, 10000);
+}
 
+PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& grabShowsPanel)
+{
+    PressBounds bounds;
     QElapsedTimer clock;
     clock.start();
     desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
     double previousStart = 0;
-    while (!show.shown && clock.elapsed() < 20000) {
+    while (!bounds.shown && clock.elapsed() < 20000) {
         const double start = double(clock.nsecsElapsed()) / 1e6;
-        show.shot = desktop.screenshot();
-        show.shown = (show.card = changedArea(show.before, show.shot, ignored)).width() >= 600;
-        if (show.shown) {
-            show.notYetShownAt = previousStart;
-            show.shownBy = double(clock.nsecsElapsed()) / 1e6;
+        bounds.shown = grabShowsPanel();
+        if (bounds.shown) {
+            bounds.notYetShownAt = previousStart;
+            bounds.shownBy = double(clock.nsecsElapsed()) / 1e6;
         }
         previousStart = start;
         QCoreApplication::processEvents();
     }
+    return bounds;
+}
+
+PanelShow pressForThePanel(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt, const QRegion& ignored)
+{
+    PanelShow show;
+    if (!(show.focused = focusWindow(desktop, window, focusAt)))
+        return show;
+    show.before = desktop.screenshot();
+    static_cast<PressBounds&>(show) = pressAndPoll(desktop, [&] {
+        show.shot = desktop.screenshot();
+        return (show.card = changedArea(show.before, show.shot, ignored)).width() >= 600;
+    });
     return show;
+}
+
+namespace {
+
+bool near(QRgb pixel, QColor colour, int tolerance = 8)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+} // namespace
+
+CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRect within)
+{
+    const QImage was = before.convertToFormat(QImage::Format_RGB32);
+    const QImage now = shot.convertToFormat(QImage::Format_RGB32);
+    card = card.intersected(now.rect()).intersected(was.rect());
+    within = within.isEmpty() ? card : within.intersected(card);
+    // A light card over a white page differs by little.
+    const auto changed = [&](int x, int y) { return !near(was.pixel(x, y), QColor::fromRgb(now.pixel(x, y)), 6); };
+    struct Bin {
+        int count = 0;
+        int red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bin> bins;
+    for (int y = card.top(); y <= card.bottom(); y += 2) {
+        for (int x = card.left(); x <= card.right(); x += 2) {
+            if (!changed(x, y))
+                continue;
+            const QRgb pixel = now.pixel(x, y);
+            Bin& bin = bins[(qRed(pixel) >> 3) << 10 | (qGreen(pixel) >> 3) << 5 | qBlue(pixel) >> 3];
+            ++bin.count;
+            bin.red += qRed(pixel), bin.green += qGreen(pixel), bin.blue += qBlue(pixel);
+        }
+    }
+    CardLook look;
+    Bin most;
+    for (const Bin& bin : std::as_const(bins)) {
+        if (bin.count > most.count)
+            most = bin;
+    }
+    if (most.count == 0)
+        return look;
+    look.colour = QColor(most.red / most.count, most.green / most.count, most.blue / most.count);
+    QList<QPoint> candidates;
+    for (int y = within.top() + 4; y <= within.bottom() - 4; y += 8) {
+        for (int x = within.left() + 4; x <= within.right() - 4; x += 8) {
+            if (changed(x, y) && near(now.pixel(x, y), look.colour, 4))
+                candidates.append(QPoint(x, y));
+        }
+    }
+    const qsizetype step = std::max<qsizetype>(1, candidates.size() / 16);
+    for (qsizetype i = 0; i < candidates.size() && look.points.size() < 16; i += step)
+        look.points.append(candidates.at(i));
+    return look;
+}
+
+bool showsTheCard(const QImage& shot, const CardLook& look, QPoint origin)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    return std::all_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
+        point -= origin;
+        return image.rect().contains(point) && near(image.pixel(point), look.colour);
+    });
 }
 
 void printPanelBounds(const std::vector<double>& lower, const std::vector<double>& upper)
 {
+    std::vector<double> spread;
+    for (size_t i = 0; i < lower.size() && i < upper.size(); ++i)
+        spread.push_back(upper[i] - lower[i]);
     printMedianP90Worst("not yet shown at (lower bound)", lower);
     printMedianP90Worst("shown by (upper bound)", upper);
+    printMedianP90Worst("spread (upper - lower)", spread);
 }

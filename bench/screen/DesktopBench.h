@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class DesktopApp;
@@ -19,8 +21,8 @@ class GnomeDesktop;
 // test desktops share (bench_shortcut_panel_gnome, bench_shortcut_panel_plasma):
 // the application started as its user runs it, a plain Wayland window of the
 // benchmark's own (PlainWindow, as the desktop tests have it) that holds the
-// keyboard when the key goes down, one press timed by the compositor's
-// screenshots, and the figures. Desktop input and screenshots go through
+// keyboard when the key goes down, one press timed by polling the compositor's
+// screenshots, the card's look, and the figures. Desktop input and screenshots go through
 // GnomeDesktop (tests/support), which drives either test desktop. Header and
 // source in bench/ only.
 
@@ -35,17 +37,27 @@ QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QI
 // `minimumWidth` wide (within 20 s), otherwise an empty rectangle.
 QRect showPlainWindow(GnomeDesktop& desktop, PlainWindow& window, QSize size, int minimumWidth);
 
-// One press for the panel, as `pressForThePanel` timed it.
-struct PanelShow {
-    // Whether the window took the focus; nothing was pressed otherwise.
-    bool focused = false;
-    // Whether the panel showed within 20 s.
+// Clicks `window` at `focusAt`; whether it became active within 10 s.
+bool focusWindow(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt);
+
+// A press timed by polling the screen: bounds in milliseconds from the press.
+struct PressBounds {
+    // Whether a grab showed the panel within 20 s.
     bool shown = false;
-    // Milliseconds from the press: the start of the last screenshot that did
-    // not show the panel (it came after that) and the end of the first that
-    // showed it (it was there by then).
+    // The start of the last grab that did not show the panel (it came after
+    // that) and the end of the first that showed it (it was there by then).
     double notYetShownAt = 0;
     double shownBy = 0;
+};
+
+// Presses Ctrl+Alt+Space through the compositor, then calls `grabShowsPanel`
+// (one grab of the screen, judged) until it answers true, for 20 s at most.
+PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& grabShowsPanel);
+
+// One press for the panel, as `pressForThePanel` timed it.
+struct PanelShow : PressBounds {
+    // Whether the window took the focus; nothing was pressed otherwise.
+    bool focused = false;
     // The screen before the press, the first screenshot with the panel, and
     // what changed there: the panel's card.
     QImage before;
@@ -53,12 +65,29 @@ struct PanelShow {
     QRect card;
 };
 
-// Clicks `window` at `focusAt` and waits until it is active (10 s); then
-// presses Ctrl+Alt+Space through the compositor and polls its screenshots
-// until one shows a change against the screen before the press, outside
-// `ignored`, of 600 pixels wide or more: the capture panel's card.
+// Gives `window` the focus at `focusAt`, then presses Ctrl+Alt+Space and
+// polls the compositor's screenshots of the whole screen until one shows a
+// change against the screen before the press, outside `ignored`, of 600
+// pixels wide or more: the capture panel's card.
 PanelShow pressForThePanel(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt, const QRegion& ignored);
 
-// The two lines of figures: median, p90 and worst of the lower bounds and of
-// the upper bounds (neither empty).
+// The card's colour and points of the screen that show it once the card is
+// there and did not before.
+struct CardLook {
+    QColor colour;
+    QList<QPoint> points;
+};
+
+// The card's colour (the most common one among the pixels that changed in
+// `card` between `before` and `shot`, give or take a little) and up to
+// sixteen points spread over `within` (the card when empty) that show that
+// colour in `shot` and did not in `before`.
+CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRect within = {});
+
+// Whether every point of `look` shows its colour in `shot`, an image of the
+// screen whose top left corner is `origin`.
+bool showsTheCard(const QImage& shot, const CardLook& look, QPoint origin = {});
+
+// The lines of figures: median, p90 and worst of the lower bounds, of the
+// upper bounds and of their spread (neither empty, as many of each).
 void printPanelBounds(const std::vector<double>& lower, const std::vector<double>& upper);

@@ -42,6 +42,17 @@ KWinScreenshot::KWinScreenshot(QDBusConnection bus)
 
 QImage KWinScreenshot::captureWorkspace()
 {
+    return capture(QStringLiteral("CaptureWorkspace"), {});
+}
+
+QImage KWinScreenshot::captureArea(QRect area)
+{
+    return capture(QStringLiteral("CaptureArea"),
+                   {area.x(), area.y(), uint(area.width()), uint(area.height())});
+}
+
+QImage KWinScreenshot::capture(const QString& method, QVariantList arguments)
+{
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_error = QStringLiteral("no pipe");
@@ -49,13 +60,12 @@ QImage KWinScreenshot::captureWorkspace()
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"),
                                                        QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                                                       QStringLiteral("org.kde.KWin.ScreenShot2"),
-                                                       QStringLiteral("CaptureWorkspace"));
-    {
-        const QVariantMap options = {{QStringLiteral("include-cursor"), false},
-                                     {QStringLiteral("native-resolution"), true}};
-        call << options << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
-    }
+                                                       QStringLiteral("org.kde.KWin.ScreenShot2"), method);
+    const QVariantMap options = {{QStringLiteral("include-cursor"), false},
+                                 {QStringLiteral("native-resolution"), true}};
+    arguments << options << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+    call.setArguments(arguments);
+    arguments.clear();
     // KWin answers with the image's size, then writes its pixels.
     QDBusPendingReply<QVariantMap> reply = m_bus.asyncCall(call, 15000);
     ::close(fds[1]);
