@@ -12,6 +12,7 @@
 #include "Brindlewick/capture/views/CaptureTextView.h"
 #include "Brindlewick/capture/views/QuickCaptureView.h"
 #include "Brindlewick/capture/voice/VoiceRecorder.h"
+#include "Brindlewick/style/palette/GlancePalette.h"
 #include "platform/Compositing.h"
 #include "platform/GlobalShortcut.h"
 #include "support/FakeCompositor.h"
@@ -34,8 +35,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <optional>
 #include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 using Phase = QuickCaptureModel::Phase;
 
@@ -81,6 +86,18 @@ WId activeWindow()
 }
 
 const QColor otherColour(200, 40, 40);
+
+// The window manager's process: openbox, started beside this test by the
+// script that runs it.
+qint64 windowManagerPid()
+{
+    QProcess process;
+    process.start(QStringLiteral("pgrep"),
+                  {QStringLiteral("-P"), QString::number(::getppid()), QStringLiteral("-x"), QStringLiteral("openbox")});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return 0;
+    return process.readAllStandardOutput().trimmed().toLongLong();
+}
 
 // How many pixels of two images of one size differ by more than a little.
 int differingPixels(const QImage& a, const QImage& b)
@@ -326,6 +343,79 @@ private Q_SLOTS:
         QVERIFY(!controller.panel()->isVisible());
         QCOMPARE(controller.panel()->isCompositing(), compositor);
         QCOMPARE(controller.panel()->shadowMargins().isNull(), !compositor);
+    }
+
+    // The card is on the screen from the press on, also while the window
+    // manager has not taken the panel in yet (here it is held stopped):
+    // the program's own cover shows it, without a compositor, and goes
+    // when the panel is up, with the keyboard in its editor; a window
+    // manager that never maps the panel leaves the cover up no longer
+    // than a second. With a compositor the panel shows alone, when the
+    // window manager maps it.
+    void theCardIsOnTheScreenBeforeTheWindowManagerMapsThePanel_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<bool>("mapsLate");
+        QTest::newRow("no compositor") << false << false;
+        QTest::newRow("no compositor, the window manager maps after the cover's time") << false << true;
+        QTest::newRow("a compositor") << true << false;
+    }
+
+    void theCardIsOnTheScreenBeforeTheWindowManagerMapsThePanel()
+    {
+        QFETCH(bool, compositor);
+        QFETCH(bool, mapsLate);
+        std::optional<FakeCompositor> running;
+        if (compositor)
+            running.emplace();
+        QTRY_COMPARE(platform::Compositing::isActive(), compositor);
+        // The panel as it last was: shown once and put away.
+        openWithTheShortcut();
+        m_controller->hide();
+        QTRY_VERIFY(panelHidden());
+        activateOther();
+        QTRY_COMPARE(activeWindow(), m_other->winId());
+        const QPoint inside = panel()->cardGeometry().topRight() + QPoint(-24, 6);
+        QTRY_COMPARE(screenPixel(inside), otherColour);
+        const QColor card = GlancePalette{panel()->view()->theme()}.background();
+
+        const qint64 windowManager = windowManagerPid();
+        QVERIFY(windowManager > 0);
+        struct Continue {
+            qint64 pid;
+            ~Continue() { ::kill(pid_t(pid), SIGCONT); }
+        } resume{windowManager};
+        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panel()->isVisible());
+        if (compositor) {
+            QTest::qWait(300);
+            QCOMPARE(screenPixel(inside), otherColour);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(screenPixel(inside), card, 500);
+            QVERIFY(!CapturePanelX11::isViewable(panel()));
+            // The card as the cover shows it, with some of the window behind.
+            const QRect around = panel()->geometry().adjusted(-20, -20, 20, 20);
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                .save(QDir::temp().filePath(QStringLiteral("capture-panel-cover-%1.png")
+                                                .arg(QTest::currentDataTag())
+                                                .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                .remove(QLatin1Char(','))));
+        }
+        if (mapsLate) {
+            // Longer than the cover stays: it goes, and the window behind shows again.
+            QTRY_COMPARE_WITH_TIMEOUT(screenPixel(inside), otherColour, 3000);
+            QVERIFY(!panel()->cover().isShown());
+        }
+        ::kill(pid_t(windowManager), SIGCONT);
+        QTRY_VERIFY(panelShown());
+        QTRY_COMPARE(activeWindow(), panel()->winId());
+        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        QTRY_VERIFY(!panel()->cover().isShown());
+        QTRY_COMPARE(screenPixel(inside), card);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("typed"));
     }
 
     // The card, as the show draws it, is on the screen as soon as the

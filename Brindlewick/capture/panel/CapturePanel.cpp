@@ -110,22 +110,30 @@ void CapturePanel::drawBackground()
     picture.setDevicePixelRatio(devicePixelRatio());
     picture.fill(Qt::transparent);
     render(&picture);
-    if (m_background.hold(picture))
+    if (m_background.hold(picture)) {
         windowHandle()->installEventFilter(this);
+        m_cover.prepare(m_background.depth());
+    }
 }
 
 bool CapturePanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Mapped and shown by the server: the panel's own paint takes over.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         m_background.release();
+        m_cover.hide();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void CapturePanel::bringBack()
 {
-    if (!isVisible() && !isBackgroundCurrent())
-        drawBackground();
+    if (!isVisible()) {
+        if (!isBackgroundCurrent())
+            drawBackground();
+        if (!m_compositing && m_background.isHeld())
+            m_cover.show(m_background.pixmap(), m_background.depth(), geometry(), mask());
+    }
     // Minimized by the window manager while it was up: restored as well.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -133,6 +141,7 @@ void CapturePanel::bringBack()
 
 void CapturePanel::putAway()
 {
+    m_cover.hide();
     if (!isVisible())
         return;
     hide();

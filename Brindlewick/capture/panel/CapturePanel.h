@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brindlewick/capture/panel/CapturePanelBackground.h"
+#include "Brindlewick/capture/panel/CapturePanelCover.h"
 #include "Brindlewick/style/buttons/CardShadow.h"
 
 #include <QMargins>
@@ -30,6 +31,14 @@ class QuickCaptureView;
 // follows. The picture is drawn again one turn after the panel is put away
 // and after each change of the card while it is away, and at the show
 // when it is not current then.
+//
+// Where no compositor runs, the card is on the screen even before that:
+// at the show, the program maps a cover of its own with that picture in
+// the panel's place (`CapturePanelCover`), which the window manager leaves
+// alone, and takes it away once the panel is up. The window manager's
+// work on a fresh map (a few dozen round trips to the X server) is then
+// no longer between the shortcut and the card. A compositor may show a
+// mapped window with an effect of its own; there the panel shows alone.
 class CapturePanel : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +68,7 @@ public:
     void setView(QuickCaptureView* view);
     QuickCaptureView* view() const { return m_view; }
     QWidget* dragStrip() const { return m_dragStrip; }
+    const CapturePanelCover& cover() const { return m_cover; }
 
     // Translucent with a painted shadow, or an opaque card cut by a mask.
     void setCompositing(bool compositing);
@@ -95,4 +105,5 @@ private:
     bool m_backgroundStale = true;
     bool m_backgroundScheduled = false;
     QSize m_backgroundSize;
+    CapturePanelCover m_cover;
 };

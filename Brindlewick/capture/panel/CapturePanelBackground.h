@@ -32,6 +32,9 @@ public:
     // The last held picture is the background again.
     void restore();
     bool isHeld() const { return m_pixmap != 0; }
+    // The held picture (an X pixmap) and its depth; 0 when none is held.
+    quint32 pixmap() const { return m_pixmap; }
+    quint8 depth() const { return m_depth; }
 
 private:
     void setBackground(quint32 pixmap);
