@@ -43,6 +43,9 @@ using namespace std::chrono_literals;
 struct Figures {
     std::vector<double> first;
     std::vector<double> later;
+    // From the key press to the panel's window taking the keyboard (the
+    // program told so by the X server), for every run.
+    std::vector<double> keyboard;
     int focused = 0;
     QString failure;
 };
@@ -50,7 +53,8 @@ struct Figures {
 // Presses the shortcut `runs + 1` times from its own thread and reads the
 // panel's pixels back; between presses the GUI thread puts the panel away.
 void measure(CapturePanelController& controller, QPoint sample, QColor card, int runs,
-             const std::atomic<bool>& focused, Figures& figures)
+             const std::atomic<bool>& focused, const std::atomic<ScreenProbe::Clock::rep>& focusedAt,
+             Figures& figures)
 {
     ScreenProbe probe;
     std::mt19937 random(42);
@@ -75,8 +79,11 @@ void measure(CapturePanelController& controller, QPoint sample, QColor card, int
         const auto lookUntil = ScreenProbe::Clock::now() + 250ms;
         while (!focused && ScreenProbe::Clock::now() < lookUntil)
             std::this_thread::sleep_for(1ms);
-        if (focused)
+        if (focused) {
             ++figures.focused;
+            const ScreenProbe::Clock::time_point at{ScreenProbe::Clock::duration(focusedAt.load())};
+            figures.keyboard.push_back(millisecondsBetween(pressed, at));
+        }
         QMetaObject::invokeMethod(&controller, [&controller] { controller.hide(); }, Qt::BlockingQueuedConnection);
     }
 }
@@ -167,7 +174,10 @@ int main(int argc, char** argv)
     controller.prewarm();
 
     std::atomic<bool> focused = false;
+    std::atomic<ScreenProbe::Clock::rep> focusedAt = 0;
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &controller, [&](QWindow* window) {
+        if (window && controller.panel() && window == controller.panel()->windowHandle())
+            focusedAt = ScreenProbe::Clock::now().time_since_epoch().count();
         focused = window && controller.panel() && window == controller.panel()->windowHandle();
     });
 
@@ -182,7 +192,7 @@ int main(int argc, char** argv)
     std::thread presses;
     QTimer::singleShot(500, &app, [&] {
         presses = std::thread([&] {
-            measure(controller, sample, cardColour, runs, focused, figures);
+            measure(controller, sample, cardColour, runs, focused, focusedAt, figures);
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         });
     });
@@ -203,5 +213,6 @@ int main(int argc, char** argv)
     printFigures("first show after launch", firstShows);
     printFigures("later shows", figures.later);
     std::printf("focused within 250 ms: %d of %d\n", figures.focused, runs + 1);
+    printFigures("key press to the panel's keyboard focus", figures.keyboard);
     return 0;
 }
