@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brindlewick/app/HandOver.h"
 #include "Brindlewick/app/LaunchRequest.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ public:
     // the claim but does not listen yet (it may be starting).
     static constexpr int StartupWaitMs = 5000;
     // The running instance's answer to a request it took.
-    static constexpr char Acknowledgement[] = "ok\n";
+    static constexpr const char* Acknowledgement = HandOver::Acknowledgement;
 
     explicit InstanceClaim(const QString& socketPath);
     // Holds the claim whose lock is the open descriptor `lock` (taken over;
@@ -59,9 +60,8 @@ public:
 
 private:
     enum class Lock { Taken, HeldElsewhere, Unavailable };
-    enum class Delivery { Taken, Unanswered, NoListener };
     Lock takeLock();
-    Delivery deliver(const LaunchRequest& request);
+    HandOver::Delivery deliver(const LaunchRequest& request);
 
     QString m_socketPath;
     int m_lock = -1;

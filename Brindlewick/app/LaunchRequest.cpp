@@ -14,13 +14,7 @@ const QByteArray OptionDashes("--");
 // Tokens are opaque, but never hold spaces or control characters.
 bool isToken(const QByteArray& text)
 {
-    if (text.isEmpty() || text.size() > LaunchRequest::MaxTokenLength)
-        return false;
-    for (const char c : text) {
-        if (c <= ' ' || c > '~')
-            return false;
-    }
-    return true;
+    return HandOver::isToken(std::string_view(text.constData(), size_t(text.size())));
 }
 
 // A replacement character would stand for bytes the sender never meant.
@@ -60,15 +54,8 @@ std::optional<LaunchRequest::DockAction> LaunchRequest::dockActionNamed(const QB
 
 QByteArray LaunchRequest::wordFor(DockAction action)
 {
-    switch (action) {
-    case DockAction::QuickCapture:
-        return QByteArrayLiteral("quick-capture");
-    case DockAction::NewTask:
-        return QByteArrayLiteral("new-task");
-    case DockAction::OpenInbox:
-        return QByteArrayLiteral("open-inbox");
-    }
-    return {};
+    const std::string_view word = HandOver::DockWords.at(size_t(action));
+    return QByteArray(word.data(), qsizetype(word.size()));
 }
 
 LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const QProcessEnvironment& environment)

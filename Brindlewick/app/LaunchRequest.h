@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Brindlewick/app/HandOver.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,13 +30,13 @@ struct LaunchRequest {
     QString activationToken;
 
     // The longest line accepted, newline included.
-    static constexpr qsizetype MaxLineLength = 4096;
+    static constexpr qsizetype MaxLineLength = qsizetype(HandOver::MaxLineLength);
     // The longest activation token taken, in bytes.
-    static constexpr qsizetype MaxTokenLength = 256;
+    static constexpr qsizetype MaxTokenLength = qsizetype(HandOver::MaxTokenLength);
     // The longest link taken, in UTF-8 bytes: with the longest token its
     // request still fits one line, so a launch never sends what the running
     // instance would refuse.
-    static constexpr qsizetype MaxLinkLength = MaxLineLength - qsizetype(sizeof "open  \n" - 1) - MaxTokenLength;
+    static constexpr qsizetype MaxLinkLength = qsizetype(HandOver::MaxLinkLength);
 
     // From the program's arguments (the first that is an accepted link or a
     // launcher action's option) and the environment's XDG_ACTIVATION_TOKEN or

@@ -1,10 +1,9 @@
 #include "Brindlewick/app/Launcher.h"
 
-#include "Brindlewick/app/InstanceClaim.h"
-#include "Brindlewick/app/LaunchRequest.h"
+#include "Brindlewick/app/HandOver.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <cstdio>
+#include <string>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -13,16 +12,16 @@ namespace {
 
 // The module beside the program (the build tree), else where it is
 // installed (lib/brindlewick beside bin); never a path from the environment.
-QByteArray modulePath()
+std::string modulePath()
 {
     char program[4096];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0)
         return {};
-    QByteArray folder(program, length);
-    folder.truncate(folder.lastIndexOf('/') + 1);
-    const QByteArray besides = folder + "brindlewick-app.so";
-    if (QFile::exists(QFile::decodeName(besides)))
+    std::string folder(program, size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    const std::string besides = folder + "brindlewick-app.so";
+    if (::access(besides.c_str(), F_OK) == 0)
         return besides;
     return folder + "../lib/brindlewick/brindlewick-app.so";
 }
@@ -31,29 +30,27 @@ QByteArray modulePath()
 
 int runLauncher(int argc, char** argv)
 {
-    InstanceClaim claim(InstanceClaim::defaultSocketPath());
-    switch (claim.handOver(LaunchRequest::fromCommandLine(argc, argv))) {
-    case InstanceClaim::Result::Forwarded:
+    switch (HandOver::handOver(argc, argv)) {
+    case HandOver::Result::Forwarded:
         return 0;
-    case InstanceClaim::Result::Unanswered:
-        // Never a second instance beside the one that holds the claim.
-        qWarning("Brindlewick: the running instance did not take this launch's request");
+    case HandOver::Result::Unanswered:
+        // Never a second instance beside one that holds the claim.
+        std::fprintf(stderr, "%s\n", UnansweredMessage);
         return 1;
-    case InstanceClaim::Result::Failed:
-    case InstanceClaim::Result::Primary:
+    case HandOver::Result::Undecided:
         break;
     }
-    const QByteArray path = modulePath();
-    void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = modulePath();
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        qWarning("Brindlewick: cannot load the application: %s", ::dlerror());
+        std::fprintf(stderr, "Brindlewick: cannot load the application: %s\n", ::dlerror());
         return 1;
     }
-    const auto run = reinterpret_cast<ApplicationEntry>(::dlsym(module, ApplicationEntryName));
-    if (!run) {
-        qWarning("Brindlewick: %s has no entry", path.constData());
+    const auto launch = reinterpret_cast<LaunchEntry>(::dlsym(module, LaunchEntryName));
+    if (!launch) {
+        std::fprintf(stderr, "Brindlewick: %s has no entry\n", path.c_str());
         return 1;
     }
     // Kept loaded to the end: the application's own cleanup runs at exit.
-    return run(argc, argv, claim.release());
+    return launch(argc, argv);
 }

@@ -418,27 +418,38 @@ private Q_SLOTS:
 
     void theProgramForwardsToTheRunningInstance_data()
     {
-        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("tokenVariable"); // empty: launched without a token
         QTest::addColumn<QByteArray>("received");
-        QTest::newRow("link") << "brindlewick://open/tasks" << "" << QByteArray("link brindlewick://open/tasks \n");
+        // Whether the launch is over before any library of Qt is loaded.
+        QTest::addColumn<bool>("withoutQt");
+        QTest::newRow("link") << QStringList{"brindlewick://open/tasks"} << ""
+                              << QByteArray("link brindlewick://open/tasks \n") << true;
         // The desktop's custom shortcut, and launches that carry a token.
-        QTest::newRow("capture link") << "brindlewick://capture/new" << ""
-                                      << QByteArray("link brindlewick://capture/new \n");
-        QTest::newRow("activation token") << "brindlewick://capture/new" << "XDG_ACTIVATION_TOKEN"
-                                          << QByteArray("link brindlewick://capture/new launch-7\n");
-        QTest::newRow("startup id") << "brindlewick://open/tasks" << "DESKTOP_STARTUP_ID"
-                                    << QByteArray("link brindlewick://open/tasks launch-7\n");
+        QTest::newRow("capture link") << QStringList{"brindlewick://capture/new"} << ""
+                                      << QByteArray("link brindlewick://capture/new \n") << true;
+        QTest::newRow("activation token") << QStringList{"brindlewick://capture/new"} << "XDG_ACTIVATION_TOKEN"
+                                          << QByteArray("link brindlewick://capture/new launch-7\n") << true;
+        QTest::newRow("startup id") << QStringList{"brindlewick://open/tasks"} << "DESKTOP_STARTUP_ID"
+                                    << QByteArray("link brindlewick://open/tasks launch-7\n") << true;
         // The desktop entry's actions.
-        QTest::newRow("quick capture") << "--quick-capture" << "" << QByteArray("dock quick-capture \n");
-        QTest::newRow("new task") << "--new-task" << "" << QByteArray("dock new-task \n");
-        QTest::newRow("open inbox") << "--open-inbox" << "" << QByteArray("dock open-inbox \n");
+        QTest::newRow("quick capture") << QStringList{"--quick-capture"} << "" << QByteArray("dock quick-capture \n")
+                                       << true;
+        QTest::newRow("new task") << QStringList{"--new-task"} << "" << QByteArray("dock new-task \n") << true;
+        QTest::newRow("open inbox") << QStringList{"--open-inbox"} << "" << QByteArray("dock open-inbox \n") << true;
+        // The application chooses then, as it would have from the start.
+        QTest::newRow("a link the instance refuses gives way to the next")
+            << QStringList{"brindlewick://nav/%zz", "brindlewick://open/tasks"} << ""
+            << QByteArray("link brindlewick://open/tasks \n") << false;
+        QTest::newRow("link beyond ASCII") << QStringList{QStringLiteral("brindlewick://nav/\u00e9")} << ""
+                                           << QByteArray("link brindlewick://nav/\xc3\xa9 \n") << false;
     }
     void theProgramForwardsToTheRunningInstance()
     {
-        QFETCH(QString, argument);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, tokenVariable);
         QFETCH(QByteArray, received);
+        QFETCH(bool, withoutQt);
         QProcess* first = startPrimary();
         QVERIFY(first);
         const auto stop = qScopeGuard([first] {
@@ -454,13 +465,17 @@ private Q_SLOTS:
         QProcessEnvironment environment = programEnvironment();
         if (!tokenVariable.isEmpty())
             environment.insert(tokenVariable, QStringLiteral("launch-7"));
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(BW_PROGRAM), {argument});
+        program.start(QStringLiteral(BW_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(first->canReadLine());
         QCOMPARE(first->readLine(), received);
+        const QByteArray loaded = program.readAllStandardError();
+        QVERIFY2(loaded.contains("libc.so"), loaded.constData());
+        QCOMPARE(loaded.contains("libQt6Core"), !withoutQt);
     }
 
     // With no instance running, the program loads the application (from
