@@ -13,7 +13,7 @@
 #                                 BW_<NAME>_KEEP_LOGS set the run's folder is
 #                                 kept and the logs' tails printed (always
 #                                 printed when the command failed).
-# and uses `fail`, `wait_for` and `has_owner`.
+# and uses `fail`, `wait_for`, `has_owner` and `desktop_install_applications`.
 
 desktop_lead() {
   local name=${1^^}; shift
@@ -91,4 +91,13 @@ wait_for() {
 has_owner() {
   dbus-send --${2:-session} --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+# desktop_install_applications [FOLDER]: the desktop entries and scalable
+# icons in FOLDER (a test names it) installed for the session's user in
+# $XDG_DATA_HOME, as a package installs them; call before the desktop starts.
+desktop_install_applications() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/icons/hicolor/scalable/apps"
+  [[ -n ${1:-} ]] || return 0
+  cp "$1"/*.desktop "$XDG_DATA_HOME/applications/"
+  cp "$1"/*.svg "$XDG_DATA_HOME/icons/hicolor/scalable/apps/" 2>/dev/null || true
 }

@@ -26,11 +26,7 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_
 # Desktop entries and their scalable icons that a test names
 # (BW_GNOME_APPLICATIONS, a folder) are installed for the session's user
 # before the shell starts, as a package's are.
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/icons/hicolor/scalable/apps"
-if [[ -n ${BW_GNOME_APPLICATIONS:-} ]]; then
-  cp "$BW_GNOME_APPLICATIONS"/*.desktop "$XDG_DATA_HOME/applications/"
-  cp "$BW_GNOME_APPLICATIONS"/*.svg "$XDG_DATA_HOME/icons/hicolor/scalable/apps/" 2>/dev/null || true
-fi
+desktop_install_applications "${BW_GNOME_APPLICATIONS:-}"
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland XDG_SESSION_DESKTOP=gnome XDG_SESSION_CLASS=user
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DESKTOP_STARTUP_ID XDG_ACTIVATION_TOKEN
 # Programs choose their platform as on the desktop, unless the test set one.

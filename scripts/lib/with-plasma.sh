@@ -12,7 +12,8 @@
 # whole desktop is stopped when it ends, however it ends.
 # BW_PLASMA_KEEP_LOGS=1 prints the tails of the desktop's logs at the end.
 #   with-plasma.sh COMMAND [ARG...]
-# BW_PLASMA_SIZE (WxH, default 1600x1000) sets the screen.
+# BW_PLASMA_SIZE (WxH, default 1600x1000) sets the screen; BW_PLASMA_APPLICATIONS
+# names a folder of desktop entries to install first.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +28,11 @@ export XDG_RUNTIME_DIR=$work/rt HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland XDG_SESSION_DESKTOP=KDE XDG_SESSION_CLASS=user
 export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+# Desktop entries and their scalable icons that a test names
+# (BW_PLASMA_APPLICATIONS, a folder) are installed for the session's user,
+# and KDE's cache of programs built with them, before the desktop starts, as
+# a package's are: its launcher finds the program as an installed one.
+desktop_install_applications "${BW_PLASMA_APPLICATIONS:-}"
 # The command gets the platform its test chose (unset: a program chooses as on
 # the desktop); the desktop's own Qt programs run on Wayland.
 test_platform=${QT_QPA_PLATFORM-}
@@ -73,6 +79,9 @@ dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/D
   >/dev/null
 
 export QT_QPA_PLATFORM=wayland
+if [[ -n ${BW_PLASMA_APPLICATIONS:-} ]]; then
+  QT_QPA_PLATFORM=offscreen kbuildsycoca5 >"$work/sycoca.log" 2>&1
+fi
 libexec=/usr/lib/x86_64-linux-gnu/libexec
 # The activity manager comes before the module daemon: kded's first start
 # runs configuration updates that wait for it.

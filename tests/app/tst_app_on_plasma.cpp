@@ -5,6 +5,8 @@
 // follows when the user switches the panel's theme.
 // A second launch while another window has the focus: the window comes
 // forward or the desktop asks for attention.
+// A launch from KRunner (Alt+Space, the name, Enter) over a Wayland window
+// brings the window forward.
 // Ctrl+Alt+Space over a Wayland window brings up the capture panel (through
 // the desktop portal), which neither the task manager nor Alt+Tab lists,
 // and Esc puts away.
@@ -21,6 +23,7 @@
 #include "widget-host/Placements.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonArray>
@@ -250,6 +253,65 @@ private Q_SLOTS:
                  "the main window stayed behind (only the task manager changed)");
     }
 
+    // The desktop's launcher, KRunner on Alt+Space, with the application's
+    // name and Enter while a Wayland window covers the running one: the
+    // launch (with KRunner's activation token) brings the window forward.
+    void theDesktopsLauncherBringsTheWindowForward()
+    {
+        const QRect plain = boundsOfColour(m_desktop.screenshot(), plainColour);
+        QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
+        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        // Below KRunner, which stands at the top of the screen.
+        const QRect overlap = plain & m_mainWindow & QRect(0, 160, m_empty.width(), m_empty.height());
+        QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
+        int covered = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                covered = countPixels(m_desktop.screenshot(), plainColour, 8, overlap);
+                return covered > overlap.width() * overlap.height() * 9 / 10;
+            },
+            10000));
+
+        // KRunner searches the installed programs only: its search of open
+        // windows would offer the running window too, and Enter on that
+        // result switches to the window without a launch. Its first start
+        // takes a few seconds; it takes the keyboard.
+        QFile runnerSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/krunnerrc"));
+        QVERIFY(runnerSettings.open(QIODevice::Append));
+        runnerSettings.write("[Plugins]\nwindowsEnabled=false\n");
+        runnerSettings.close();
+        KWinWindows kwin;
+        const auto runnerActive = [&] {
+            for (const QJsonValue window : kwin.list()) {
+                if (window[QStringLiteral("resourceClass")].toString().contains(QLatin1String("krunner"))
+                    && window[QStringLiteral("active")].toBool())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Alt_L, XKB_KEY_space}));
+        QVERIFY2(waitUntil(runnerActive, 30000), qPrintable(describe(kwin.list())));
+        for (const char letter : QByteArrayLiteral("brindlewick"))
+            QVERIFY(m_desktop.pressKeys({quint32(letter)}));
+        // The application's entry comes first under the field, with its icon
+        // (the icon's dark tile).
+        const QRect results(m_empty.width() / 3, 0, m_empty.width() / 3, 120);
+        QImage search;
+        int tile = 0;
+        const bool found = waitUntil(
+            [&] { return (tile = countPixels(search = m_desktop.screenshot(), QColor(0x15, 0x17, 0x1C), 10, results)) >= 100; },
+            15000);
+        keep(search, QStringLiteral("launcher-search"));
+        QVERIFY2(found, qPrintable(QStringLiteral("%1 pixels of the icon's tile in KRunner").arg(tile)));
+
+        QVERIFY(m_desktop.pressKeys({XKB_KEY_Return}));
+        QImage after;
+        const bool forward = waitUntil(
+            [&] { return countPixels(after = m_desktop.screenshot(), plainColour, 8, overlap) < covered / 10; }, 20000);
+        keep(after, QStringLiteral("launcher"));
+        QVERIFY2(forward, "the main window stayed behind");
+    }
+
     // Ctrl+Alt+Space over a focused Wayland window brings up the capture
     // panel; the panel is no entry of the task manager nor of Alt+Tab.
     void theKeyBringsUpThePanelOverAWaylandWindow()
@@ -382,9 +444,11 @@ private Q_SLOTS:
         const QRect shownAt = frameOf(popup);
         const QImage shown = m_desktop.screenshot();
         keep(shown, QStringLiteral("notification"));
-        // The application's icon: its dark tile, with the mark on it.
+        // The application's icon: its dark tile, with the mark on it. With
+        // the application's desktop entry installed Plasma shows it at the
+        // popup's heading, beside the application's name (16 px).
         const int tile = countPixels(shown, QColor(0x15, 0x17, 0x1C), 10, shownAt);
-        QVERIFY2(tile >= 400, qPrintable(QStringLiteral("%1 pixels of the icon's tile in the popup at %2")
+        QVERIFY2(tile >= 100, qPrintable(QStringLiteral("%1 pixels of the icon's tile in the popup at %2")
                                              .arg(tile)
                                              .arg(sizeText(shownAt))));
         QTRY_VERIFY_WITH_TIMEOUT(kwin.of(QStringLiteral("brindlewick")).size() >= 1
