@@ -51,23 +51,17 @@ std::optional<Placement> placementOf(QWidget* widget)
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// Whether the parent's pixels are 32 bits of 8-bit red, green and blue in
-// the host's byte order: the layout of QImage::Format_RGB32, sent as is.
-bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
-                xcb_get_window_attributes_cookie_t attributesAsked, uint8_t* depth)
+// Whether pixels of `visual` at `depth` are 32 bits of 8-bit red, green and
+// blue in the host's byte order: the layout of QImage::Format_RGB32, sent as
+// is, and what a background pixel of that colour is.
+bool isRgb32(const xcb_setup_t* setup, xcb_visualid_t visual, uint8_t depth)
 {
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr), &std::free);
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesAsked, nullptr),
-                                                        &std::free);
-    if (!geometry || !attributes)
-        return false;
-    const xcb_setup_t* setup = xcb_get_setup(c);
     const bool hostIsLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
     if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostIsLittle)
         return false;
     bool formatFits = false;
     for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format)) {
-        if (format.data->depth == geometry->depth)
+        if (format.data->depth == depth)
             formatFits = format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
     }
     if (!formatFits)
@@ -75,15 +69,47 @@ bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
     for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
         for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d)) {
             for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id != attributes->visual)
-                    continue;
-                *depth = geometry->depth;
-                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
-                    && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+                if (v.data->visual_id == visual)
+                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
+                        && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
             }
         }
     }
     return false;
+}
+
+// Whether the parent's pixels are RGB32 (above), from its geometry and
+// attributes asked for beforehand.
+bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
+                xcb_get_window_attributes_cookie_t attributesAsked, uint8_t* depth)
+{
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr), &std::free);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesAsked, nullptr),
+                                                        &std::free);
+    if (!geometry || !attributes || !isRgb32(xcb_get_setup(c), attributes->visual, geometry->depth))
+        return false;
+    *depth = geometry->depth;
+    return true;
+}
+
+// Gives the native parent `backgroundPixel` through the application's own
+// connection, on which its map follows: filled with it by the server from
+// its first exposure, whatever this surface's thread has sent by then. Only
+// where every screen's own pixels are RGB32 (the parent's, without asking
+// the server).
+void fillBeforeMapped(xcb_window_t parent, uint32_t backgroundPixel)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        if (!isRgb32(setup, screen.data->root_visual, screen.data->root_depth))
+            return;
+    }
+    xcb_change_window_attributes(c, parent, XCB_CW_BACK_PIXEL, &backgroundPixel);
+    xcb_flush(c);
 }
 
 } // namespace
@@ -186,8 +212,8 @@ struct ThreadedX11Surface::Worker {
             return false; // close() takes the window, never mapped
         maximumRequestBytes = xcb_get_maximum_request_length(c) * 4;
         // Its own program paints the parent only from its first frame on;
-        // till then the server fills it with the background too.
-        parent = at.parent;
+        // till then the server fills it with the background too (already so
+        // when follow() came before the parent's map).
         xcb_change_window_attributes(c, parent, XCB_CW_BACK_PIXEL, &backgroundPixel);
         gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, window, 0, nullptr);
@@ -265,6 +291,8 @@ struct ThreadedX11Surface::Worker {
             moved = false;
             const bool stopped = stopping;
             lock.unlock();
+            // Given the background by follow() (or by open() below).
+            parent = first.parent;
             if (!stopped && open(first, firstBackground))
                 draw();
         }
@@ -391,6 +419,7 @@ void ThreadedX11Surface::follow(QWidget* widget)
     const std::optional<Placement> placement = placementOf(widget);
     if (!placement)
         return;
+    std::optional<uint32_t> firstBackground;
     {
         std::lock_guard lock(m_worker->mutex);
         // Another native parent cannot be followed; the window stays with
@@ -398,9 +427,16 @@ void ThreadedX11Surface::follow(QWidget* widget)
         const xcb_window_t parent = m_worker->placement.parent;
         if ((parent != XCB_WINDOW_NONE && placement->parent != parent) || *placement == m_worker->placement)
             return;
+        if (parent == XCB_WINDOW_NONE)
+            firstBackground = m_worker->background;
         m_worker->placement = *placement;
         m_worker->moved = true;
     }
+    // The thread's own requests may reach the server only after the parent
+    // is mapped, and a background given after that shows at its next
+    // exposure only: till its first frame it would show what was under it.
+    if (firstBackground)
+        fillBeforeMapped(placement->parent, *firstBackground);
     m_worker->wake();
 }
 

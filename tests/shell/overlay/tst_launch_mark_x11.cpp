@@ -24,12 +24,20 @@ const QColor overlayBackground(0xF5F1E8); // the light theme's
 const QColor darkBackground(0x15171C); // the dark theme's
 const QColor underneath(0x2050A0); // what the overlay covers
 
+// The X server the test runs on, as DISPLAY named it first: a test changes
+// DISPLAY for the code under test.
+const char* testDisplay()
+{
+    static const QByteArray display = qgetenv("DISPLAY");
+    return display.constData();
+}
+
 // What the X server shows in a rectangle of the root, read through a
 // connection of its own: it answers while the test's GUI thread is held up.
 class ScreenReader {
 public:
     ScreenReader()
-        : m_connection(xcb_connect(nullptr, nullptr))
+        : m_connection(xcb_connect(testDisplay(), nullptr))
     {
         if (!xcb_connection_has_error(m_connection))
             m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
@@ -109,7 +117,7 @@ public:
     FirstAppearanceWatch(xcb_window_t window, QRect area)
     {
         m_thread = std::thread([this, window, area] {
-            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            xcb_connection_t* c = xcb_connect(testDisplay(), nullptr);
             while (!m_stop && !isViewable(c, window))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ScreenReader reader;
@@ -285,6 +293,31 @@ private Q_SLOTS:
         QVERIFY(!held.isNull());
         for (const QPoint& at : {QPoint(2, 2), QPoint(held.width() - 3, held.height() - 3), mark.topLeft() + QPoint(1, 1),
                                  QPoint(mark.left() - 2, mark.center().y())})
+            QCOMPARE(held.pixelColor(at), overlayBackground);
+    }
+
+    // The window shows the backdrop from its first appearance even when the
+    // mark's thread is late: it cannot reach the server at all here (the
+    // display it connects to is none), so its own requests never come.
+    void theWindowShowsTheBackdropFromItsFirstAppearanceWhateverTheMarksThreadDoes()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", "unreachable:0");
+        bool appeared = false;
+        QImage held;
+        Shown shown(false, false, {}, [&](Shown& self) {
+            const auto window = xcb_window_t(self.window.winId());
+            FirstAppearanceWatch watch(window, QRect(0, 0, 1, 1));
+            QThread::msleep(500);
+            appeared = watch.stop() != -1;
+            const ScreenReader screen;
+            held = screen.read(QRect(screen.originOf(window), self.window.size() * self.window.devicePixelRatioF()));
+        });
+        qputenv("DISPLAY", display);
+        QVERIFY(shown.shownAndDrawn);
+        QVERIFY2(appeared, "the window did not appear while the GUI thread was held up");
+        QVERIFY(!held.isNull());
+        for (const QPoint& at : {QPoint(2, 2), QPoint(held.width() - 3, held.height() - 3), held.rect().center()})
             QCOMPARE(held.pixelColor(at), overlayBackground);
     }
 
