@@ -52,20 +52,62 @@ function(bw_add_x11_test name)
   bw_add_desktop_test(${name} with-x11.sh x11 TIMEOUT 300 PROCESSORS 1 ${ARGN})
 endfunction()
 
+# Gives test NAME's LeakSanitizer (sanitizer builds) the suppressions in the
+# files named, besides those given before: it reads one file, so two or more
+# are joined into one in the build tree. Usage:
+#   bw_add_leak_suppressions(NAME file...)
+function(bw_add_leak_suppressions name)
+  get_test_property(${name} BW_LEAK_SUPPRESSIONS files)
+  if(NOT files)
+    set(files "")
+  endif()
+  list(APPEND files ${ARGN})
+  list(REMOVE_DUPLICATES files)
+  set_tests_properties(${name} PROPERTIES BW_LEAK_SUPPRESSIONS "${files}")
+  list(LENGTH files count)
+  if(count EQUAL 1)
+    set(suppressions ${files})
+  else()
+    set(joined "")
+    set(stems "")
+    foreach(file IN LISTS files)
+      file(READ ${file} lines)
+      string(APPEND joined "${lines}")
+      get_filename_component(stem ${file} NAME_WE)
+      list(APPEND stems ${stem})
+    endforeach()
+    list(JOIN stems "+" stem)
+    set(suppressions ${PROJECT_BINARY_DIR}/tests/lsan/${stem}.supp)
+    file(CONFIGURE OUTPUT ${suppressions} CONTENT "${joined}" @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  endif()
+  get_test_property(${name} ENVIRONMENT environment)
+  if(NOT environment)
+    set(environment "")
+  endif()
+  list(FILTER environment EXCLUDE REGEX "^LSAN_OPTIONS=")
+  list(APPEND environment LSAN_OPTIONS=suppressions=${suppressions})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
 # Adds a test that scripts/lib/with-gnome.sh runs on a GNOME Shell desktop of
 # its own (headless, Wayland with XWayland), driven through GnomeDesktop
 # (tests/support). One desktop per test executable: its cases share it. Label
-# `gnome`; the shell takes about two cores while it starts. Usage:
+# `gnome`; the shell takes about two cores while it starts. Its programs run
+# on Qt's Wayland platform (the harness lets them choose), whose client leaves
+# Wayland objects behind at exit: tests/support/lsan-wayland.supp. Usage:
 #   bw_add_gnome_test(NAME sources... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value...])
 function(bw_add_gnome_test name)
   bw_add_desktop_test(${name} with-gnome.sh gnome TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
+  bw_add_leak_suppressions(${name} ${PROJECT_SOURCE_DIR}/tests/support/lsan-wayland.supp)
 endfunction()
 
 # Adds a test that scripts/lib/with-plasma.sh runs on a KDE Plasma desktop
 # of its own (KWin headless with XWayland, plasmashell's panel, the desktop
 # portal), driven through GnomeDesktop (tests/support), which talks to either
 # desktop's driver (tests/desktop is Plasma's). One desktop per test
-# executable: its cases share it. Label `plasma`. Usage as bw_add_gnome_test.
+# executable: its cases share it. Label `plasma`. Leak suppressions and usage
+# as bw_add_gnome_test.
 function(bw_add_plasma_test name)
   bw_add_desktop_test(${name} with-plasma.sh plasma TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
   add_dependencies(${name} bw-plasma-driver)
@@ -75,6 +117,7 @@ function(bw_add_plasma_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "BW_PLASMA_DRIVER=$<TARGET_FILE:bw-plasma-driver>;${environment}")
+  bw_add_leak_suppressions(${name} ${PROJECT_SOURCE_DIR}/tests/support/lsan-wayland.supp)
 endfunction()
 
 # Gives a test that runs the real web engine the environment it needs on any
@@ -94,8 +137,9 @@ function(bw_set_engine_test_environment name)
     QT_QUICK_BACKEND=software
     QT_XCB_GL_INTEGRATION=none
     ASAN_OPTIONS=new_delete_type_mismatch=0
-    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp
     ${ARGN})
-  # Added to what the test's registration set (a desktop's driver).
+  # Added to what the test's registration set (a desktop's driver and leak
+  # suppressions).
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${environment})
+  bw_add_leak_suppressions(${name} ${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp)
 endfunction()
