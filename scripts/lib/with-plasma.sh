@@ -50,6 +50,9 @@ wait_for 10 "session bus" dbus-send --session --dest=org.freedesktop.DBus / org.
 # No animations: what a test waits for is on screen when it is shown.
 mkdir -p "$XDG_CONFIG_HOME"
 printf '[KDE]\nAnimationDurationFactor=0\n' >"$XDG_CONFIG_HOME/kdeglobals"
+# A notification's popup stays a minute, not five seconds: a test looks at
+# it and clicks it, which takes screenshots that a loaded machine makes slow.
+printf '[Notifications]\nPopupTimeout=60000\n' >"$XDG_CONFIG_HOME/plasmanotifyrc"
 
 # The installed KWin carries a file capability that a container may refuse
 # to grant; a copy carries none. XWayland needs the X socket folder.

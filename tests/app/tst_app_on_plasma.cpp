@@ -427,9 +427,10 @@ private Q_SLOTS:
         QVERIFY2(countPixels(page, buttonGrey, 12, QRect(notify - QPoint(10, 5), QSize(20, 10))) > 50,
                  qPrintable(QStringLiteral("no button at %1,%2").arg(notify.x()).arg(notify.y())));
         QVERIFY(m_desktop.clickAt(notify));
-        // The minimise button of the window's title bar.
-        QVERIFY(m_desktop.clickAt(QPoint(frame.right() - 62, frame.top() + 14)));
 
+        // The window is minimised once the popup is up: a click on the title
+        // bar's button right after the one on the page could reach KWin
+        // before XWayland had given the page its click.
         QJsonObject popup;
         QVERIFY2(waitUntil(
                      [&] {
@@ -441,6 +442,8 @@ private Q_SLOTS:
                      },
                      20000),
                  qPrintable(m_app.output().right(2000)));
+        // The minimise button of the window's title bar.
+        QVERIFY(m_desktop.clickAt(QPoint(frame.right() - 62, frame.top() + 14)));
         const QRect shownAt = frameOf(popup);
         const QImage shown = m_desktop.screenshot();
         keep(shown, QStringLiteral("notification"));
