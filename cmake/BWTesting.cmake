@@ -100,6 +100,10 @@ endfunction()
 function(bw_add_gnome_test name)
   bw_add_desktop_test(${name} with-gnome.sh gnome TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
   bw_add_leak_suppressions(${name} ${PROJECT_SOURCE_DIR}/tests/support/lsan-wayland.supp)
+  # One whole desktop at a time: two of them beside each other on a loaded
+  # machine make screenshots and the compositor's answers slow enough that
+  # a test's waits run out.
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop-session)
 endfunction()
 
 # Adds a test that scripts/lib/with-plasma.sh runs on a KDE Plasma desktop
@@ -110,6 +114,7 @@ endfunction()
 # as bw_add_gnome_test.
 function(bw_add_plasma_test name)
   bw_add_desktop_test(${name} with-plasma.sh plasma TIMEOUT 240 PROCESSORS 2 ${ARGN} LIBS bwgnomedesktop)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop-session)
   add_dependencies(${name} bw-plasma-driver)
   get_test_property(${name} ENVIRONMENT environment)
   if(NOT environment)
