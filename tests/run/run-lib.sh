@@ -1,7 +1,24 @@
 # What the run tests share (sourced, after `root` names the source tree).
 
-# A TCP port on 127.0.0.1 that is free now.
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# A TCP port on 127.0.0.1 that is free now, below the kernel's range for
+# outgoing connections: a port the kernel handed out (bind to 0) could be
+# given to another test's connection before the demo listens on it.
+free_port() {
+  python3 -c '
+import random, socket
+low, high = map(int, open("/proc/sys/net/ipv4/ip_local_port_range").read().split())
+span = (10000, low) if low > 11000 else (high + 1, 65536)
+for _ in range(200):
+    port = random.randrange(*span)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    print(port)
+    break
+'
+}
 
 # The application's process among the descendants of process $1.
 app_of() {
