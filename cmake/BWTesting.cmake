@@ -148,3 +148,12 @@ function(bw_set_engine_test_environment name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${environment})
   bw_add_leak_suppressions(${name} ${PROJECT_SOURCE_DIR}/tests/fake-service/lsan-webengine.supp)
 endfunction()
+
+# Gives test NAME the widgets' plugin and the widget host program as built
+# (BW_WIDGETS_PLUGIN_FILE, BW_WIDGET_HOST_PROGRAM), and builds them first.
+function(bw_test_runs_widget_host name)
+  target_compile_definitions(${name} PRIVATE
+    BW_WIDGETS_PLUGIN_FILE="$<TARGET_FILE:BrindlewickWidgets>"
+    BW_WIDGET_HOST_PROGRAM="$<TARGET_FILE:widget-host>")
+  add_dependencies(${name} BrindlewickWidgets widget-host)
+endfunction()
