@@ -35,7 +35,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -84,6 +87,57 @@ WId activeWindow()
         return 0;
     return process.readAllStandardOutput().trimmed().toULongLong();
 }
+
+// What another client of the X server sees of one window's size: the height
+// it had when the window was mapped, and each height it was given after
+// that, in the server's order.
+class WindowHeightWatch {
+public:
+    explicit WindowHeightWatch(WId window)
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_window(xcb_window_t(window))
+    {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_window, XCB_CW_EVENT_MASK, &mask);
+        if (xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr)) {
+            m_height = geometry->height;
+            std::free(geometry);
+        }
+    }
+    ~WindowHeightWatch() { xcb_disconnect(m_connection); }
+    WindowHeightWatch(const WindowHeightWatch&) = delete;
+    WindowHeightWatch& operator=(const WindowHeightWatch&) = delete;
+
+    // Takes in every event the server sent before this call (one round trip).
+    void catchUp()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CONFIGURE_NOTIFY) {
+                const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (configure->window == m_window && configure->height != m_height) {
+                    m_height = configure->height;
+                    if (m_heightAtMap)
+                        m_heightsAfterMap.append(m_height);
+                }
+            } else if (type == XCB_MAP_NOTIFY && !m_heightAtMap) {
+                m_heightAtMap = m_height;
+            }
+            std::free(event);
+        }
+    }
+    std::optional<int> heightAtMap() const { return m_heightAtMap; }
+    QList<int> heightsAfterMap() const { return m_heightsAfterMap; }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+    int m_height = 0;
+    std::optional<int> m_heightAtMap;
+    QList<int> m_heightsAfterMap;
+};
 
 const QColor otherColour(200, 40, 40);
 
@@ -527,6 +581,88 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" second")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("first second"));
         QCOMPARE(m_otherField->text(), QStringLiteral("busy more"));
+    }
+
+    // The panel comes on the screen at the height of what it shows now,
+    // also when that changed while it was away: several lines or a file sent
+    // (the service answered after the user put the panel away), an error
+    // that went with the put-away. Another client of the X server sees the
+    // window mapped at that height and never given another one.
+    void theShowMapsThePanelAtTheHeightItKeeps_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("several lines sent") << QStringLiteral("sent");
+        QTest::newRow("several lines sent after the put-away") << QStringLiteral("sent away");
+        QTest::newRow("a file sent after the put-away") << QStringLiteral("file sent away");
+        QTest::newRow("an error up when put away") << QStringLiteral("error");
+    }
+
+    void theShowMapsThePanelAtTheHeightItKeeps()
+    {
+        QFETCH(QString, before);
+        openWithTheShortcut();
+        QuickCaptureModel* model = m_controller->model();
+        const int emptyHeight = panel()->height();
+        if (before == QLatin1String("file sent away")) {
+            model->addAttachment(CaptureAttachment::upload(QStringLiteral("notes.txt"), QByteArray("some notes")));
+            QTRY_VERIFY(panel()->view()->chipArea()->isVisible());
+        } else if (before == QLatin1String("error")) {
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("one line")}));
+            QTRY_COMPARE(model->text(), QStringLiteral("one line"));
+            m_uploader->failWith = BWDataError::offline();
+            QVERIFY(sendKeys(QStringLiteral("Return")));
+            QTRY_VERIFY(model->error().has_value());
+        } else {
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("first line")}));
+            for (const char* line : {"second line", "third line"}) {
+                QVERIFY(sendKeys(QStringLiteral("shift+Return")));
+                QVERIFY(xdotool({QStringLiteral("type"), QString::fromLatin1(line)}));
+            }
+            QTRY_COMPARE(model->text(), QStringLiteral("first line\nsecond line\nthird line"));
+        }
+        // The panel grew with what it shows.
+        QTRY_VERIFY(panel()->height() > emptyHeight);
+        QTRY_COMPARE(panel()->cardGeometry().height(), panel()->view()->height());
+        const int shownHeight = panel()->height();
+
+        if (before == QLatin1String("sent")) {
+            // Return sends; the panel closes itself after "Captured".
+            QVERIFY(sendKeys(QStringLiteral("Return")));
+            QTRY_VERIFY(panelHidden());
+        } else if (before.endsWith(QLatin1String("sent away"))) {
+            // Return sends, and the user puts the panel away before the
+            // service has answered.
+            m_uploader->hold = true;
+            QVERIFY(sendKeys(QStringLiteral("Return")));
+            QTRY_COMPARE(model->phase(), Phase::saving);
+            QVERIFY(sendKeys(QStringLiteral("Escape")));
+            QTRY_VERIFY(panelHidden());
+            m_uploader->release();
+        } else {
+            QVERIFY(sendKeys(QStringLiteral("Escape")));
+            QTRY_VERIFY(panelHidden());
+        }
+        QTRY_COMPARE(model->phase(), Phase::editing);
+        QCOMPARE(model->isEmpty(), before != QLatin1String("error"));
+        QTRY_VERIFY(m_other->isActiveWindow());
+
+        WindowHeightWatch watch(panel()->winId());
+        openWithTheShortcut();
+        QTRY_COMPARE(panel()->cardGeometry().height(), panel()->view()->height());
+        QTRY_VERIFY((watch.catchUp(), watch.heightAtMap().has_value()));
+        QTest::qWait(100); // a resize following the map would be on its way by now
+        watch.catchUp();
+        const int height = panel()->height();
+        QVERIFY2(height < shownHeight, qPrintable(QStringLiteral("%1 high, %2 before").arg(height).arg(shownHeight)));
+        QStringList after;
+        for (int later : watch.heightsAfterMap())
+            after << QString::number(later);
+        QVERIFY2(watch.heightAtMap() == height && after.isEmpty(),
+                 qPrintable(QStringLiteral("mapped %1 high, then given %2; %3 high now, %4 when last shown")
+                                .arg(*watch.heightAtMap())
+                                .arg(after.isEmpty() ? QStringLiteral("nothing") : after.join(QStringLiteral(", ")))
+                                .arg(height)
+                                .arg(shownHeight)));
     }
 
     // Put away, the panel is no window the window manager keeps: nothing

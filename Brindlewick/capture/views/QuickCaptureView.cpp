@@ -422,7 +422,9 @@ void QuickCaptureView::refitHeight()
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(cardWidth)
                                                      : layout()->totalSizeHint().height();
     setFixedHeight(height);
-    if (isVisible() && height != m_reportedHeight) {
+    // Also while the panel is away: its owner fits the window before the
+    // next show maps it, not after.
+    if (height != m_reportedHeight) {
         m_reportedHeight = height;
         Q_EMIT heightChanged(height);
     }

@@ -49,7 +49,7 @@ public:
     QList<QPair<QString, QString>> keyHints() const;
 
 Q_SIGNALS:
-    // The card's height: once when first shown, then on every change.
+    // The card's height, on every change, shown or not.
     void heightChanged(int height);
 
 protected:
