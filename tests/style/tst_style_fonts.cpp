@@ -125,6 +125,31 @@ private Q_SLOTS:
         const QImage none = GlanceIcons::pixmap(QStringLiteral("no.such.symbol"), 24, tint).toImage();
         QCOMPARE(none.pixelColor(12, 12).alpha(), 0);
     }
+
+    // A symbol drawn in one tint and weight, then in others, then in the
+    // first again, is each time what it is alone: a drawing kept from an
+    // earlier paint never lends its tint or its stroke to another.
+    void aSymbolKeepsEachTintAndWeight()
+    {
+        const QColor red(0xC2, 0x18, 0x5B);
+        const QColor blue(0x1E, 0x5B, 0xC2);
+        const QImage redPlus = GlanceIcons::pixmap(QStringLiteral("plus"), 24, red).toImage();
+        const QImage bluePlus = GlanceIcons::pixmap(QStringLiteral("plus"), 24, blue).toImage();
+        const QImage boldPlus = GlanceIcons::pixmap(QStringLiteral("plus"), 24, red, 1, QFont::Bold).toImage();
+        QCOMPARE(redPlus.pixelColor(12, 12), red);
+        QCOMPARE(bluePlus.pixelColor(12, 12), blue);
+        QCOMPARE(boldPlus.pixelColor(12, 12), red);
+        // The heavier stroke covers more of the grid.
+        const auto covered = [](const QImage& image) {
+            int pixels = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    pixels += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+            return pixels;
+        };
+        QVERIFY(covered(boldPlus) > covered(redPlus));
+        QCOMPARE(GlanceIcons::pixmap(QStringLiteral("plus"), 24, red).toImage(), redPlus);
+    }
 };
 
 QTEST_MAIN(TestStyleFonts)

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace GlanceIcons {
 
 namespace {
@@ -41,6 +43,27 @@ QByteArray tinted(const QString& symbol, const QColor& colour, QFont::Weight wei
     return svg;
 }
 
+// The drawing of a symbol in one colour and weight, read once: parsing the
+// SVG at every paint cost more than drawing it. Null when the symbol is
+// unknown or its drawing invalid.
+QSvgRenderer* drawing(const QString& symbol, const QColor& colour, QFont::Weight weight)
+{
+    // Widgets paint on the GUI thread; a pixmap may be drawn on any.
+    thread_local QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
+    const QString key = symbol + QLatin1Char(' ') + colour.name(QColor::HexRgb) + QLatin1Char(' ')
+        + QString::fromLatin1(strokeWidth(weight));
+    if (const auto found = drawings.constFind(key); found != drawings.cend())
+        return found->get();
+    std::shared_ptr<QSvgRenderer> renderer;
+    if (const QByteArray svg = tinted(symbol, colour, weight); !svg.isEmpty()) {
+        renderer = std::make_shared<QSvgRenderer>(svg);
+        if (!renderer->isValid())
+            renderer.reset();
+    }
+    drawings.insert(key, renderer);
+    return renderer.get();
+}
+
 } // namespace
 
 QStringList symbols()
@@ -59,17 +82,14 @@ bool exists(const QString& symbol)
 
 void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& colour, QFont::Weight weight)
 {
-    const QByteArray svg = tinted(symbol, colour, weight);
-    if (svg.isEmpty())
-        return;
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
+    QSvgRenderer* const renderer = drawing(symbol, colour, weight);
+    if (!renderer)
         return;
     const qreal side = std::min(rect.width(), rect.height());
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.save();
     painter.setOpacity(painter.opacity() * colour.alphaF());
-    renderer.render(&painter, target);
+    renderer->render(&painter, target);
     painter.restore();
 }
 
