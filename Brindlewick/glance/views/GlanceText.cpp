@@ -111,11 +111,13 @@ QStringList GlanceText::shownLines(int width) const
     const QList<Line> lines = layoutLines(width, &cut);
     QStringList shown;
     const QFontMetricsF metrics(m_font);
+    // Compiled once: every paint asks for the lines.
+    static const QRegularExpression trailingSpace(QStringLiteral("\\s+$"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const bool last = i == lines.size() - 1;
         QString text = last && cut ? m_text.mid(lines[i].start) : m_text.mid(lines[i].start, lines[i].length);
         if (!last || !cut)
-            text = text.trimmed().isEmpty() ? text : text.remove(QRegularExpression(QStringLiteral("\\s+$")));
+            text = text.trimmed().isEmpty() ? text : text.remove(trailingSpace);
         if (last && cut)
             text = metrics.elidedText(text.simplified(), Qt::ElideRight, width);
         shown.append(text);
