@@ -3,8 +3,8 @@
 // X server shows them: a second connection reads the card's colour back
 // from the root window. The popover is built beforehand, as the application
 // makes it at launch. Prints median, p90, p99, the worst run and how many
-// missed one 60 Hz frame, with the load average. Run it under a window
-// manager and a session bus:
+// missed one 60 Hz frame, with the load average, and how many took over
+// half a frame. Run it under a window manager and a session bus:
 //   scripts/lib/with-x11.sh dbus-run-session -- build/bench/bench_glance_activation [RUNS]
 #include "Brindlewick/glance/statusitem/MenuBarController.h"
 #include "Brindlewick/glance/statusitem/StatusNotifierItem.h"
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -138,5 +139,10 @@ int main(int argc, char** argv)
     }
     std::printf("Activate on the bus to the popover's pixels on the screen (call to read-back):\n");
     printFigures("popover shows", samples);
+    // The popover's own aim is half a frame.
+    const double halfFrame = 1000.0 / 120.0;
+    std::printf("over half a frame (%.1f ms): %td of %zu\n", halfFrame,
+                std::count_if(samples.begin(), samples.end(), [halfFrame](double ms) { return ms > halfFrame; }),
+                samples.size());
     return 0;
 }
