@@ -79,6 +79,21 @@ QStringList clientList(const QString& property = QStringLiteral("_NET_CLIENT_LIS
     return windows;
 }
 
+// The window the X server sends the keys to (its input focus). Neither the
+// window manager's active window nor Qt's focus widget tells that: openbox
+// leaves _NET_ACTIVE_WINDOW naming a panel put away (nothing else took the
+// focus), and Qt counts the panel's editor focused as soon as the show has
+// run, before the panel has asked for the keyboard (it does once it handles
+// the map). Keys typed before then go to the window manager's own window.
+WId keyboardWindow()
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return 0;
+    return process.readAllStandardOutput().trimmed().toULongLong();
+}
+
 WId activeWindow()
 {
     QProcess process;
@@ -212,6 +227,15 @@ class TestCapturePanelX11 : public QObject {
     {
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panel() && panelShown());
+        waitForTheKeyboardInTheEditor();
+    }
+
+    // What the user types now goes into the panel's editor: the server sends
+    // the keys to the panel, the window manager counts it active, and in the
+    // panel the editor has the focus.
+    void waitForTheKeyboardInTheEditor()
+    {
+        QTRY_COMPARE(keyboardWindow(), panel()->winId());
         QTRY_COMPARE(activeWindow(), panel()->winId());
         QTRY_VERIFY(panel()->view()->editor()->hasFocus());
     }
@@ -318,11 +342,52 @@ private Q_SLOTS:
         for (int show = 0; show < 5; ++show) {
             QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
             QTRY_VERIFY(panel() && panelShown());
-            QTRY_VERIFY2(panel()->view()->editor()->hasFocus(), qPrintable(QStringLiteral("show %1").arg(show)));
+            waitForTheKeyboardInTheEditor();
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("show %1").arg(show)));
             m_controller->hide();
             QTRY_VERIFY(!panel()->isOnScreen());
         }
         openWithTheShortcut();
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
+        QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("typed"));
+    }
+
+    // The window manager maps the panel while the program is held up, and
+    // the program handles the map only later: the panel asks for the
+    // keyboard then, and what the user types once it has it goes into the
+    // capture. Until then the server sends the panel no key, though Qt
+    // already counts the editor focused and openbox still names the panel
+    // active from its show before.
+    void thePanelTakesTheKeyboardWhenTheProgramCatchesUpWithTheMap()
+    {
+        m_other->hide();
+        QTRY_VERIFY(!CapturePanelX11::isViewable(m_other.get()));
+        openWithTheShortcut();
+        m_controller->hide();
+        QTRY_VERIFY(panelHidden());
+
+        const qint64 windowManager = windowManagerPid();
+        QVERIFY(windowManager > 0);
+        struct Continue {
+            qint64 pid;
+            ~Continue() { ::kill(pid_t(pid), SIGCONT); }
+        } resume{windowManager};
+        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
+        QTRY_VERIFY(panel()->isVisible());
+        QVERIFY(!CapturePanelX11::isViewable(panel()));
+        // The window manager maps the panel while the program's event loop
+        // stands still, and is held again before it hears the panel ask for
+        // the keyboard; it goes on a moment later.
+        QCOMPARE(::kill(pid_t(windowManager), SIGCONT), 0);
+        const QDeadlineTimer deadline(5000);
+        while (!CapturePanelX11::isViewable(panel()) && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        QVERIFY(panelShown());
+        QTimer::singleShot(500, this, [windowManager] { ::kill(pid_t(windowManager), SIGCONT); });
+
+        waitForTheKeyboardInTheEditor();
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
         QTRY_COMPARE(m_controller->model()->text(), QStringLiteral("typed"));
     }
@@ -464,8 +529,7 @@ private Q_SLOTS:
         }
         ::kill(pid_t(windowManager), SIGCONT);
         QTRY_VERIFY(panelShown());
-        QTRY_COMPARE(activeWindow(), panel()->winId());
-        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        waitForTheKeyboardInTheEditor();
         QTRY_VERIFY(!panel()->cover().isShown());
         QTRY_COMPARE(screenPixel(inside), card);
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
@@ -542,8 +606,7 @@ private Q_SLOTS:
 
         // Then the panel goes on as ever: the keyboard in its editor.
         QTRY_VERIFY(panelShown());
-        QTRY_COMPARE(activeWindow(), panel()->winId());
-        QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+        waitForTheKeyboardInTheEditor();
         QCOMPARE(m_controller->model()->error(), std::nullopt);
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral(" more")}));
         QTRY_COMPARE(m_controller->model()->text(), expectedText + QStringLiteral(" more"));
@@ -787,8 +850,7 @@ private Q_SLOTS:
             QTRY_VERIFY(panelHidden());
             QTRY_COMPARE(activeWindow(), m_other->winId());
         } else if (!recording) {
-            QTRY_COMPARE(activeWindow(), panel()->winId());
-            QTRY_VERIFY(panel()->view()->editor()->hasFocus());
+            waitForTheKeyboardInTheEditor();
         } else {
             QTRY_COMPARE(activeWindow(), m_other->winId());
             QTest::qWait(100); // the resign check has run by now
