@@ -108,13 +108,6 @@ void GlancePopover::setCompositing(bool compositing)
 
 bool GlancePopover::eventFilter(QObject* watched, QEvent* event)
 {
-    // Closed (Escape, a click elsewhere, an action) it is only hidden: an
-    // accepted close would destroy the native window, and every opening
-    // would then make it anew (the X window, its properties, its buffer).
-    if (watched == windowHandle() && event->type() == QEvent::Close) {
-        hide();
-        return true;
-    }
     // The window's handling of the expose, after this, paints what is dirty
     // and flushes the rest as it is; the signal follows that.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()
@@ -292,8 +285,7 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
         m_model->refreshIfStale();
     applyAppearance();
 
-    // The pointer is asked for (a round trip to the server) only without one.
-    m_anchor = anchor ? *anchor : QCursor::pos();
+    m_anchor = anchor.value_or(QCursor::pos());
     // A compositor may have come or gone since the last opening.
     m_popover->setCompositing(m_options.compositing());
     place();
