@@ -285,7 +285,8 @@ void TrayPopoverController::show(std::optional<QPoint> anchor)
         m_model->refreshIfStale();
     applyAppearance();
 
-    m_anchor = anchor.value_or(QCursor::pos());
+    // The pointer is asked for (a round trip to the server) only without one.
+    m_anchor = anchor ? *anchor : QCursor::pos();
     // A compositor may have come or gone since the last opening.
     m_popover->setCompositing(m_options.compositing());
     place();
