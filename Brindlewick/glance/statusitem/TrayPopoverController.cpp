@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <chrono>
 
@@ -108,6 +109,22 @@ void GlancePopover::setCompositing(bool compositing)
 
 bool GlancePopover::eventFilter(QObject* watched, QEvent* event)
 {
+    // Closed (Escape, a click elsewhere, an action) it is only hidden: an
+    // accepted close would destroy the native window, and every opening
+    // would then make it anew (the X window, its properties, its buffer).
+    if (watched == windowHandle() && event->type() == QEvent::Close) {
+        const bool hadFocus = QGuiApplication::focusWindow() == windowHandle();
+        hide();
+        // The focus leaves with the window, but the window system's news of
+        // that comes a while later, and the program waits a moment more for
+        // a focus that comes back before it counts itself left, closing its
+        // popups: an opening in between would be closed at once. Qt learns
+        // it now instead, so that the late news changes nothing.
+        if (hadFocus)
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+                nullptr, Qt::ActiveWindowFocusReason);
+        return true;
+    }
     // The window's handling of the expose, after this, paints what is dirty
     // and flushes the rest as it is; the signal follows that.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 using namespace GlanceViewFixture;
 
@@ -47,6 +48,21 @@ QList<quint32> frameExtents(const QWidget* window)
     std::free(reply);
     xcb_disconnect(connection);
     return values;
+}
+
+// The window's map state as the server has it, on a connection of its own;
+// nothing when the server knows no such window.
+std::optional<int> mapState(WId window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr);
+    std::optional<int> state;
+    if (reply)
+        state = reply->map_state;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return state;
 }
 
 // Real input through the X server, as the user's.
@@ -130,6 +146,61 @@ private Q_SLOTS:
         QTRY_COMPARE(screenPixel(card.topLeft()), behindColour);
         QTRY_COMPARE(screenPixel(card.bottomRight()), behindColour);
         QTRY_COMPARE(screenPixel(card.topLeft() + QPoint(card.width() / 2, 2)), GlancePalette{}.background());
+    }
+
+    // Closed by Escape, by a click elsewhere or by the program, the popover
+    // keeps its window on the server (unmapped): the next opening maps it
+    // again rather than making a new one.
+    void theWindowOutlivesItsClosing()
+    {
+        GlancePopover* popover = openAtTheBottomEdge();
+        QVERIFY(popover);
+        const WId window = popover->winId();
+        QTRY_VERIFY(popover->isActiveWindow());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!m_tray->isShown());
+        QTRY_COMPARE(mapState(window), std::optional<int>(XCB_MAP_STATE_UNMAPPED));
+
+        QCOMPARE(openAtTheBottomEdge(), popover);
+        QCOMPARE(popover->winId(), window);
+        QTRY_VERIFY(popover->isActiveWindow());
+        const QPoint elsewhere = m_behind->geometry().topLeft() + QPoint(40, 40);
+        QVERIFY(!popover->geometry().contains(elsewhere));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(elsewhere.x()), QString::number(elsewhere.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!m_tray->isShown());
+        QTRY_COMPARE(mapState(window), std::optional<int>(XCB_MAP_STATE_UNMAPPED));
+
+        QCOMPARE(openAtTheBottomEdge(), popover);
+        QCOMPARE(popover->winId(), window);
+        m_tray->close();
+        QVERIFY(!m_tray->isShown());
+        QTRY_COMPARE(mapState(window), std::optional<int>(XCB_MAP_STATE_UNMAPPED));
+        QCOMPARE(openAtTheBottomEdge(), popover);
+        QCOMPARE(popover->winId(), window);
+        QTRY_COMPARE(mapState(window), std::optional<int>(XCB_MAP_STATE_VIEWABLE));
+    }
+
+    // Opened again while the desktop's news that the last one lost the focus
+    // is still on its way, and kept busy until well after it (the program
+    // waits a moment for a focus that comes back before it counts itself
+    // left, and then closes its popups), the glance stays open.
+    void anOpeningRightAfterAClosingStaysOpen()
+    {
+        // No window of the program's own takes the focus back at the closing.
+        m_behind.reset();
+        GlancePopover* popover = openAtTheBottomEdge();
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->isActiveWindow());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!m_tray->isShown());
+        QTest::qWait(100);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_tray->show(QPoint(screen.center().x(), screen.bottom() - 2));
+        QThread::msleep(600);
+        QTest::qWait(600);
+        QVERIFY(m_tray->isShown());
+        QTRY_VERIFY(popover->isActiveWindow());
     }
 
     // A compositor that starts while the glance is closed brings the shadow
