@@ -65,7 +65,7 @@ void LaunchMarkView::start()
     m_started = true;
     m_lineStart = Clock::now();
     if (m_surface)
-        m_surface->setPainter(offThreadPainter(), *m_offThreadBackground); // from this start
+        m_surface->setPainter(offThreadPainter(), offThreadTimeline(), *m_offThreadBackground); // from this start
     if (m_reduceMotion) {
         setProgress(1);
         setDotOpacity(1);
@@ -107,7 +107,7 @@ void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_poi
     m_fadeStart = fadeStart;
     // Its thread connects while the window is readied; the line starts with
     // the showing, which comes before any painting.
-    m_surface = ThreadedX11Surface::start(this, offThreadPainter(), background);
+    m_surface = ThreadedX11Surface::start(this, offThreadPainter(), offThreadTimeline(), background);
     if (!m_surface)
         m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
     else if (m_started && isVisible())
@@ -127,13 +127,20 @@ void LaunchMarkView::applyTheme(const BrandPalette& palette, const QColor& backg
         return;
     m_offThreadBackground = background;
     if (m_surface)
-        m_surface->setPainter(offThreadPainter(), background);
+        m_surface->setPainter(offThreadPainter(), offThreadTimeline(), background);
 }
 
 void LaunchMarkView::backdropPainted()
 {
     if (m_surface && m_started)
         m_surface->follow(this);
+}
+
+ThreadedX11Surface::Timeline LaunchMarkView::offThreadTimeline() const
+{
+    // The line and the dot from the showing on, and the content fade in.
+    const Clock::time_point from = m_started ? m_lineStart : Clock::now();
+    return {from, std::max(from + OverlayMotion::line + OverlayMotion::dot, m_fadeStart + OverlayMotion::fade)};
 }
 
 ThreadedX11Surface::Painter LaunchMarkView::offThreadPainter() const

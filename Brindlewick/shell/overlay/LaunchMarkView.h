@@ -70,6 +70,7 @@ private:
     void start();
     void finish();
     ThreadedX11Surface::Painter offThreadPainter() const;
+    ThreadedX11Surface::Timeline offThreadTimeline() const;
 
     std::function<void()> m_onFinished;
     bool m_reduceMotion;

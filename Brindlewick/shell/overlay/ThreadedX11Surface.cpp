@@ -1,23 +1,34 @@
 #include "Brindlewick/shell/overlay/ThreadedX11Surface.h"
+#include "Brindlewick/shell/overlay/SurfaceProtocol.h"
+#include "Brindlewick/shell/overlay/X11Pixels.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
-#include <QtEndian>
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -48,50 +59,6 @@ std::optional<Placement> placementOf(QWidget* widget)
     return placement;
 }
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// Whether pixels of `visual` at `depth` are 32 bits of 8-bit red, green and
-// blue in the host's byte order: the layout of QImage::Format_RGB32, sent as
-// is, and what a background pixel of that colour is.
-bool isRgb32(const xcb_setup_t* setup, xcb_visualid_t visual, uint8_t depth)
-{
-    const bool hostIsLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostIsLittle)
-        return false;
-    bool formatFits = false;
-    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format)) {
-        if (format.data->depth == depth)
-            formatFits = format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
-    }
-    if (!formatFits)
-        return false;
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
-        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == visual)
-                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
-                        && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
-            }
-        }
-    }
-    return false;
-}
-
-// Whether the parent's pixels are RGB32 (above), from its geometry and
-// attributes asked for beforehand.
-bool takesRgb32(xcb_connection_t* c, xcb_get_geometry_cookie_t geometryAsked,
-                xcb_get_window_attributes_cookie_t attributesAsked, uint8_t* depth)
-{
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr), &std::free);
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesAsked, nullptr),
-                                                        &std::free);
-    if (!geometry || !attributes || !isRgb32(xcb_get_setup(c), attributes->visual, geometry->depth))
-        return false;
-    *depth = geometry->depth;
-    return true;
-}
-
 // Gives the native parent `backgroundPixel` through the application's own
 // connection, on which its map follows: filled with it by the server from
 // its first exposure, whatever this surface's thread has sent by then. Only
@@ -112,29 +79,78 @@ void fillBeforeMapped(xcb_window_t parent, uint32_t backgroundPixel)
     xcb_flush(c);
 }
 
+// The surface's program: beside the module or program that holds this code
+// (the build tree), else where the module is installed beside it; never a
+// path from the environment.
+std::string surfaceProgram()
+{
+    Dl_info info{};
+    std::string holder;
+    if (::dladdr(reinterpret_cast<void*>(&surfaceProgram), &info) && info.dli_fname
+        && std::strstr(info.dli_fname, ".so"))
+        holder = info.dli_fname;
+    if (holder.empty() || holder.front() != '/') {
+        char program[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+        if (length <= 0)
+            return {};
+        holder.assign(program, size_t(length));
+    }
+    return holder.substr(0, holder.rfind('/') + 1) + "brindlewick-surface";
+}
+
+std::chrono::nanoseconds sinceBoot(ThreadedX11Surface::Clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+}
+
+// Writes all of `bytes` to the process, unless `stop` says to give up or
+// the process is gone. Waits for room without holding the GUI thread.
+bool sendAll(int fd, const std::vector<uint8_t>& bytes, int wakeFd, const std::function<bool()>& stop)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (wrote > 0) {
+            sent += size_t(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (stop())
+            return false;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        ::poll(fds, 2, -1);
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct ThreadedX11Surface::Worker {
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    // The native parent, given the background while the surface lives.
-    xcb_window_t parent = XCB_WINDOW_NONE;
-    xcb_gcontext_t gc = 0;
-    uint8_t depth = 24;
-    uint32_t maximumRequestBytes = 0;
     std::chrono::nanoseconds interval{16'666'667};
     // Written by the GUI thread after it changed what is below: wakes this
-    // thread out of its wait for the next frame or the server's events.
+    // thread out of its wait.
     int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     std::mutex mutex;
     bool stopping = false;
     Placement placement;
-    bool moved = false;
     Painter painter;
+    Timeline timeline;
     uint32_t background = 0;
-    bool repainted = false;
+    // Counts every change of the picture: frames painted for an older one
+    // are not sent on.
+    uint32_t generation = 0;
     std::thread thread;
+
+    // The process and this thread's end of the stream to it.
+    pid_t process = -1;
+    int stream = -1;
 
     ~Worker()
     {
@@ -157,121 +173,90 @@ struct ThreadedX11Surface::Worker {
         }
     }
 
-    // Waits until `deadline`, a wake from the GUI thread or, once connected,
-    // something from the server, whichever comes first.
-    void waitUntil(std::optional<Clock::time_point> deadline)
+    // Waits for a wake from the GUI thread, or for the process's end.
+    void waitForWake()
     {
-        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (connection)
-            fds[1].fd = xcb_get_file_descriptor(connection);
-        int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            timeout = int(std::max<qint64>(0, left.count()));
-        }
-        if (::poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {stream, POLLIN, 0}};
+        if (::poll(fds, 2, -1) > 0 && (fds[0].revents & POLLIN)) {
             uint64_t count = 0;
             [[maybe_unused]] const auto read = ::read(wakeFd, &count, sizeof count);
         }
     }
 
-    bool connect()
+    bool processEnded()
     {
-        connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection))
+        pollfd fd = {stream, POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
+    }
+
+    bool spawn()
+    {
+        const std::string program = surfaceProgram();
+        int ends[2];
+        if (program.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return false;
-        xcb_prefetch_maximum_request_length(connection);
+        stream = ends[0];
+        // Its end becomes its descriptor 3, without close-on-exec.
+        int theirs = ends[1];
+        if (theirs == SurfaceProtocol::descriptor) {
+            theirs = ::fcntl(ends[1], F_DUPFD_CLOEXEC, SurfaceProtocol::descriptor + 1);
+            ::close(ends[1]);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, theirs, SurfaceProtocol::descriptor);
+        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+        const int failed = theirs < 0 ? errno : ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (theirs >= 0)
+            ::close(theirs);
+        if (failed) {
+            process = -1;
+            qWarning("Brindlewick: cannot start %s: %s", program.c_str(), std::strerror(failed));
+            return false;
+        }
         return true;
     }
 
-    // Makes the window over the widget, checks the parent's pixels and maps
-    // it: round trips, which under load may take a tenth of a second each,
-    // so on this thread and not the GUI thread.
-    bool open(const Placement& at, uint32_t backgroundPixel)
+    // Ends the stream and waits for the process, which has sent the
+    // window's end when it closes its side (at once, unless the server
+    // holds it up: then at most two seconds).
+    void end()
     {
-        xcb_connection_t* c = connection;
-        // Everything asked at once, answered in one round trip; the window is
-        // mapped only once the parent's pixels are known to fit.
-        const auto geometry = xcb_get_geometry(c, at.parent);
-        const auto attributes = xcb_get_window_attributes(c, at.parent);
-        window = xcb_generate_id(c);
-        // The server fills it with the backdrop when it is exposed, before
-        // this thread has painted: when the parent is first mapped, no other
-        // colour shows there.
-        const uint32_t values[] = {backgroundPixel, XCB_EVENT_MASK_EXPOSURE};
-        const QRect& r = at.native;
-        const auto created = xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, at.parent, int16_t(r.x()),
-                                                       int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), 0,
-                                                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        const bool fits = takesRgb32(c, geometry, attributes, &depth);
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, created), &std::free);
-        if (error)
-            window = XCB_WINDOW_NONE;
-        if (!fits || error)
-            return false; // close() takes the window, never mapped
-        maximumRequestBytes = xcb_get_maximum_request_length(c) * 4;
-        // Its own program paints the parent only from its first frame on;
-        // till then the server fills it with the background too (already so
-        // when follow() came before the parent's map).
-        xcb_change_window_attributes(c, parent, XCB_CW_BACK_PIXEL, &backgroundPixel);
-        gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, window, 0, nullptr);
-        xcb_map_window(c, window);
-        xcb_flush(c);
-        return true;
-    }
-
-    // The window goes with the connection; nothing waits for the server.
-    // Where it was, the server has the parent repainted (Expose). The
-    // parent's background is none again, as its own program made it.
-    void close()
-    {
-        if (!connection)
-            return;
-        if (parent != XCB_WINDOW_NONE) {
-            const uint32_t none = XCB_BACK_PIXMAP_NONE;
-            xcb_change_window_attributes(connection, parent, XCB_CW_BACK_PIXMAP, &none);
+        if (stream >= 0) {
+            ::shutdown(stream, SHUT_WR);
+            const auto until = Clock::now() + std::chrono::seconds(2);
+            for (;;) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+                pollfd fd = {stream, POLLIN, 0};
+                char drained[64];
+                if (left <= 0 || ::poll(&fd, 1, int(left)) <= 0 || ::read(stream, drained, sizeof drained) <= 0)
+                    break;
+            }
+            ::close(stream);
+            stream = -1;
         }
-        if (window != XCB_WINDOW_NONE) {
-            xcb_destroy_window(connection, window);
-            xcb_flush(connection);
-        }
-        xcb_disconnect(connection);
-        connection = nullptr;
-    }
-
-    void put(const QImage& image)
-    {
-        const uint32_t stride = uint32_t(image.bytesPerLine());
-        // The request's header is 24 bytes; the server's limit is in words.
-        const uint32_t limit = maximumRequestBytes - 24;
-        const int rowsPerRequest = std::max(1, int(limit / stride));
-        for (int y = 0; y < image.height(); y += rowsPerRequest) {
-            const int rows = std::min(rowsPerRequest, image.height() - y);
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(image.width()), uint16_t(rows), 0,
-                          int16_t(y), 0, depth, stride * uint32_t(rows), image.constScanLine(y));
+        if (process > 0) {
+            if (::waitpid(process, nullptr, WNOHANG) == 0) {
+                // Its stream closes only as it ends; one that has not closed
+                // it in time is put to an end.
+                pollfd fd = {-1, 0, 0};
+                ::poll(&fd, 0, 50);
+                if (::waitpid(process, nullptr, WNOHANG) == 0) {
+                    ::kill(process, SIGKILL);
+                    ::waitpid(process, nullptr, 0);
+                }
+            }
+            process = -1;
         }
     }
 
-    // Whether the server exposed the window since last asked: it has then
-    // filled it with the background, and a frame must be put at once.
-    bool takeExposures(xcb_generic_event_t* (*next)(xcb_connection_t*))
-    {
-        bool exposed = false;
-        while (xcb_generic_event_t* event = next(connection)) {
-            exposed |= (event->response_type & 0x7f) == XCB_EXPOSE;
-            std::free(event);
-        }
-        return exposed;
-    }
-
-    // Connects and paints once (the painter's first use is the slowest)
-    // while the GUI thread readies the window; then waits for the first
-    // place to make the window there.
+    // Starts the process and paints once (the painter's first use is the
+    // slowest) while the GUI thread readies the window; then tells the
+    // process every place and paints every animation for it, till the end.
     void run()
     {
-        if (connect()) {
+        if (spawn()) {
             std::unique_lock lock(mutex);
             Painter paint = painter;
             lock.unlock();
@@ -280,116 +265,125 @@ struct ThreadedX11Surface::Worker {
                 QPainter painter(&warmUp);
                 paint(painter, QSizeF(warmUp.size()), Clock::now());
             }
-            lock.lock();
-            while (!stopping && placement.parent == XCB_WINDOW_NONE) {
-                lock.unlock();
-                waitUntil(std::nullopt);
-                lock.lock();
-            }
-            const Placement first = placement;
-            const uint32_t firstBackground = background;
-            moved = false;
-            const bool stopped = stopping;
-            lock.unlock();
-            // Given the background by follow() (or by open() below).
-            parent = first.parent;
-            if (!stopped && open(first, firstBackground))
-                draw();
+            serve();
         }
-        close();
+        end();
     }
 
-    // Frames at the screen's rate from the window's first exposure on (till
-    // then it is not viewable, and nothing put would show), and a frame at
-    // once whenever it is exposed again.
-    void draw()
+    void serve()
     {
-        // Two frames, painted into in turn and never reallocated while the
-        // size stays: no allocation (nor page fault) per frame.
-        QImage frames[2];
-        int current = 0;
-        bool anyShown = false;
-        bool viewable = false;
-        bool exposed = false;
-        auto next = Clock::now();
+        Placement sentPlace;
+        uint32_t sentBackground = 0;
+        // What the frames sent were painted for.
+        uint32_t paintedGeneration = 0;
+        QSize paintedSize;
+        bool anyPainted = false;
         std::unique_lock lock(mutex);
-        // The painter is copied only when it changes: its captures are then
-        // this thread's alone.
-        Painter paint = painter;
-        uint32_t shownBackground = background;
         while (!stopping) {
             const Placement target = placement;
-            bool force = std::exchange(repainted, false);
-            if (force)
-                paint = painter;
             const uint32_t wantedBackground = background;
-            const bool configure = std::exchange(moved, false);
+            const uint32_t wantedGeneration = generation;
+            const Painter paint = painter;
+            const Timeline wantedTimeline = timeline;
             lock.unlock();
 
-            if (configure) {
-                const uint32_t values[] = {uint32_t(target.native.x()), uint32_t(target.native.y()),
-                                           uint32_t(target.native.width()), uint32_t(target.native.height())};
-                xcb_configure_window(connection, window,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                         | XCB_CONFIG_WINDOW_HEIGHT,
-                                     values);
-                force = true;
-            }
-            if (wantedBackground != shownBackground) {
-                xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &wantedBackground);
-                xcb_change_window_attributes(connection, parent, XCB_CW_BACK_PIXEL, &wantedBackground);
-                shownBackground = wantedBackground;
-            }
-            exposed |= takeExposures(xcb_poll_for_event);
-            if (exposed) {
-                viewable = true;
-                force = true;
-                exposed = false;
-            }
-            if (viewable) {
-                QImage& image = frames[current];
-                if (image.size() != target.native.size()) {
-                    image = QImage(target.native.size(), QImage::Format_RGB32);
-                    anyShown = false;
+            if (target.parent != XCB_WINDOW_NONE) {
+                if (target != sentPlace || wantedBackground != sentBackground) {
+                    const QRect& r = target.native;
+                    const SurfaceProtocol::Place place{uint32_t(target.parent), r.x(),
+                                                       r.y(), uint32_t(r.width()),
+                                                       uint32_t(r.height()), wantedBackground};
+                    if (!send(SurfaceProtocol::message(SurfaceProtocol::Kind::place, place)))
+                        return;
+                    sentPlace = target;
+                    sentBackground = wantedBackground;
                 }
-                image.setDevicePixelRatio(target.devicePixelRatio);
-                {
-                    QPainter painter(&image);
-                    paint(painter, target.logical, Clock::now());
-                }
-                if (force || !anyShown || image != frames[1 - current]) {
-                    put(image);
-                    current = 1 - current;
-                    anyShown = true;
+                if (!anyPainted || wantedGeneration != paintedGeneration || target.native.size() != paintedSize) {
+                    if (!paintFrames(paint, wantedTimeline, target, wantedGeneration))
+                        return;
+                    anyPainted = true;
+                    paintedGeneration = wantedGeneration;
+                    paintedSize = target.native.size();
+                    lock.lock();
+                    continue; // anything changed meanwhile is taken at once
                 }
             }
-            xcb_flush(connection);
-            if (xcb_connection_has_error(connection))
+            if (processEnded())
                 return;
-
-            // Before the first exposure only the server's events or the GUI
-            // thread's changes lead to anything.
-            std::optional<Clock::time_point> until;
-            if (viewable) {
-                next += interval;
-                const auto now = Clock::now();
-                if (next < now)
-                    next = now; // a frame was missed: no burst to catch up
-                until = next;
-            }
-            // Events read in with a reply or while writing are not seen by
-            // poll() on the connection.
-            exposed = takeExposures(xcb_poll_for_queued_event);
-            if (!exposed)
-                waitUntil(until);
-            if (!viewable)
-                next = Clock::now();
+            waitForWake();
             lock.lock();
         }
+    }
+
+    bool send(const std::vector<uint8_t>& bytes)
+    {
+        return sendAll(stream, bytes, wakeFd, [this] {
+            std::lock_guard lock(mutex);
+            return stopping;
+        });
+    }
+
+    bool changedSince(uint32_t paintedFor, const Placement& at)
+    {
+        std::lock_guard lock(mutex);
+        return stopping || generation != paintedFor || placement.native.size() != at.native.size()
+            || placement.devicePixelRatio != at.devicePixelRatio;
+    }
+
+    // Paints the animation's frames at the screen's rate and sends each:
+    // the first and the last, then every eighth, fourth, second and the
+    // rest, so that a slow painting (the process forking meanwhile holds
+    // this thread too) leaves fewer frames but no long still. Stops early
+    // (true) when the picture or the size changed meanwhile; false when the
+    // process is gone.
+    bool paintFrames(const Painter& paint, const Timeline& frames, const Placement& at, uint32_t paintedFor)
+    {
+        constexpr qint64 mostFrames = 240;
+        std::chrono::nanoseconds step = interval;
+        const auto length = std::max(std::chrono::nanoseconds(0), frames.still - frames.from);
+        qint64 count = length.count() / step.count() + 2;
+        if (count > mostFrames) {
+            step = length / (mostFrames - 2);
+            count = mostFrames;
+        }
+        const SurfaceProtocol::Frames animation{paintedFor,
+                                                uint32_t(at.native.width()),
+                                                uint32_t(at.native.height()),
+                                                uint32_t(count),
+                                                sinceBoot(frames.from).count(),
+                                                step.count()};
+        if (!send(SurfaceProtocol::message(SurfaceProtocol::Kind::frames, animation)))
+            return false;
+        QImage image(at.native.size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(at.devicePixelRatio);
+        std::vector<bool> painted(size_t(count), false);
+        const auto paintOne = [&](qint64 index) {
+            if (painted[size_t(index)])
+                return true;
+            painted[size_t(index)] = true;
+            {
+                QPainter painter(&image);
+                paint(painter, at.logical, frames.from + index * step);
+            }
+            const SurfaceProtocol::Frame frame{paintedFor, uint32_t(index)};
+            return send(SurfaceProtocol::message(SurfaceProtocol::Kind::frame, frame, image.constBits(),
+                                                 size_t(image.sizeInBytes())));
+        };
+        if (!paintOne(0) || !paintOne(count - 1))
+            return false;
+        for (const qint64 every : {8, 4, 2, 1}) {
+            for (qint64 index = every; index < count - 1; index += every) {
+                if (changedSince(paintedFor, at))
+                    return true;
+                if (!paintOne(index))
+                    return false;
+            }
+        }
+        return true;
     }
 };
 
-std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter,
+std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter, Timeline timeline,
                                                               const QColor& background)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -401,6 +395,7 @@ std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, P
     if (rate >= 20 && rate <= 500)
         worker->interval = std::chrono::nanoseconds(qint64(1e9 / rate));
     worker->painter = std::move(painter);
+    worker->timeline = timeline;
     worker->background = background.rgb() & 0xffffff;
     Worker* running = worker.get();
     worker->thread = std::thread([running] { running->run(); });
@@ -430,23 +425,23 @@ void ThreadedX11Surface::follow(QWidget* widget)
         if (parent == XCB_WINDOW_NONE)
             firstBackground = m_worker->background;
         m_worker->placement = *placement;
-        m_worker->moved = true;
     }
-    // The thread's own requests may reach the server only after the parent
-    // is mapped, and a background given after that shows at its next
+    // The process's own requests may reach the server only after the
+    // parent is mapped, and a background given after that shows at its next
     // exposure only: till its first frame it would show what was under it.
     if (firstBackground)
         fillBeforeMapped(placement->parent, *firstBackground);
     m_worker->wake();
 }
 
-void ThreadedX11Surface::setPainter(Painter painter, const QColor& background)
+void ThreadedX11Surface::setPainter(Painter painter, Timeline timeline, const QColor& background)
 {
     {
         std::lock_guard lock(m_worker->mutex);
         m_worker->painter = std::move(painter);
+        m_worker->timeline = timeline;
         m_worker->background = background.rgb() & 0xffffff;
-        m_worker->repainted = true;
+        ++m_worker->generation;
     }
     m_worker->wake();
 }

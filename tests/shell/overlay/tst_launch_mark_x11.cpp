@@ -4,12 +4,17 @@
 
 #include <QGridLayout>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -107,6 +112,34 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_changes{0};
+};
+
+// Counts how often an area of the screen changes, from a process of its
+// own: while this process forks, its own threads stand still too.
+class ChangeCounterProcess {
+public:
+    explicit ChangeCounterProcess(QRect area)
+    {
+        m_process.start(QStringLiteral(BW_SCREEN_CHANGES),
+                        {QString::number(area.x()), QString::number(area.y()), QString::number(area.width()),
+                         QString::number(area.height())});
+        m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
+    }
+    bool isReady() const { return m_ready; }
+    // The changes counted; -1 when the counter failed.
+    int stop()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000) || m_process.exitCode() != 0)
+            return -1;
+        bool ok = false;
+        const int changes = m_process.readAll().trimmed().toInt(&ok);
+        return ok ? changes : -1;
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
 };
 
 // Counts the new pictures in a rectangle of a window (in the server's
@@ -245,6 +278,51 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// Memory of this process, written to: the larger the process, the longer
+// each fork of it holds its memory still.
+class WrittenMemory {
+public:
+    explicit WrittenMemory(size_t megabytes)
+        : m_bytes(megabytes << 20)
+        , m_memory(::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+    {
+        if (m_memory == MAP_FAILED)
+            return;
+        ::madvise(m_memory, m_bytes, MADV_NOHUGEPAGE);
+        for (size_t at = 0; at < m_bytes; at += 4096)
+            static_cast<char*>(m_memory)[at] = 1;
+    }
+    ~WrittenMemory()
+    {
+        if (m_memory != MAP_FAILED)
+            ::munmap(m_memory, m_bytes);
+    }
+    bool isWritten() const { return m_memory != MAP_FAILED; }
+
+private:
+    size_t m_bytes;
+    void* m_memory;
+};
+
+// Forks this process over and over for `length`, each child ending at once,
+// as the web engine's start forks its helper processes from the
+// application's.
+int forkRepeatedly(std::chrono::milliseconds length)
+{
+    std::vector<pid_t> children;
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        if (child > 0)
+            children.push_back(child);
+    }
+    for (const pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    return int(children.size());
+}
+
 } // namespace
 
 // The launch mark as the X server shows it while the GUI thread is held up,
@@ -267,6 +345,29 @@ private Q_SLOTS:
         QVERIFY(shown.shownAndDrawn);
         QTRY_VERIFY(changes >= 0);
         QVERIFY2(changes >= 3, qPrintable(QStringLiteral("the mark changed %1 times on screen").arg(changes)));
+    }
+
+    // The engine's start forks its helpers from the application's process,
+    // whose memory stands still meanwhile: the mark goes on moving.
+    void theMarkMovesWhileTheGuiThreadForksALargeProcess()
+    {
+        const WrittenMemory memory(2048);
+        QVERIFY(memory.isWritten());
+        int changes = -2;
+        int forks = 0;
+        Shown shown(false, false, [&](Shown& self) {
+            ChangeCounterProcess counter(self.markOnScreen());
+            if (counter.isReady())
+                forks = forkRepeatedly(std::chrono::milliseconds(500));
+            changes = counter.stop();
+        });
+        QVERIFY(shown.shownAndDrawn);
+        QTRY_VERIFY(changes != -2);
+        QVERIFY2(changes != -1, "the screen could not be read");
+        // About 30 frames are due meanwhile.
+        QVERIFY2(changes >= 10, qPrintable(QStringLiteral("the mark changed %1 times on screen in %2 forks")
+                                              .arg(changes)
+                                              .arg(forks)));
     }
 
     // Held up from the window's show() on, the GUI thread paints nothing at
