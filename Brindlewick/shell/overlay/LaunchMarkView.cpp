@@ -107,7 +107,17 @@ void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_poi
     m_fadeStart = fadeStart;
     // Its thread connects while the window is readied; the line starts with
     // the showing, which comes before any painting.
-    m_surface = ThreadedX11Surface::start(this, offThreadPainter(), offThreadTimeline(), background);
+    m_paintedAhead = false;
+    m_surface = ThreadedX11Surface::start(this, offThreadPainter(), offThreadTimeline(), background, [this] {
+        // On the surface's thread; the view outlives the surface.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_surface && !std::exchange(m_paintedAhead, true))
+                    Q_EMIT paintedAhead();
+            },
+            Qt::QueuedConnection);
+    });
     if (!m_surface)
         m_offThreadBackground.reset(); // not here: the GUI thread's drawing alone
     else if (m_started && isVisible())
@@ -117,7 +127,10 @@ void LaunchMarkView::drawOffThreadOver(const QColor& background, Clock::time_poi
 void LaunchMarkView::dropOffThreadSurface()
 {
     m_offThreadBackground.reset();
+    const bool wasAwaited = !isPaintedAhead();
     m_surface.reset();
+    if (wasAwaited)
+        Q_EMIT paintedAhead();
 }
 
 void LaunchMarkView::applyTheme(const BrandPalette& palette, const QColor& background)

@@ -53,6 +53,10 @@ public:
     // what is under it fades.
     void dropOffThreadSurface();
     bool hasOffThreadSurface() const { return m_surface != nullptr; }
+    // Whether the drawing off the GUI thread has its whole animation
+    // painted ahead, or there is none: from then on the GUI thread's process
+    // may fork (the engine's start does) without the mark standing still.
+    bool isPaintedAhead() const { return !m_surface || m_paintedAhead; }
     // The backdrop around the mark has been painted (after a new layout, a
     // move, a scale change): the drawing off the GUI thread follows the
     // mark's place. The mark's own paint may not come: not while its fade
@@ -60,6 +64,10 @@ public:
     void backdropPainted();
     // A new look, also for the drawing off the GUI thread.
     void applyTheme(const BrandPalette& palette, const QColor& background);
+
+Q_SIGNALS:
+    // isPaintedAhead() has become true.
+    void paintedAhead();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,4 +88,5 @@ private:
     std::optional<QColor> m_offThreadBackground;
     Clock::time_point m_fadeStart;
     std::unique_ptr<ThreadedX11Surface> m_surface;
+    bool m_paintedAhead = false;
 };

@@ -1,6 +1,7 @@
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 
 #include "Brindlewick/shell/overlay/CoveredWebViewing.h"
+#include "Brindlewick/shell/overlay/LaunchMarkView.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
 #include "Brindlewick/shell/overlay/NetworkMonitor.h"
 #include "Brindlewick/shell/overlay/OfflineErrors.h"
@@ -77,10 +78,25 @@ void LaunchOverlayController::cover(BWWebView* webView)
 
 void LaunchOverlayController::afterDrawn(std::function<void()> work)
 {
+    m_afterDrawn.push_back(std::move(work));
     if (m_wasDrawn || !m_view)
+        runAfterDrawn();
+}
+
+void LaunchOverlayController::runAfterDrawn()
+{
+    // The engine's start forks the application's process, which holds the
+    // mark's painting off the GUI thread still: it waits for the frames.
+    LaunchMarkView* mark = m_view ? m_view->markView() : nullptr;
+    if (mark && !mark->isPaintedAhead()) {
+        const auto once = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+        connect(mark, &LaunchMarkView::paintedAhead, this, &LaunchOverlayController::runAfterDrawn, once);
+        connect(mark, &QObject::destroyed, this, &LaunchOverlayController::runAfterDrawn, once);
+        return;
+    }
+    // After the frame has gone to the screen, which the paint precedes.
+    for (std::function<void()>& work : std::exchange(m_afterDrawn, {}))
         QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-    else
-        m_afterDrawn.push_back(std::move(work));
 }
 
 void LaunchOverlayController::afterLaunch(std::function<void()> work)
@@ -102,9 +118,7 @@ void LaunchOverlayController::viewWasDrawn()
         if (m_pendingEvaluation)
             evaluate();
     }
-    // After the frame has gone to the screen, which the paint precedes.
-    for (std::function<void()>& work : std::exchange(m_afterDrawn, {}))
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    runAfterDrawn();
 }
 
 void LaunchOverlayController::applyTheme()

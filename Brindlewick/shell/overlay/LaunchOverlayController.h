@@ -89,6 +89,7 @@ private:
     void pageDidFail(const WebLoadError& error);
     void pathDidChange(bool satisfied);
     void viewWasDrawn();
+    void runAfterDrawn();
 
     std::unique_ptr<CoveredWebViewing> m_webView;
     std::shared_ptr<OverlayScheduler> m_scheduler;

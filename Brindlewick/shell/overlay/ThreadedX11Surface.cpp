@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -147,6 +148,7 @@ struct ThreadedX11Surface::Worker {
     // are not sent on.
     uint32_t generation = 0;
     std::thread thread;
+    std::function<void()> paintedAhead;
 
     // The process and this thread's end of the stream to it.
     pid_t process = -1;
@@ -267,7 +269,14 @@ struct ThreadedX11Surface::Worker {
             }
             serve();
         }
+        announcePaintedAhead();
         end();
+    }
+
+    void announcePaintedAhead()
+    {
+        if (auto announce = std::exchange(paintedAhead, {}))
+            announce();
     }
 
     void serve()
@@ -301,6 +310,8 @@ struct ThreadedX11Surface::Worker {
                 if (!anyPainted || wantedGeneration != paintedGeneration || target.native.size() != paintedSize) {
                     if (!paintFrames(paint, wantedTimeline, target, wantedGeneration))
                         return;
+                    if (!changedSince(wantedGeneration, target))
+                        announcePaintedAhead();
                     anyPainted = true;
                     paintedGeneration = wantedGeneration;
                     paintedSize = target.native.size();
@@ -331,8 +342,8 @@ struct ThreadedX11Surface::Worker {
     }
 
     // Paints the animation's frames at the screen's rate and sends each:
-    // the first and the last, then every eighth, fourth, second and the
-    // rest, so that a slow painting (the process forking meanwhile holds
+    // the one due now and the last, then every eighth, fourth, second and
+    // the rest, so that a slow painting (the process forking meanwhile holds
     // this thread too) leaves fewer frames but no long still. Stops early
     // (true) when the picture or the size changed meanwhile; false when the
     // process is gone.
@@ -369,10 +380,13 @@ struct ThreadedX11Surface::Worker {
             return send(SurfaceProtocol::message(SurfaceProtocol::Kind::frame, frame, image.constBits(),
                                                  size_t(image.sizeInBytes())));
         };
-        if (!paintOne(0) || !paintOne(count - 1))
+        // The frame due now first (the first, unless the picture changed
+        // on the way), then the last, which stays.
+        const qint64 dueNow = std::clamp<qint64>((Clock::now() - frames.from) / step, 0, count - 1);
+        if (!paintOne(dueNow) || !paintOne(count - 1))
             return false;
         for (const qint64 every : {8, 4, 2, 1}) {
-            for (qint64 index = every; index < count - 1; index += every) {
+            for (qint64 index = 0; index < count; index += every) {
                 if (changedSince(paintedFor, at))
                     return true;
                 if (!paintOne(index))
@@ -384,7 +398,8 @@ struct ThreadedX11Surface::Worker {
 };
 
 std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, Painter painter, Timeline timeline,
-                                                              const QColor& background)
+                                                              const QColor& background,
+                                                              std::function<void()> paintedAhead)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
@@ -397,6 +412,7 @@ std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, P
     worker->painter = std::move(painter);
     worker->timeline = timeline;
     worker->background = background.rgb() & 0xffffff;
+    worker->paintedAhead = std::move(paintedAhead);
     Worker* running = worker.get();
     worker->thread = std::thread([running] { running->run(); });
     return std::unique_ptr<ThreadedX11Surface>(new ThreadedX11Surface(std::move(worker)));

@@ -46,8 +46,12 @@ public:
     // backdrop covers the whole native window. Where the process cannot
     // start, the server cannot be reached or its pixels are not 32-bit true
     // colour, there is no window, and the widget's drawing is what shows.
+    // `paintedAhead` is called once, on the surface's thread, when the
+    // first animation's frames have all been sent (or the surface ends
+    // before): from then on the application's process may fork without
+    // holding the frames up.
     static std::unique_ptr<ThreadedX11Surface> start(QWidget* widget, Painter painter, Timeline timeline,
-                                                     const QColor& background);
+                                                     const QColor& background, std::function<void()> paintedAhead);
 
     // The thread and the process have ended and the window's end is sent
     // when this returns, without waiting for the server: it has the parent

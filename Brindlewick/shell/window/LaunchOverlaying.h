@@ -29,7 +29,8 @@ public:
     // on screen while the engine starts; called once.
     virtual void cover(BWWebView* webView) = 0;
     // Runs `work` once, from the event loop, after the overlay has first been
-    // drawn on screen (soon, when it has been or draws nothing).
+    // drawn on screen and anything it draws off the GUI thread has what it
+    // needs (soon, when it has been or draws nothing).
     virtual void afterDrawn(std::function<void()> work) = 0;
     // Runs `work` once, when the first launch has ended: the overlay has
     // faded away from the loaded page (at once, when it has).

@@ -1,14 +1,14 @@
 // Counts how often a rectangle of the X server's root changes, read every
 // 2 ms from a process of its own (nothing the process under test does to
-// its own memory holds it up). Arguments: x y width height. Prints "ready"
-// after the first read, and the count once its input ends.
+// its own memory holds it up). Its first line of input is the rectangle:
+// x y width height. Prints "ready" after the first read, and the count once
+// its input ends.
 
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,13 +35,11 @@ std::vector<uint8_t> read(xcb_connection_t* c, xcb_window_t root, const int (&ar
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc != 5)
-        return 2;
     int area[4];
-    for (int i = 0; i < 4; ++i)
-        area[i] = std::atoi(argv[i + 1]);
+    if (std::scanf("%d %d %d %d", &area[0], &area[1], &area[2], &area[3]) != 4)
+        return 2;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;

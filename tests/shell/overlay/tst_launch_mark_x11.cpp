@@ -1,6 +1,8 @@
 #include "Brindlewick/shell/overlay/LaunchMarkView.h"
+#include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayModel.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
+#include "OverlayFakes.h"
 
 #include <QGridLayout>
 #include <QImage>
@@ -115,17 +117,22 @@ private:
 };
 
 // Counts how often an area of the screen changes, from a process of its
-// own: while this process forks, its own threads stand still too.
+// own: while this process forks, its own threads stand still too. Started
+// before this process is large, which makes its own start slow.
 class ChangeCounterProcess {
 public:
-    explicit ChangeCounterProcess(QRect area)
+    ChangeCounterProcess() { m_process.start(QStringLiteral(BW_SCREEN_CHANGES), {}); }
+    // Counts from now on; false when the counter cannot.
+    bool start(QRect area)
     {
-        m_process.start(QStringLiteral(BW_SCREEN_CHANGES),
-                        {QString::number(area.x()), QString::number(area.y()), QString::number(area.width()),
-                         QString::number(area.height())});
-        m_ready = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
+        m_process.write(QStringLiteral("%1 %2 %3 %4\n")
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())
+                            .toLatin1());
+        return m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "ready";
     }
-    bool isReady() const { return m_ready; }
     // The changes counted; -1 when the counter failed.
     int stop()
     {
@@ -139,7 +146,6 @@ public:
 
 private:
     QProcess m_process;
-    bool m_ready = false;
 };
 
 // Counts the new pictures in a rectangle of a window (in the server's
@@ -191,6 +197,18 @@ private:
     std::atomic<int> m_changes{0};
 };
 
+// A mark's rectangle on the root, in the server's pixels.
+QRect onScreen(QWidget& window, LaunchMarkView* mark)
+{
+    const qreal ratio = mark->devicePixelRatioF();
+    // From the window's own origin: logical global positions are rounded at
+    // fractional device pixels.
+    const QPoint at = mark->mapTo(&window, QPoint(0, 0));
+    return QRect(ScreenReader().originOf(xcb_window_t(window.winId()))
+                     + QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+                 QSize(qRound(mark->QWidget::width() * ratio), qRound(mark->height() * ratio)));
+}
+
 // A window with the overlay over a blue widget, launching.
 struct Shown {
     // `afterDrawn` runs from the event loop after the overlay's first frame,
@@ -226,17 +244,7 @@ struct Shown {
     }
 
     // The mark's rectangle on the root, in the server's pixels.
-    QRect markOnScreen() const
-    {
-        LaunchMarkView* mark = view->markView();
-        const qreal ratio = mark->devicePixelRatioF();
-        // From the window's own origin: logical global positions are
-        // rounded at fractional device pixels.
-        const QPoint at = mark->mapTo(&window, QPoint(0, 0));
-        return QRect(ScreenReader().originOf(xcb_window_t(window.winId()))
-                         + QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
-                     QSize(qRound(mark->QWidget::width() * ratio), qRound(mark->height() * ratio)));
-    }
+    QRect markOnScreen() { return onScreen(window, view->markView()); }
 
     // The mark's rectangle in the window, in the server's pixels.
     QRect markInWindow() const
@@ -348,21 +356,36 @@ private Q_SLOTS:
     }
 
     // The engine's start forks its helpers from the application's process,
-    // whose memory stands still meanwhile: the mark goes on moving.
-    void theMarkMovesWhileTheGuiThreadForksALargeProcess()
+    // whose memory stands still meanwhile: started as the application
+    // starts it, once the overlay has been drawn, the mark goes on moving.
+    void theMarkMovesWhileTheEngineStartsForking()
     {
-        const WrittenMemory memory(2048);
+        ChangeCounterProcess counter;
+        const WrittenMemory memory(1024);
         QVERIFY(memory.isWritten());
+        LaunchOverlayController::Parts parts;
+        parts.webView = std::make_unique<FakeWebView>(std::make_shared<FakeWebView::Record>());
+        parts.scheduler = std::make_shared<FakeOverlayScheduler>();
+        parts.monitor = std::make_unique<FakeNetworkMonitor>();
+        LaunchOverlayController overlay(std::move(parts));
+        QWidget window;
+        window.resize(480, 360);
+        auto* layout = new QGridLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(overlay.hostingView(), 0, 0);
+        overlay.startLaunchIfIdle();
         int changes = -2;
         int forks = 0;
-        Shown shown(false, false, [&](Shown& self) {
-            ChangeCounterProcess counter(self.markOnScreen());
-            if (counter.isReady())
+        bool paintedAhead = false;
+        overlay.afterDrawn([&] {
+            paintedAhead = overlay.overlayView()->markView()->isPaintedAhead();
+            if (counter.start(onScreen(window, overlay.overlayView()->markView())))
                 forks = forkRepeatedly(std::chrono::milliseconds(500));
             changes = counter.stop();
         });
-        QVERIFY(shown.shownAndDrawn);
-        QTRY_VERIFY(changes != -2);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(changes != -2, 10000);
+        QVERIFY2(paintedAhead, "the forks began before the mark's frames were painted");
         QVERIFY2(changes != -1, "the screen could not be read");
         // About 30 frames are due meanwhile.
         QVERIFY2(changes >= 10, qPrintable(QStringLiteral("the mark changed %1 times on screen in %2 forks")
