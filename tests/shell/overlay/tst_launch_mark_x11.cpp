@@ -2,11 +2,13 @@
 #include "Brindlewick/shell/overlay/LaunchOverlayController.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayModel.h"
 #include "Brindlewick/shell/overlay/LaunchOverlayView.h"
+#include "Brindlewick/shell/overlay/OverlayMotion.h"
 #include "OverlayFakes.h"
 
 #include <QGridLayout>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -374,23 +376,39 @@ private Q_SLOTS:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(overlay.hostingView(), 0, 0);
         overlay.startLaunchIfIdle();
+        using Clock = std::chrono::steady_clock;
         int changes = -2;
         int forks = 0;
         bool paintedAhead = false;
+        Clock::time_point forking;
+        Clock::time_point forked;
         overlay.afterDrawn([&] {
             paintedAhead = overlay.overlayView()->markView()->isPaintedAhead();
-            if (counter.start(onScreen(window, overlay.overlayView()->markView())))
+            if (counter.start(onScreen(window, overlay.overlayView()->markView()))) {
+                forking = Clock::now();
                 forks = forkRepeatedly(std::chrono::milliseconds(500));
+                forked = Clock::now();
+            }
             changes = counter.stop();
         });
+        // The mark's line starts as the window shows.
+        const Clock::time_point shown = Clock::now();
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(changes != -2, 10000);
         QVERIFY2(paintedAhead, "the forks began before the mark's frames were painted");
         QVERIFY2(changes != -1, "the screen could not be read");
-        // About 30 frames are due meanwhile.
-        QVERIFY2(changes >= 10, qPrintable(QStringLiteral("the mark changed %1 times on screen in %2 forks")
-                                              .arg(changes)
-                                              .arg(forks)));
+        // The frames due while the process forked: at least half of them
+        // must have been seen.
+        const auto moving = std::min(forked, shown + OverlayMotion::line + OverlayMotion::dot) - std::max(forking, shown);
+        const auto frame = std::chrono::duration<double, std::milli>(1000.0 / window.screen()->refreshRate());
+        const int due = int(std::max(0.0, moving / frame));
+        if (due < 8)
+            QSKIP(qPrintable(QStringLiteral("the mark had nearly finished when the forks began (%1 frames due)").arg(due)));
+        QVERIFY2(changes >= due / 2, qPrintable(QStringLiteral("the mark changed %1 times on screen in %2 forks, "
+                                                               "while %3 frames were due")
+                                                    .arg(changes)
+                                                    .arg(forks)
+                                                    .arg(due)));
     }
 
     // Held up from the window's show() on, the GUI thread paints nothing at
