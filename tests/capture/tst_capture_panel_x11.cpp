@@ -168,6 +168,27 @@ qint64 windowManagerPid()
     return process.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// The window manager, held still on demand and let go at the end at the
+// latest.
+class WindowManagerHold {
+public:
+    WindowManagerHold()
+        : m_pid(pid_t(windowManagerPid()))
+    {
+    }
+    ~WindowManagerHold() { letGo(); }
+    WindowManagerHold(const WindowManagerHold&) = delete;
+    WindowManagerHold& operator=(const WindowManagerHold&) = delete;
+
+    bool isFound() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    bool hold() { return m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0; }
+    bool letGo() { return m_pid > 0 && ::kill(m_pid, SIGCONT) == 0; }
+
+private:
+    pid_t m_pid;
+};
+
 // How many pixels of two images of one size differ by more than a little.
 int differingPixels(const QImage& a, const QImage& b)
 {
@@ -366,26 +387,22 @@ private Q_SLOTS:
         m_controller->hide();
         QTRY_VERIFY(panelHidden());
 
-        const qint64 windowManager = windowManagerPid();
-        QVERIFY(windowManager > 0);
-        struct Continue {
-            qint64 pid;
-            ~Continue() { ::kill(pid_t(pid), SIGCONT); }
-        } resume{windowManager};
-        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        WindowManagerHold windowManager;
+        QVERIFY(windowManager.isFound());
+        QVERIFY(windowManager.hold());
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panel()->isVisible());
         QVERIFY(!CapturePanelX11::isViewable(panel()));
         // The window manager maps the panel while the program's event loop
         // stands still, and is held again before it hears the panel ask for
         // the keyboard; it goes on a moment later.
-        QCOMPARE(::kill(pid_t(windowManager), SIGCONT), 0);
+        QVERIFY(windowManager.letGo());
         const QDeadlineTimer deadline(5000);
         while (!CapturePanelX11::isViewable(panel()) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        QVERIFY(windowManager.hold());
         QVERIFY(panelShown());
-        QTimer::singleShot(500, this, [windowManager] { ::kill(pid_t(windowManager), SIGCONT); });
+        QTimer::singleShot(500, this, [pid = windowManager.pid()] { ::kill(pid, SIGCONT); });
 
         waitForTheKeyboardInTheEditor();
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("typed")}));
@@ -498,13 +515,9 @@ private Q_SLOTS:
         QTRY_COMPARE(screenPixel(inside), otherColour);
         const QColor card = GlancePalette{panel()->view()->theme()}.background();
 
-        const qint64 windowManager = windowManagerPid();
-        QVERIFY(windowManager > 0);
-        struct Continue {
-            qint64 pid;
-            ~Continue() { ::kill(pid_t(pid), SIGCONT); }
-        } resume{windowManager};
-        QCOMPARE(::kill(pid_t(windowManager), SIGSTOP), 0);
+        WindowManagerHold windowManager;
+        QVERIFY(windowManager.isFound());
+        QVERIFY(windowManager.hold());
         QVERIFY(sendKeys(QStringLiteral("ctrl+alt+space")));
         QTRY_VERIFY(panel()->isVisible());
         if (compositor) {
@@ -527,7 +540,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(screenPixel(inside), otherColour, 3000);
             QVERIFY(!panel()->cover().isShown());
         }
-        ::kill(pid_t(windowManager), SIGCONT);
+        windowManager.letGo();
         QTRY_VERIFY(panelShown());
         waitForTheKeyboardInTheEditor();
         QTRY_VERIFY(!panel()->cover().isShown());
