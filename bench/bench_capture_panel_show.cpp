@@ -52,8 +52,7 @@ struct Figures {
 
 // Presses the shortcut `runs + 1` times from its own thread and reads the
 // panel's pixels back; between presses the GUI thread puts the panel away.
-void measure(CapturePanelController& controller, QPoint sample, QColor card, int runs,
-             const std::atomic<bool>& focused, const std::atomic<ScreenProbe::Clock::rep>& focusedAt,
+void measure(CapturePanelController& controller, QPoint sample, QColor card, int runs, uint32_t panelWindow,
              Figures& figures)
 {
     ScreenProbe probe;
@@ -76,13 +75,9 @@ void measure(CapturePanelController& controller, QPoint sample, QColor card, int
             return;
         }
         (run == 0 ? figures.first : figures.later).push_back(millisecondsBetween(pressed, *shown));
-        const auto lookUntil = ScreenProbe::Clock::now() + 250ms;
-        while (!focused && ScreenProbe::Clock::now() < lookUntil)
-            std::this_thread::sleep_for(1ms);
-        if (focused) {
+        if (const auto focused = probe.waitForInputFocus(panelWindow, 250ms)) {
             ++figures.focused;
-            const ScreenProbe::Clock::time_point at{ScreenProbe::Clock::duration(focusedAt.load())};
-            figures.keyboard.push_back(millisecondsBetween(pressed, at));
+            figures.keyboard.push_back(millisecondsBetween(pressed, *focused));
         }
         QMetaObject::invokeMethod(&controller, [&controller] { controller.hide(); }, Qt::BlockingQueuedConnection);
     }
@@ -173,13 +168,6 @@ int main(int argc, char** argv)
                      [&controller](quint32 timestamp) { controller.toggle(timestamp); });
     controller.prewarm();
 
-    std::atomic<bool> focused = false;
-    std::atomic<ScreenProbe::Clock::rep> focusedAt = 0;
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &controller, [&](QWindow* window) {
-        if (window && controller.panel() && window == controller.panel()->windowHandle())
-            focusedAt = ScreenProbe::Clock::now().time_since_epoch().count();
-        focused = window && controller.panel() && window == controller.panel()->windowHandle();
-    });
 
     // Where the card opens (under the pointer, at its least height), and a
     // point of its background clear of the mark, text and buttons.
@@ -187,12 +175,13 @@ int main(int argc, char** argv)
                                                          available);
     const QPoint sample = card.topRight() + QPoint(-24, 6);
     const QColor cardColour = GlancePalette{controller.panel()->view()->theme()}.background();
+    const auto panelWindow = uint32_t(controller.panel()->winId());
 
     Figures figures;
     std::thread presses;
     QTimer::singleShot(500, &app, [&] {
         presses = std::thread([&] {
-            measure(controller, sample, cardColour, runs, focused, focusedAt, figures);
+            measure(controller, sample, cardColour, runs, panelWindow, figures);
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         });
     });

@@ -101,6 +101,22 @@ std::optional<ScreenProbe::Clock::time_point> ScreenProbe::waitForPixel(
     }
 }
 
+std::optional<ScreenProbe::Clock::time_point> ScreenProbe::waitForInputFocus(uint32_t window,
+                                                                             std::chrono::milliseconds timeout) const
+{
+    const Clock::time_point end = Clock::now() + timeout;
+    for (;;) {
+        const Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        const Clock::time_point read = Clock::now();
+        if (focus && focus->focus == window)
+            return read;
+        if (read > end)
+            return std::nullopt;
+        std::this_thread::sleep_for(pollPause);
+    }
+}
+
 uint8_t ScreenProbe::keycode(uint32_t keysym) const
 {
     const xcb_setup_t* setup = xcb_get_setup(m_connection);

@@ -48,6 +48,10 @@ public:
     std::optional<Clock::time_point> waitForPixel(QPoint point, const std::function<bool(const QColor&)>& accept,
                                                   std::chrono::milliseconds timeout) const;
 
+    // Polls the X server's keyboard focus until it is `window`, at most
+    // `timeout`; the moment it was read back so, or nothing.
+    std::optional<Clock::time_point> waitForInputFocus(uint32_t window, std::chrono::milliseconds timeout) const;
+
     // Keysyms of the usual keys.
     static constexpr uint32_t controlL = 0xffe3;
     static constexpr uint32_t altL = 0xffe9;
