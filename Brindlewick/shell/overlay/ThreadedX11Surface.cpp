@@ -221,34 +221,33 @@ struct ThreadedX11Surface::Worker {
     }
 
     // Ends the stream and waits for the process, which has sent the
-    // window's end when it closes its side (at once, unless the server
-    // holds it up: then at most two seconds).
+    // window's end when its side closes: as it ends (at once, unless the
+    // server holds it up: then at most two seconds, and it is put to an
+    // end).
     void end()
     {
+        bool closed = false;
         if (stream >= 0) {
             ::shutdown(stream, SHUT_WR);
             const auto until = Clock::now() + std::chrono::seconds(2);
             for (;;) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
                 pollfd fd = {stream, POLLIN, 0};
-                char drained[64];
-                if (left <= 0 || ::poll(&fd, 1, int(left)) <= 0 || ::read(stream, drained, sizeof drained) <= 0)
+                if (left <= 0 || ::poll(&fd, 1, int(left)) <= 0)
                     break;
+                char drained[64];
+                if (::read(stream, drained, sizeof drained) <= 0) {
+                    closed = true;
+                    break;
+                }
             }
             ::close(stream);
             stream = -1;
         }
         if (process > 0) {
-            if (::waitpid(process, nullptr, WNOHANG) == 0) {
-                // Its stream closes only as it ends; one that has not closed
-                // it in time is put to an end.
-                pollfd fd = {-1, 0, 0};
-                ::poll(&fd, 0, 50);
-                if (::waitpid(process, nullptr, WNOHANG) == 0) {
-                    ::kill(process, SIGKILL);
-                    ::waitpid(process, nullptr, 0);
-                }
-            }
+            if (!closed)
+                ::kill(process, SIGKILL);
+            ::waitpid(process, nullptr, 0);
             process = -1;
         }
     }
