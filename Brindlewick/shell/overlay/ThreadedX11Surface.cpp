@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -150,6 +151,9 @@ struct ThreadedX11Surface::Worker {
     std::thread thread;
     std::function<void()> paintedAhead;
 
+    // The process's environment, the application's as the surface was
+    // made: read on the GUI thread, which may change it meanwhile.
+    std::vector<std::string> environment;
     // The process and this thread's end of the stream to it.
     pid_t process = -1;
     int stream = -1;
@@ -208,7 +212,13 @@ struct ThreadedX11Surface::Worker {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, theirs, SurfaceProtocol::descriptor);
         char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-        const int failed = theirs < 0 ? errno : ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, environ);
+        std::vector<char*> variables;
+        for (std::string& variable : environment)
+            variables.push_back(variable.data());
+        variables.push_back(nullptr);
+        const int failed =
+            theirs < 0 ? errno
+                       : ::posix_spawn(&process, program.c_str(), &actions, nullptr, arguments, variables.data());
         posix_spawn_file_actions_destroy(&actions);
         if (theirs >= 0)
             ::close(theirs);
@@ -412,6 +422,8 @@ std::unique_ptr<ThreadedX11Surface> ThreadedX11Surface::start(QWidget* widget, P
     worker->timeline = timeline;
     worker->background = background.rgb() & 0xffffff;
     worker->paintedAhead = std::move(paintedAhead);
+    for (char** variable = environ; *variable; ++variable)
+        worker->environment.emplace_back(*variable);
     Worker* running = worker.get();
     worker->thread = std::thread([running] { running->run(); });
     return std::unique_ptr<ThreadedX11Surface>(new ThreadedX11Surface(std::move(worker)));
