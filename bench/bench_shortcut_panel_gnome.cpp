@@ -15,19 +15,21 @@
 // as two bounds: the start of the screenshot before the first that shows the
 // panel and the end of that first one. After every timed run one screenshot
 // checks that the card is there. Prints every run, then median, p90, p99,
-// worst and how many runs missed one 60 Hz frame, with the load average.
+// worst and how many runs missed one 60 Hz frame, with the load average;
+// then the same for a bare X window of the card's size, which the desktop
+// shows without any program of ours (BareWindowTiming.h).
 // Run it on the GNOME test desktop (as root, the engine needs
 // QTWEBENGINE_DISABLE_SANDBOX=1, as the tests set it):
 //   scripts/lib/with-gnome.sh build/bench/bench_shortcut_panel_gnome [RUNS]
 #include "platform/DesktopShortcutList.h"
+#include "screen/BareWindowTiming.h"
+#include "screen/CastRuns.h"
 #include "screen/DesktopBench.h"
 #include "screen/Figures.h"
 #include "screen/ScreenCastWatch.h"
 #include "support/DesktopApp.h"
 #include "support/GnomeDesktop.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QGuiApplication>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -42,25 +44,6 @@ int fail(const QString& why)
 {
     std::fprintf(stderr, "bench_shortcut_panel_gnome: %s\n", qPrintable(why));
     return 1;
-}
-
-QDBusMessage callDriver(const QString& method, const QVariantList& arguments = {})
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.brindlewick.TestDesktop"), QStringLiteral("/org/brindlewick/TestDesktop"),
-        QStringLiteral("org.brindlewick.TestDesktop"), method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 20000);
-}
-
-// The moment (CLOCK_MONOTONIC, ns) just before the driver sent the chord's
-// last key down to the compositor, or -1.
-qint64 pressChordTimed(const QList<quint32>& keysyms)
-{
-    const QDBusMessage reply = callDriver(QStringLiteral("KeysTimed"), {QVariant::fromValue(keysyms)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-        return -1;
-    return qint64(reply.arguments().constFirst().toULongLong());
 }
 
 } // namespace
@@ -92,10 +75,10 @@ int main(int argc, char** argv)
     const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
 
     // The compositor's frames, from the driver's screen cast.
-    const QDBusMessage node = callDriver(QStringLiteral("ScreenCastNode"));
-    if (node.type() != QDBusMessage::ReplyMessage || node.arguments().isEmpty())
-        return fail(QStringLiteral("the driver named no screen cast: ") + node.errorMessage());
-    ScreenCastWatch cast(node.arguments().constFirst().toUInt());
+    const std::optional<quint32> node = desktop.screenCastNode();
+    if (!node)
+        return fail(QStringLiteral("the driver named no screen cast: ") + desktop.errorString());
+    ScreenCastWatch cast(*node);
     if (!cast.waitForFrames(10000))
         return fail(cast.errorString());
 
@@ -108,47 +91,25 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the first press: no panel within 20 s"));
     const CardLook card = lookOfTheCard(first.before, first.shot, first.card);
     if (card.points.size() < 4)
-        return fail(QStringLiteral("the card in %1,%2 %3x%4 has no colour of its own")
-                        .arg(first.card.x())
-                        .arg(first.card.y())
-                        .arg(first.card.width())
-                        .arg(first.card.height()));
-    cast.setPoints(card.points);
+        return fail(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(first.card)));
+    CastRuns timed(cast, desktop, card, "key");
     std::printf("the card: %d,%d %dx%d, colour %s, read at %d points in every frame\n", first.card.x(),
                 first.card.y(), first.card.width(), first.card.height(), qPrintable(card.colour.name()),
                 int(card.points.size()));
-    const auto putAway = [&] {
-        // Esc puts the panel away; the next run starts from the window again.
-        cast.look(card.colour, false);
-        desktop.pressKeys({XKB_KEY_Escape});
-        return cast.waitForAnswer(10000).has_value();
-    };
-    std::vector<double> stamped;
-    std::vector<double> arrived;
-    int proven = 0;
-    bool stayed = !putAway();
+    // Esc puts the panel away; the next run starts from the window again.
+    bool stayed = !timed.putAwayByEsc();
     for (int run = 0; run < runs && !stayed; ++run) {
         if (!focusWindow(desktop, window, plain.center()))
             return fail(QStringLiteral("the plain window did not take the focus"));
-        if (!cast.look(card.colour, true))
+        if (!timed.lookForTheCard())
             return fail(QStringLiteral("run %1: the card shows before the press").arg(run + 1));
-        const qint64 sent = pressChordTimed({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
+        const qint64 sent = desktop.pressKeysTimed({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
         if (sent < 0)
-            return fail(QStringLiteral("the driver did not press the keys"));
-        const std::optional<CastFrame> shown = cast.waitForAnswer(20000);
-        if (!shown)
-            return fail(QStringLiteral("run %1: no frame with the card within 20 s; %2 frames came")
-                            .arg(run + 1)
-                            .arg(cast.frames()));
-        stamped.push_back(double(shown->timeNs() - sent) / 1e6);
-        arrived.push_back(double(shown->arrivedNs - sent) / 1e6);
-        const bool proof = showsTheCard(desktop.screenshot(), card);
-        proven += proof ? 1 : 0;
-        std::printf("run %3d  key to frame %7.2f ms (%s)  arrived %7.2f ms  screenshot %s  (load %s)\n", run + 1,
-                    stamped.back(), shown->stampedNs >= 0 ? "compositor's stamp" : "no stamp, arrival",
-                    arrived.back(), proof ? "shows the card" : "WITHOUT the card", qPrintable(loadAverage()));
+            return fail(QStringLiteral("the driver did not press the keys: ") + desktop.errorString());
+        if (const QString error = timed.record(sent); !error.isEmpty())
+            return fail(QStringLiteral("run %1: ").arg(run + 1) + error);
         // Where the panel stays (Esc went elsewhere), the runs so far count.
-        if (!putAway()) {
+        if (!timed.putAwayByEsc()) {
             std::fprintf(stderr, "bench_shortcut_panel_gnome: run %d: the panel stayed after Esc; %d runs counted\n",
                          run + 1, run + 1);
             stayed = true;
@@ -160,9 +121,9 @@ int main(int argc, char** argv)
     std::printf("first press after launch, by screenshots:\n");
     printPanelBounds({first.notYetShownAt}, {first.shownBy});
     std::printf("later presses, key sent to the compositor's frame with the card:\n");
-    printFigures("stamped by the compositor", stamped);
-    printFigures("arrived here", arrived);
-    std::printf("a screenshot after the frame showed the card: %d of %d\n", proven, int(stamped.size()));
+    timed.print();
     list.remove();
+    if (!printBareWindowFigures(cast, first.card.size(), card.colour, std::max(runs, 10)))
+        return fail(QStringLiteral("the bare window did not show"));
     return 0;
 }

@@ -125,11 +125,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the first press: no panel within 20 s"));
     const CardArea card = smallAreaOfTheCard(first);
     if (card.area.isEmpty())
-        return fail(QStringLiteral("the card in %1,%2 %3x%4 has no colour of its own")
-                        .arg(first.card.x())
-                        .arg(first.card.y())
-                        .arg(first.card.width())
-                        .arg(first.card.height()));
+        return fail(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(first.card)));
     std::printf("the card: %d,%d %dx%d, colour %s; each grab reads %d,%d %dx%d, %d points\n", first.card.x(),
                 first.card.y(), first.card.width(), first.card.height(), qPrintable(card.look.colour.name()),
                 card.area.x(), card.area.y(), card.area.width(), card.area.height(), int(card.look.points.size()));

@@ -137,6 +137,11 @@ bool showsTheCard(const QImage& shot, const CardLook& look, QPoint origin)
     });
 }
 
+QString rectText(QRect rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 void printPanelBounds(const std::vector<double>& lower, const std::vector<double>& upper)
 {
     std::vector<double> spread;

@@ -88,6 +88,9 @@ CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRe
 // screen whose top left corner is `origin`.
 bool showsTheCard(const QImage& shot, const CardLook& look, QPoint origin = {});
 
+// `rect` as "x,y WxH", for a message.
+QString rectText(QRect rect);
+
 // The lines of figures: median, p90 and worst of the lower bounds, of the
 // upper bounds and of their spread (neither empty, as many of each).
 void printPanelBounds(const std::vector<double>& lower, const std::vector<double>& upper);

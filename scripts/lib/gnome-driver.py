@@ -16,6 +16,10 @@ session bus as org.brindlewick.TestDesktop at /org/brindlewick/TestDesktop:
   KeysTimed(au keysyms) -> (tt)
                                as Keys; the moments (CLOCK_MONOTONIC, ns) just before
                                the last key went down and once the compositor took it
+  ClickTimed(u button) -> (tt)
+                               as Click; the moments just before the button went up
+                               (where a menu's entry takes the click) and once the
+                               compositor took it
   ScreenCastNode() -> u        the PipeWire node of the screen cast (the whole monitor),
                                for a program that watches the compositor's frames
   Screenshot(s path) -> b      the whole screen, as a PNG, without the pointer
@@ -45,6 +49,8 @@ XML = """
   <method name="Button"><arg type="u" direction="in"/><arg type="b" direction="in"/></method>
   <method name="Click"><arg type="u" direction="in"/></method>
   <method name="KeysTimed"><arg type="au" direction="in"/><arg type="t" direction="out"/>
+    <arg type="t" direction="out"/></method>
+  <method name="ClickTimed"><arg type="u" direction="in"/><arg type="t" direction="out"/>
     <arg type="t" direction="out"/></method>
   <method name="ScreenCastNode"><arg type="u" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
@@ -111,6 +117,14 @@ class Driver:
         for keysym in reversed(keysyms):
             self.key(keysym, False)
         return sent, taken
+
+    def click_timed(self, button):
+        """Down and up; the moments just before the release was sent and once the
+        compositor answered it (CLOCK_MONOTONIC, ns)."""
+        self.button(button, True)
+        sent = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+        self.button(button, False)
+        return sent, time.clock_gettime_ns(time.CLOCK_MONOTONIC)
 
     def key(self, keysym, pressed):
         self.session.call_sync("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)), 0, 5000, None)
@@ -187,6 +201,8 @@ class Driver:
                 self.keys(args[0])
             elif method == "KeysTimed":
                 result = GLib.Variant("(tt)", self.keys(args[0]))
+            elif method == "ClickTimed":
+                result = GLib.Variant("(tt)", self.click_timed(args[0]))
             elif method == "ScreenCastNode":
                 result = GLib.Variant("(u)", (self.screen_cast_node(),))
             elif method == "Key":

@@ -72,15 +72,6 @@ void keep(const QImage& image, const QString& name)
 const QColor shellGrey(63, 63, 63);
 const QColor hoveredGrey(71, 71, 71);
 
-// What appeared in the top bar's right half (left of the system menu,
-// right of the clock): the status items.
-QRect newInTopBar(const QImage& before, const QImage& after)
-{
-    constexpr int barHeight = 28;
-    const int left = after.width() / 2 + 160;
-    return changedWithin(before, after, QRect(left, 0, after.width() - 64 - left, barHeight), 8);
-}
-
 // What an X tool prints about the desktop's X server (XWayland, where the
 // application's windows are).
 QString xTool(const QString& program, const QStringList& arguments)

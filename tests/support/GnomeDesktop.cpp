@@ -52,7 +52,7 @@ bool GnomeDesktop::isAvailable() const
     return m_bus.isConnected() && m_bus.interface()->isServiceRegistered(QString::fromLatin1(service));
 }
 
-bool GnomeDesktop::call(const QString& method, const QVariantList& arguments)
+std::optional<QVariantList> GnomeDesktop::answer(const QString& method, const QVariantList& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                           QString::fromLatin1(interface), method);
@@ -60,14 +60,55 @@ bool GnomeDesktop::call(const QString& method, const QVariantList& arguments)
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         m_error = method + QStringLiteral(": ") + reply.errorMessage();
-        return false;
+        return std::nullopt;
     }
-    if (!reply.arguments().isEmpty() && reply.arguments().constFirst().typeId() == QMetaType::Bool
-        && !reply.arguments().constFirst().toBool()) {
+    return reply.arguments();
+}
+
+bool GnomeDesktop::call(const QString& method, const QVariantList& arguments)
+{
+    const std::optional<QVariantList> reply = answer(method, arguments);
+    if (!reply)
+        return false;
+    if (!reply->isEmpty() && reply->constFirst().typeId() == QMetaType::Bool && !reply->constFirst().toBool()) {
         m_error = method + QStringLiteral(": refused");
         return false;
     }
     return true;
+}
+
+qint64 GnomeDesktop::firstTime(const QString& method, const QVariantList& arguments)
+{
+    const std::optional<QVariantList> reply = answer(method, arguments);
+    if (!reply)
+        return -1;
+    if (reply->size() != 2) {
+        m_error = method + QStringLiteral(": no times in the answer");
+        return -1;
+    }
+    return qint64(reply->constFirst().toULongLong());
+}
+
+qint64 GnomeDesktop::pressKeysTimed(const QList<quint32>& keysyms)
+{
+    return firstTime(QStringLiteral("KeysTimed"), {QVariant::fromValue(keysyms)});
+}
+
+qint64 GnomeDesktop::clickTimed(quint32 button)
+{
+    return firstTime(QStringLiteral("ClickTimed"), {button});
+}
+
+std::optional<quint32> GnomeDesktop::screenCastNode()
+{
+    const std::optional<QVariantList> reply = answer(QStringLiteral("ScreenCastNode"), {});
+    if (!reply)
+        return std::nullopt;
+    if (reply->isEmpty()) {
+        m_error = QStringLiteral("ScreenCastNode: no node in the answer");
+        return std::nullopt;
+    }
+    return reply->constFirst().toUInt();
 }
 
 bool GnomeDesktop::pressKeys(const QList<quint32>& keysyms)
@@ -165,6 +206,13 @@ QRect changedArea(const QImage& before, const QImage& after, const QRegion& igno
 {
     constexpr int topBar = 40;
     return changedWithin(before, after, QRect(0, topBar, after.width(), after.height() - topBar), 24, ignored);
+}
+
+QRect newInTopBar(const QImage& before, const QImage& after)
+{
+    constexpr int barHeight = 28;
+    const int left = after.width() / 2 + 160;
+    return changedWithin(before, after, QRect(left, 0, after.width() - 64 - left, barHeight), 8);
 }
 
 QRect changedWithin(const QImage& before, const QImage& after, QRect area, int threshold, const QRegion& ignored)

@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QString>
 
+#include <optional>
+
 // The GNOME test desktop as a test drives it (tests started by
 // bw_add_gnome_test, under scripts/lib/with-gnome.sh): keys and pointer go
 // through the compositor, as the user's would, and screenshots are the
@@ -33,6 +35,15 @@ public:
     bool moveTo(QPoint point);
     bool click(quint32 button = leftButton);
     bool clickAt(QPoint point, quint32 button = leftButton);
+    // As pressKeys and click, on the GNOME test desktop only: the moment
+    // (CLOCK_MONOTONIC, ns) just before the driver sent the chord's last key
+    // down, or the button up (where a menu's entry takes a click); -1 when
+    // the driver did not answer.
+    qint64 pressKeysTimed(const QList<quint32>& keysyms);
+    qint64 clickTimed(quint32 button = leftButton);
+    // The PipeWire node of the driver's screen cast of the whole monitor
+    // (GNOME only), for a program that watches the compositor's frames.
+    std::optional<quint32> screenCastNode();
     // The whole screen, without the pointer.
     QImage screenshot();
     // Whether the desktop's overview (GNOME's Activities) shows; false, with
@@ -43,6 +54,10 @@ public:
 
 private:
     bool call(const QString& method, const QVariantList& arguments);
+    // The driver's answer, or nothing (with m_error) when it refused.
+    std::optional<QVariantList> answer(const QString& method, const QVariantList& arguments);
+    // The first of the two times a timed call answers, or -1.
+    qint64 firstTime(const QString& method, const QVariantList& arguments);
 
     QDBusConnection m_bus;
     QString m_error;
@@ -69,6 +84,9 @@ QRect changedArea(const QImage& before, const QImage& after, const QRegion& igno
 // the three channels added up); empty when the images' sizes differ.
 QRect changedWithin(const QImage& before, const QImage& after, QRect area, int threshold = 24,
                     const QRegion& ignored = {});
+// On GNOME, what appeared in the top bar's right half between `before` and
+// `after` (left of the system menu, right of the clock): the status items.
+QRect newInTopBar(const QImage& before, const QImage& after);
 // Waits, at most `timeoutMs`, until a window over 600 pixels wide stands on
 // the screen: what changed against `before` (outside `ignored`) is that wide
 // and the same in two screenshots in a row. Its box, or an empty rectangle
