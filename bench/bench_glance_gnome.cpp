@@ -155,7 +155,7 @@ int main(int argc, char** argv)
                 qPrintable(loadAverage()));
     timed.print();
 
-    if (!printBareWindowFigures(cast, card.size(), look.colour, runs))
+    if (!printBareWindowFigures(cast, card, look.colour, runs))
         return fail(QStringLiteral("the bare window did not show"));
     return 0;
 }

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     std::printf("later presses, key sent to the compositor's frame with the card:\n");
     timed.print();
     list.remove();
-    if (!printBareWindowFigures(cast, first.card.size(), card.colour, std::max(runs, 10)))
+    if (!printBareWindowFigures(cast, first.card, card.colour, std::max(runs, 10)))
         return fail(QStringLiteral("the bare window did not show"));
     return 0;
 }

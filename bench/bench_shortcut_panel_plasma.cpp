@@ -17,11 +17,14 @@
 // The card counts as there when all its points in the area show its colour.
 // Before the runs, ten grabs of each kind are timed. Prints median, 90th
 // percentile and worst of both bounds and of their spread, and the load
-// average.
+// average; then the same for a bare X window of the card's size, which the
+// desktop shows without any program of ours (BareX11Window.h), taken in by
+// KWin and override-redirect.
 // Run it on the Plasma test desktop:
 //   BW_PLASMA_DRIVER=build/tests/desktop/bw-plasma-driver QTWEBENGINE_DISABLE_SANDBOX=1
 //   scripts/lib/with-plasma.sh build/bench/bench_shortcut_panel_plasma [RUNS]
 #include "KWinScreenshot.h"
+#include "screen/BareX11Window.h"
 #include "screen/DesktopBench.h"
 #include "screen/Figures.h"
 #include "support/DesktopApp.h"
@@ -68,6 +71,66 @@ CardArea smallAreaOfTheCard(const PanelShow& first)
         found.area.adjust(-4, -4, 4, 4);
         return found;
     }
+    return {};
+}
+
+// A bare X window at `geometry` in `colour` (BareX11Window), taken in by KWin
+// (`managed`) or override-redirect, mapped `runs` times and timed as the
+// panel is: KWin's grabs of a band across it polled from the map request.
+// Prints its bounds; an empty string, otherwise why it could not.
+QString printBareWindowBounds(KWinScreenshot& kwin, QRect geometry, QColor colour, bool managed, int runs)
+{
+    BareX11Window window(geometry, colour, managed);
+    const QRect placed = window.place();
+    if (placed.isEmpty())
+        return window.errorString();
+    // Points along a band across its middle where the screen beneath does
+    // not show the colour, once what stood there before is gone.
+    const QRect area(placed.left(), placed.center().y() - 4, placed.width(), 8);
+    const auto isColour = [&](QRgb pixel) {
+        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
+            + std::abs(qBlue(pixel) - colour.blue())
+            <= 24;
+    };
+    CardLook look;
+    look.colour = colour;
+    const auto readBeneath = [&] {
+        const QImage beneath = kwin.captureArea(area).convertToFormat(QImage::Format_RGB32);
+        look.points.clear();
+        for (int x = 8; x < area.width() - 8 && !beneath.isNull(); x += 16) {
+            if (!isColour(beneath.pixel(x, 4)))
+                look.points.append(area.topLeft() + QPoint(x, 4));
+        }
+        return look.points.size() >= 4;
+    };
+    if (!waitUntil(readBeneath, 5000))
+        return QStringLiteral("the screen beneath the bare window shows its colour %1").arg(kwin.error());
+    // Whether a grab shows the window at every point, or at none.
+    bool shows = false;
+    bool gone = false;
+    const auto grab = [&] {
+        const QImage shot = kwin.captureArea(area).convertToFormat(QImage::Format_RGB32);
+        shows = showsTheCard(shot, look, area.topLeft());
+        gone = !shot.isNull() && std::none_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
+            return isColour(shot.pixel(point - area.topLeft()));
+        });
+        return !shot.isNull();
+    };
+    std::vector<double> lower;
+    std::vector<double> upper;
+    for (int run = 0; run < runs; ++run) {
+        const PressBounds bounds = pollAfter([&] { window.map(); }, [&] { return grab() && shows; });
+        if (!bounds.shown)
+            return QStringLiteral("the bare window did not show within 20 s");
+        lower.push_back(bounds.notYetShownAt);
+        upper.push_back(bounds.shownBy);
+        window.unmap();
+        if (!waitUntil([&] { return grab() && gone; }, 5000))
+            return QStringLiteral("the bare window stayed after its unmap");
+    }
+    std::printf("a bare X window of %dx%d, %s, from its map request:\n", geometry.width(), geometry.height(),
+                managed ? "taken in by KWin" : "override-redirect");
+    printPanelBounds(lower, upper);
     return {};
 }
 
@@ -193,5 +256,10 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the panel never showed"));
     printPanelBounds(lower, upper);
     std::printf("Esc pressed again after 3 s with the panel still there: %d times\n", escAgain);
+    for (const bool managed : {true, false}) {
+        if (const QString error = printBareWindowBounds(kwin, first.card, card.look.colour, managed, runs);
+            !error.isEmpty())
+            return fail(error);
+    }
     return 0;
 }

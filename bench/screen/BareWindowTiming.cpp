@@ -1,5 +1,6 @@
 #include "screen/BareWindowTiming.h"
 
+#include "screen/BareX11Window.h"
 #include "screen/Figures.h"
 #include "screen/ScreenCastWatch.h"
 
@@ -7,12 +8,9 @@
 #include <QPoint>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 
 namespace {
 
@@ -31,37 +29,24 @@ std::vector<double> fail(const char* why)
 
 } // namespace
 
-std::vector<double> timeBareWindow(ScreenCastWatch& cast, QSize size, QColor colour, bool managed, int runs)
+std::vector<double> timeBareWindow(ScreenCastWatch& cast, QRect geometry, QColor colour, bool managed, int runs)
 {
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                                  xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()))
-        return fail("no X server");
-    xcb_connection_t* const x = connection.get();
-    xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const xcb_window_t window = xcb_generate_id(x);
-    // The pixel is the colour itself on a 24-bit true-colour screen, as XWayland's is.
-    const uint32_t values[] = {colour.rgb() & 0xFFFFFFu, managed ? 0u : 1u};
-    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(screen->width_in_pixels - size.width() - 24),
-                      40, uint16_t(size.width()), uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(x, window);
-    xcb_flush(x);
-    QThread::msleep(1500);
-    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> placed(
-        xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, screen->root, 0, 0), nullptr), free);
-    if (!placed)
-        return fail("the window manager did not say where it put the window");
-    // Points over the window, read in the frame that the unmap brings;
+    const QSize size = geometry.size();
+    BareX11Window window(geometry, colour, managed);
+    const QRect placed = window.place();
+    if (placed.isEmpty())
+        return fail(qPrintable(window.errorString()));
+    // Points over the window, read in the frame that its unmap brought;
     // those where the screen beneath shows the colour too are left out.
     QList<QPoint> candidates;
     for (int row = 1; row <= 3; ++row) {
         for (int column = 1; column <= 5; ++column)
-            candidates.append(QPoint(placed->dst_x + size.width() * column / 6, placed->dst_y + size.height() * row / 4));
+            candidates.append(QPoint(placed.x() + size.width() * column / 6, placed.y() + size.height() * row / 4));
     }
     cast.setPoints(candidates);
-    xcb_unmap_window(x, window);
-    xcb_flush(x);
+    window.map();
+    QThread::msleep(500);
+    window.unmap();
     QThread::msleep(500);
     const QList<QColor> beneath = cast.latestColours();
     QList<QPoint> points;
@@ -82,29 +67,25 @@ std::vector<double> timeBareWindow(ScreenCastWatch& cast, QSize size, QColor col
         if (!cast.look(colour, true))
             return fail("the screen shows the colour there already");
         const qint64 sent = monotonicNs();
-        xcb_map_window(x, window);
-        xcb_flush(x);
+        window.map();
         const std::optional<CastFrame> shown = cast.waitForAnswer(5000);
         if (!shown)
             return fail("not shown within 5 s");
         times.push_back(double(shown->timeNs() - sent) / 1e6);
         cast.look(colour, false);
-        xcb_unmap_window(x, window);
-        xcb_flush(x);
+        window.unmap();
         if (!cast.waitForAnswer(5000))
             return fail("still shown 5 s after its unmap");
     }
-    xcb_destroy_window(x, window);
-    xcb_flush(x);
     return times;
 }
 
-bool printBareWindowFigures(ScreenCastWatch& cast, QSize size, QColor colour, int runs)
+bool printBareWindowFigures(ScreenCastWatch& cast, QRect geometry, QColor colour, int runs)
 {
-    std::printf("a bare X window of %dx%d, from its map request to the compositor's frame:\n", size.width(),
-                size.height());
+    std::printf("a bare X window of %dx%d, from its map request to the compositor's frame:\n", geometry.width(),
+                geometry.height());
     for (const bool managed : {true, false}) {
-        const std::vector<double> times = timeBareWindow(cast, size, colour, managed, runs);
+        const std::vector<double> times = timeBareWindow(cast, geometry, colour, managed, runs);
         if (times.empty())
             return false;
         printFigures(managed ? "taken in by the window manager" : "override-redirect", times);

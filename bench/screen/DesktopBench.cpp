@@ -40,16 +40,16 @@ bool focusWindow(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt)
     return waitUntil([&] { return window.isActive(); }, 10000);
 }
 
-PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& grabShowsPanel)
+PressBounds pollAfter(const std::function<void()>& act, const std::function<bool()>& grabShows)
 {
     PressBounds bounds;
     QElapsedTimer clock;
     clock.start();
-    desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
+    act();
     double previousStart = 0;
     while (!bounds.shown && clock.elapsed() < 20000) {
         const double start = double(clock.nsecsElapsed()) / 1e6;
-        bounds.shown = grabShowsPanel();
+        bounds.shown = grabShows();
         if (bounds.shown) {
             bounds.notYetShownAt = previousStart;
             bounds.shownBy = double(clock.nsecsElapsed()) / 1e6;
@@ -58,6 +58,11 @@ PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& gra
         QCoreApplication::processEvents();
     }
     return bounds;
+}
+
+PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& grabShowsPanel)
+{
+    return pollAfter([&] { desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}); }, grabShowsPanel);
 }
 
 PanelShow pressForThePanel(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt, const QRegion& ignored)

@@ -50,8 +50,11 @@ struct PressBounds {
     double shownBy = 0;
 };
 
-// Presses Ctrl+Alt+Space through the compositor, then calls `grabShowsPanel`
-// (one grab of the screen, judged) until it answers true, for 20 s at most.
+// Calls `act` (the input timed), then `grabShows` (one grab of the screen,
+// judged) until it answers true, for 20 s at most.
+PressBounds pollAfter(const std::function<void()>& act, const std::function<bool()>& grabShows);
+
+// Presses Ctrl+Alt+Space through the compositor, then polls as pollAfter.
 PressBounds pressAndPoll(GnomeDesktop& desktop, const std::function<bool()>& grabShowsPanel);
 
 // One press for the panel, as `pressForThePanel` timed it.
