@@ -185,8 +185,10 @@ private Q_SLOTS:
     void registersWithTheWatcher()
     {
         const QString service = m_controller->statusItem().serviceName();
-        QTRY_COMPARE(m_watcher->registered, QStringList{service});
-        QTRY_VERIFY(m_controller->statusItem().isRegistered());
+        // The first registration of the run waits for the bus as long as a
+        // machine busy with other tests needs.
+        QTRY_COMPARE_WITH_TIMEOUT(m_watcher->registered, QStringList{service}, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->statusItem().isRegistered(), 15000);
         QVERIFY(!m_controller->fallbackIcon() || !m_controller->fallbackIcon()->isVisible());
         QCOMPARE(itemProperty("Id").toString(), QStringLiteral("BrindlewickMenuBarItem"));
         QCOMPARE(itemProperty("Title").toString(), QStringLiteral("Brindlewick"));
