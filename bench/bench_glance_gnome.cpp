@@ -37,20 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <vector>
-
-namespace {
-
-int fail(const QString& why)
-{
-    std::fprintf(stderr, "bench_glance_gnome: %s\n", qPrintable(why));
-    return 1;
-}
-
-// The glance's card, light as the demo user has it.
-const QColor glanceCard(0xF5, 0xF1, 0xE8);
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -59,27 +46,21 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
-        return fail(QStringLiteral("run it on the GNOME test desktop (scripts/lib/with-gnome.sh)"));
+        return failed(QStringLiteral("run it on the GNOME test desktop (scripts/lib/with-gnome.sh)"));
 
     const QImage empty = desktop.screenshot();
     DesktopApp app;
     if (const QString error = startAndAwaitMainWindow(desktop, app, empty); !error.isEmpty())
-        return fail(error);
+        return failed(error);
     // The item, once it stands still: its countdown comes after the icon.
-    QRect item;
-    QRect previous;
-    if (!waitUntil(
-            [&] {
-                previous = std::exchange(item, newInTopBar(empty, desktop.screenshot()));
-                return item.width() >= 12 && item == previous;
-            },
-            20000))
-        return fail(QStringLiteral("no status item in the top bar"));
+    const QRect item = settledBox(desktop, [&](const QImage& shot) { return newInTopBar(empty, shot); }, 12, 20000);
+    if (item.isEmpty())
+        return failed(QStringLiteral("no status item in the top bar"));
 
     PlainWindow window;
     const QRect plain = showPlainWindow(desktop, window, QSize(360, 240), 350);
     if (plain.isEmpty())
-        return fail(QStringLiteral("the plain window did not show"));
+        return failed(QStringLiteral("the plain window did not show"));
     // The menu and the glance stand in the right strip under the item; what
     // changes left of it (the window's frame as it loses the keyboard) does
     // not count.
@@ -88,10 +69,10 @@ int main(int argc, char** argv)
 
     const std::optional<quint32> node = desktop.screenCastNode();
     if (!node)
-        return fail(QStringLiteral("the driver named no screen cast: ") + desktop.errorString());
+        return failed(QStringLiteral("the driver named no screen cast: ") + desktop.errorString());
     ScreenCastWatch cast(*node);
     if (!cast.waitForFrames(10000))
-        return fail(cast.errorString());
+        return failed(cast.errorString());
 
     // Opens the item's menu from the window's focus; where its first entry
     // is, or nothing.
@@ -119,36 +100,36 @@ int main(int argc, char** argv)
 
     // The first opening: the card's place and colour from the screenshots.
     if (!openMenu())
-        return fail(QStringLiteral("the item's menu did not open"));
+        return failed(QStringLiteral("the item's menu did not open"));
     desktop.click();
     QImage shot;
     QRect card;
     if (!waitUntil(
             [&] { return (card = boundsOfNewColour(before, shot = desktop.screenshot(), glanceCard, 4, right)).height() >= 200; },
             20000))
-        return fail(QStringLiteral("the first opening: no glance within 20 s"));
+        return failed(QStringLiteral("the first opening: no glance within 20 s"));
     const CardLook look = lookOfTheCard(before, shot, card);
     if (look.points.size() < 4)
-        return fail(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(card)));
+        return failed(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(card)));
     CastRuns timed(cast, desktop, look, "click");
     std::printf("the card: %d,%d %dx%d, colour %s, read at %d points in every frame; the item at %d,%d\n", card.x(),
                 card.y(), card.width(), card.height(), qPrintable(look.colour.name()), int(look.points.size()),
                 item.center().x(), item.center().y());
     if (!timed.putAwayByEsc())
-        return fail(QStringLiteral("the first opening: the glance stayed after Esc"));
+        return failed(QStringLiteral("the first opening: the glance stayed after Esc"));
 
     for (int run = 0; run < runs; ++run) {
         if (!openMenu())
-            return fail(QStringLiteral("run %1: the item's menu did not open").arg(run + 1));
+            return failed(QStringLiteral("run %1: the item's menu did not open").arg(run + 1));
         if (!timed.lookForTheCard())
-            return fail(QStringLiteral("run %1: the card shows before the click").arg(run + 1));
+            return failed(QStringLiteral("run %1: the card shows before the click").arg(run + 1));
         const qint64 sent = desktop.clickTimed();
         if (sent < 0)
-            return fail(QStringLiteral("the driver did not click: ") + desktop.errorString());
+            return failed(QStringLiteral("the driver did not click: ") + desktop.errorString());
         if (const QString error = timed.record(sent); !error.isEmpty())
-            return fail(QStringLiteral("run %1: ").arg(run + 1) + error);
+            return failed(QStringLiteral("run %1: ").arg(run + 1) + error);
         if (!timed.putAwayByEsc())
-            return fail(QStringLiteral("run %1: the glance stayed after Esc").arg(run + 1));
+            return failed(QStringLiteral("run %1: the glance stayed after Esc").arg(run + 1));
     }
 
     std::printf("\"Show Today\" in the item's menu to the glance on GNOME on Wayland, load average %s\n",
@@ -156,6 +137,6 @@ int main(int argc, char** argv)
     timed.print();
 
     if (!printBareWindowFigures(cast, card, look.colour, runs))
-        return fail(QStringLiteral("the bare window did not show"));
+        return failed(QStringLiteral("the bare window did not show"));
     return 0;
 }

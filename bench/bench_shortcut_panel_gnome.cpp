@@ -38,16 +38,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-int fail(const QString& why)
-{
-    std::fprintf(stderr, "bench_shortcut_panel_gnome: %s\n", qPrintable(why));
-    return 1;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "wayland");
@@ -55,43 +45,43 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
-        return fail(QStringLiteral("run it on the GNOME test desktop (scripts/lib/with-gnome.sh)"));
+        return failed(QStringLiteral("run it on the GNOME test desktop (scripts/lib/with-gnome.sh)"));
 
     // The shortcut as Settings leaves it once the user recorded it.
     DesktopShortcutList list(QStringLiteral("Brindlewick quick capture"),
                              {DesktopApp::programPath(), QStringLiteral("brindlewick://capture/new")});
     if (!list.setBinding(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space)))
-        return fail(QStringLiteral("could not add the shortcut"));
+        return failed(QStringLiteral("could not add the shortcut"));
 
     const QImage empty = desktop.screenshot();
     DesktopApp app;
     if (const QString error = startAndAwaitMainWindow(desktop, app, empty); !error.isEmpty())
-        return fail(error);
+        return failed(error);
 
     PlainWindow window;
     const QRect plain = showPlainWindow(desktop, window, QSize(360, 240), 350);
     if (plain.isEmpty())
-        return fail(QStringLiteral("the plain window did not show"));
+        return failed(QStringLiteral("the plain window did not show"));
     const QRegion frame = QRegion(plain.adjusted(-48, -64, 48, 48)) - QRegion(plain);
 
     // The compositor's frames, from the driver's screen cast.
     const std::optional<quint32> node = desktop.screenCastNode();
     if (!node)
-        return fail(QStringLiteral("the driver named no screen cast: ") + desktop.errorString());
+        return failed(QStringLiteral("the driver named no screen cast: ") + desktop.errorString());
     ScreenCastWatch cast(*node);
     if (!cast.waitForFrames(10000))
-        return fail(cast.errorString());
+        return failed(cast.errorString());
 
     // The first press after launch: the card's place and colour are found in
     // the screenshots, which time it only within their own length.
     const PanelShow first = pressForThePanel(desktop, window, plain.center(), frame);
     if (!first.focused)
-        return fail(QStringLiteral("the plain window did not take the focus"));
+        return failed(QStringLiteral("the plain window did not take the focus"));
     if (!first.shown)
-        return fail(QStringLiteral("the first press: no panel within 20 s"));
+        return failed(QStringLiteral("the first press: no panel within 20 s"));
     const CardLook card = lookOfTheCard(first.before, first.shot, first.card);
     if (card.points.size() < 4)
-        return fail(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(first.card)));
+        return failed(QStringLiteral("the card in %1 has no colour of its own").arg(rectText(first.card)));
     CastRuns timed(cast, desktop, card, "key");
     std::printf("the card: %d,%d %dx%d, colour %s, read at %d points in every frame\n", first.card.x(),
                 first.card.y(), first.card.width(), first.card.height(), qPrintable(card.colour.name()),
@@ -100,14 +90,14 @@ int main(int argc, char** argv)
     bool stayed = !timed.putAwayByEsc();
     for (int run = 0; run < runs && !stayed; ++run) {
         if (!focusWindow(desktop, window, plain.center()))
-            return fail(QStringLiteral("the plain window did not take the focus"));
+            return failed(QStringLiteral("the plain window did not take the focus"));
         if (!timed.lookForTheCard())
-            return fail(QStringLiteral("run %1: the card shows before the press").arg(run + 1));
+            return failed(QStringLiteral("run %1: the card shows before the press").arg(run + 1));
         const qint64 sent = desktop.pressKeysTimed({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space});
         if (sent < 0)
-            return fail(QStringLiteral("the driver did not press the keys: ") + desktop.errorString());
+            return failed(QStringLiteral("the driver did not press the keys: ") + desktop.errorString());
         if (const QString error = timed.record(sent); !error.isEmpty())
-            return fail(QStringLiteral("run %1: ").arg(run + 1) + error);
+            return failed(QStringLiteral("run %1: ").arg(run + 1) + error);
         // Where the panel stays (Esc went elsewhere), the runs so far count.
         if (!timed.putAwayByEsc()) {
             std::fprintf(stderr, "bench_shortcut_panel_gnome: run %d: the panel stayed after Esc; %d runs counted\n",
@@ -124,6 +114,6 @@ int main(int argc, char** argv)
     timed.print();
     list.remove();
     if (!printBareWindowFigures(cast, first.card, card.colour, std::max(runs, 10)))
-        return fail(QStringLiteral("the bare window did not show"));
+        return failed(QStringLiteral("the bare window did not show"));
     return 0;
 }

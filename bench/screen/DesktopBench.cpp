@@ -12,7 +12,15 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+int failed(const QString& why)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(why));
+    return 1;
+}
 
 QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QImage& empty, const QRegion& ignored)
 {
@@ -21,6 +29,20 @@ QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QI
     if (!settledNewWindow(desktop, empty, 120000, ignored).isValid())
         return QStringLiteral("the main window did not show; the application printed:\n") + app.output();
     return {};
+}
+
+QRect settledBox(GnomeDesktop& desktop, const std::function<QRect(const QImage&)>& find, int minimumWidth,
+                 int timeoutMs)
+{
+    QRect box;
+    QRect previous;
+    const bool settled = waitUntil(
+        [&] {
+            previous = std::exchange(box, find(desktop.screenshot()));
+            return box.width() >= minimumWidth && box == previous;
+        },
+        timeoutMs);
+    return settled ? box : QRect();
 }
 
 QRect showPlainWindow(GnomeDesktop& desktop, PlainWindow& window, QSize size, int minimumWidth)

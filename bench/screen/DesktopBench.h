@@ -26,12 +26,23 @@ class GnomeDesktop;
 // GnomeDesktop (tests/support), which drives either test desktop. Header and
 // source in bench/ only.
 
+// Prints why the benchmark stopped on the standard error, after its name;
+// the exit status it returns (1).
+int failed(const QString& why);
+
 // Starts `app` and waits (two minutes at most) until its main window stands
 // on the screen: a change against `empty` (outside `ignored`) over 600
 // pixels wide, the same in two screenshots in a row. An empty string when it
 // did; otherwise why not.
 QString startAndAwaitMainWindow(GnomeDesktop& desktop, DesktopApp& app, const QImage& empty,
                                 const QRegion& ignored = {});
+
+// Waits (at most `timeoutMs`) until `find`, given a screenshot, answers the
+// same box at least `minimumWidth` wide in two screenshots in a row: a status
+// item that stands still once the items beside it moved aside. That box, or
+// an empty rectangle.
+QRect settledBox(GnomeDesktop& desktop, const std::function<QRect(const QImage&)>& find, int minimumWidth,
+                 int timeoutMs);
 
 // Shows `window` at `size`; its bounds on the screen once they are at least
 // `minimumWidth` wide (within 20 s), otherwise an empty rectangle.

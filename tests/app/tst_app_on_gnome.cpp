@@ -97,9 +97,6 @@ QString sizeText(QRect rect)
     return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
 }
 
-// The glance's card, light as the demo user has it.
-const QColor glanceCard(0xF5, 0xF1, 0xE8);
-
 // The rows of the top bar: black from the screen's top edge down.
 int topBarHeight(const QImage& screen)
 {

@@ -38,12 +38,6 @@
 
 namespace {
 
-// Plasma's default panel along the bottom of the screen.
-constexpr int panelHeight = 44;
-
-// The glance's card, light as the demo user has it.
-const QColor glanceCard(0xF5, 0xF1, 0xE8);
-
 // The work area as the desktop states it to X11 programs (KWin sets it on
 // XWayland's root window): the screen less the panel.
 QRect workArea()
@@ -68,21 +62,9 @@ void keep(const QImage& image, const QString& name)
         image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-QRect panel(const QImage& screen)
-{
-    return QRect(0, screen.height() - panelHeight, screen.width(), panelHeight);
-}
-
 QString sizeText(QRect rect)
 {
     return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
-}
-
-// What appeared in the tray (the panel's right third, left of the clock):
-// the item, and the items it pushed aside.
-QRect newInTray(const QImage& before, const QImage& after)
-{
-    return changedWithin(before, after, panel(after).adjusted(after.width() * 2 / 3, 0, -180, 0));
 }
 
 // The commonest colour in `area`: the panel behind an icon.
@@ -125,7 +107,7 @@ bool applyPanelTheme(const QString& theme)
 // left-aligned in the panel, left of the tray).
 int taskManagerExtent(const QImage& screen)
 {
-    const QRect strip = panel(screen).adjusted(0, 4, -screen.width() / 3, -4);
+    const QRect strip = plasmaPanel(screen).adjusted(0, 4, -screen.width() / 3, -4);
     const QRgb background = commonest(screen, strip);
     int extent = strip.left();
     for (int y = strip.top(); y <= strip.bottom(); ++y) {
@@ -169,7 +151,7 @@ private Q_SLOTS:
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         // The main window is up once a large part of the screen changed, and
         // in place once two screenshots agree on where.
-        m_mainWindow = settledNewWindow(m_desktop, m_empty, 90000, panel(m_empty));
+        m_mainWindow = settledNewWindow(m_desktop, m_empty, 90000, plasmaPanel(m_empty));
         QVERIFY2(m_mainWindow.isValid(), qPrintable(m_app.output()));
         keep(m_desktop.screenshot(), QStringLiteral("main-window"));
         // Nothing of the desktop's opened with it (the shortcut's settings
@@ -195,7 +177,7 @@ private Q_SLOTS:
                            30000),
                  "no status item in the tray");
         // The item comes first; the rest moved aside for it.
-        const QRect icon(tray.left() - 2, panel(shown).top() + 4, 26, panelHeight - 8);
+        const QRect icon(tray.left() - 2, plasmaPanel(shown).top() + 4, 26, plasmaPanelHeight - 8);
         for (const QString& theme : {QStringLiteral("breeze-light"), QStringLiteral("breeze-dark"),
                                      QStringLiteral("breeze-light")}) {
             QVERIFY2(applyPanelTheme(theme), qPrintable(theme));
@@ -244,7 +226,7 @@ private Q_SLOTS:
             [&] {
                 after = m_desktop.screenshot();
                 return countPixels(after, plainColour, 8, overlap) < covered / 10
-                    || changedArea(before, after, QRegion(after.rect()) - QRegion(panel(after))).isValid();
+                    || changedArea(before, after, QRegion(after.rect()) - QRegion(plasmaPanel(after))).isValid();
             },
             15000);
         keep(after, QStringLiteral("second-launch"));
@@ -397,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil(
             [&] {
                 const QImage screen = m_desktop.screenshot();
-                return mainIsActive() || (asking = boundsOfColour(screen, attention, 12, panel(screen))).width() > 20;
+                return mainIsActive() || (asking = boundsOfColour(screen, attention, 12, plasmaPanel(screen))).width() > 20;
             },
             15000));
         if (main.isEmpty()) {
@@ -531,7 +513,7 @@ private Q_SLOTS:
         QRect tray;
         QVERIFY2(waitUntil([&] { return (tray = newInTray(m_empty, m_desktop.screenshot())).width() >= 16; }, 30000),
                  "no status item in the tray");
-        const QPoint item(tray.left() + 11, panel(m_empty).center().y());
+        const QPoint item(tray.left() + 11, plasmaPanel(m_empty).center().y());
         // The glance stands in the right half, over the item; what changes
         // elsewhere (the main window as it loses the focus) does not count.
         QVERIFY(m_desktop.moveTo(QPoint(40, 40)));

@@ -215,6 +215,16 @@ QRect newInTopBar(const QImage& before, const QImage& after)
     return changedWithin(before, after, QRect(left, 0, after.width() - 64 - left, barHeight), 8);
 }
 
+QRect plasmaPanel(const QImage& screen)
+{
+    return QRect(0, screen.height() - plasmaPanelHeight, screen.width(), plasmaPanelHeight);
+}
+
+QRect newInTray(const QImage& before, const QImage& after)
+{
+    return changedWithin(before, after, plasmaPanel(after).adjusted(after.width() * 2 / 3, 0, -180, 0));
+}
+
 QRect changedWithin(const QImage& before, const QImage& after, QRect area, int threshold, const QRegion& ignored)
 {
     if (before.size() != after.size())

@@ -63,6 +63,9 @@ private:
     QString m_error;
 };
 
+// The glance's card on the test desktops, light as the demo user has it.
+inline const QColor glanceCard(0xF5, 0xF1, 0xE8);
+
 // How many pixels of `image` inside `area` (all of it when empty) are
 // `colour`, give or take `tolerance` per channel.
 int countPixels(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
@@ -87,6 +90,12 @@ QRect changedWithin(const QImage& before, const QImage& after, QRect area, int t
 // On GNOME, what appeared in the top bar's right half between `before` and
 // `after` (left of the system menu, right of the clock): the status items.
 QRect newInTopBar(const QImage& before, const QImage& after);
+// On Plasma, its default panel along the bottom of `screen`, and what
+// appeared in its tray between `before` and `after` (the panel's right
+// third, left of the clock): a status item, and the items it pushed aside.
+constexpr int plasmaPanelHeight = 44;
+QRect plasmaPanel(const QImage& screen);
+QRect newInTray(const QImage& before, const QImage& after);
 // Waits, at most `timeoutMs`, until a window over 600 pixels wide stands on
 // the screen: what changed against `before` (outside `ignored`) is that wide
 // and the same in two screenshots in a row. Its box, or an empty rectangle
