@@ -25,7 +25,6 @@
 #include "support/GnomeDesktop.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -34,9 +33,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QGuiApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    DesktopBenchApplication application(argc, argv);
+    const int runs = application.runs();
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
         return failed(QStringLiteral("run it on the Plasma test desktop (scripts/lib/with-plasma.sh)"));

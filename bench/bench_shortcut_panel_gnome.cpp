@@ -30,7 +30,6 @@
 #include "support/DesktopApp.h"
 #include "support/GnomeDesktop.h"
 
-#include <QGuiApplication>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -40,9 +39,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QGuiApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    DesktopBenchApplication application(argc, argv);
+    const int runs = application.runs();
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
         return failed(QStringLiteral("run it on the GNOME test desktop (scripts/lib/with-gnome.sh)"));

@@ -33,7 +33,6 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -63,9 +62,8 @@ std::vector<double> timeGrabs(int count, const std::function<bool()>& grab)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QGuiApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    DesktopBenchApplication application(argc, argv);
+    const int runs = application.runs();
     GnomeDesktop desktop;
     if (!desktop.isAvailable())
         return failed(QStringLiteral("run it on the Plasma test desktop (scripts/lib/with-plasma.sh)"));

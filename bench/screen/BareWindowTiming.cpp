@@ -3,6 +3,7 @@
 #include "screen/BareX11Window.h"
 #include "screen/Figures.h"
 #include "screen/ScreenCastWatch.h"
+#include "support/GnomeDesktop.h"
 
 #include <QList>
 #include <QPoint>
@@ -51,10 +52,7 @@ std::vector<double> timeBareWindow(ScreenCastWatch& cast, QRect geometry, QColor
     const QList<QColor> beneath = cast.latestColours();
     QList<QPoint> points;
     for (qsizetype i = 0; i < candidates.size() && i < beneath.size(); ++i) {
-        const QColor seen = beneath.at(i);
-        if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
-                + std::abs(seen.blue() - colour.blue())
-            > 24)
+        if (!nearColour(beneath.at(i).rgb(), colour))
             points.append(candidates.at(i));
     }
     if (points.size() < 4)

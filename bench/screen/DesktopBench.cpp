@@ -16,6 +16,12 @@
 #include <cstdlib>
 #include <utility>
 
+DesktopBenchApplication::DesktopBenchApplication(int& argc, char** argv)
+    : QGuiApplication((qputenv("QT_QPA_PLATFORM", "wayland"), argc), argv)
+    , m_runs(argc > 1 ? std::max(1, std::atoi(argv[1])) : 10)
+{
+}
+
 int failed(const QString& why)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(why));
@@ -100,16 +106,6 @@ PanelShow pressForThePanel(GnomeDesktop& desktop, PlainWindow& window, QPoint fo
     return show;
 }
 
-namespace {
-
-bool near(QRgb pixel, QColor colour, int tolerance = 8)
-{
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
-} // namespace
-
 CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRect within)
 {
     const QImage was = before.convertToFormat(QImage::Format_RGB32);
@@ -117,7 +113,7 @@ CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRe
     card = card.intersected(now.rect()).intersected(was.rect());
     within = within.isEmpty() ? card : within.intersected(card);
     // A light card over a white page differs by little.
-    const auto changed = [&](int x, int y) { return !near(was.pixel(x, y), QColor::fromRgb(now.pixel(x, y)), 6); };
+    const auto changed = [&](int x, int y) { return !nearColour(was.pixel(x, y), QColor::fromRgb(now.pixel(x, y)), 6); };
     struct Bin {
         int count = 0;
         int red = 0, green = 0, blue = 0;
@@ -145,7 +141,7 @@ CardLook lookOfTheCard(const QImage& before, const QImage& shot, QRect card, QRe
     QList<QPoint> candidates;
     for (int y = within.top() + 4; y <= within.bottom() - 4; y += 8) {
         for (int x = within.left() + 4; x <= within.right() - 4; x += 8) {
-            if (changed(x, y) && near(now.pixel(x, y), look.colour, 4))
+            if (changed(x, y) && nearColour(now.pixel(x, y), look.colour, 4))
                 candidates.append(QPoint(x, y));
         }
     }
@@ -160,7 +156,7 @@ bool showsTheCard(const QImage& shot, const CardLook& look, QPoint origin)
     const QImage image = shot.convertToFormat(QImage::Format_RGB32);
     return std::all_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
         point -= origin;
-        return image.rect().contains(point) && near(image.pixel(point), look.colour);
+        return image.rect().contains(point) && nearColour(image.pixel(point), look.colour);
     });
 }
 

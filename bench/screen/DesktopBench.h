@@ -3,6 +3,7 @@
 #include "support/PlainWindow.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -25,6 +26,17 @@ class GnomeDesktop;
 // screenshots, the card's look, and the figures. Desktop input and screenshots go through
 // GnomeDesktop (tests/support), which drives either test desktop. Header and
 // source in bench/ only.
+
+// The application object of a benchmark on a test desktop: a Wayland client
+// there, with the number of runs its first argument asks for (10 by default).
+class DesktopBenchApplication : public QGuiApplication {
+public:
+    DesktopBenchApplication(int& argc, char** argv);
+    int runs() const { return m_runs; }
+
+private:
+    int m_runs;
+};
 
 // Prints why the benchmark stopped on the standard error, after its name;
 // the exit status it returns (1).

@@ -87,18 +87,13 @@ QString printBareWindowBounds(KWinScreenshot& kwin, QRect geometry, QColor colou
     // Points along a band across its middle where the screen beneath does
     // not show the colour, once what stood there before is gone.
     const QRect area(placed.left(), placed.center().y() - 4, placed.width(), 8);
-    const auto isColour = [&](QRgb pixel) {
-        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
-            + std::abs(qBlue(pixel) - colour.blue())
-            <= 24;
-    };
     CardLook look;
     look.colour = colour;
     const auto readBeneath = [&] {
         const QImage beneath = kwin.captureArea(area).convertToFormat(QImage::Format_RGB32);
         look.points.clear();
         for (int x = 8; x < area.width() - 8 && !beneath.isNull(); x += 16) {
-            if (!isColour(beneath.pixel(x, 4)))
+            if (!nearColour(beneath.pixel(x, 4), colour))
                 look.points.append(area.topLeft() + QPoint(x, 4));
         }
         return look.points.size() >= 4;
@@ -112,7 +107,7 @@ QString printBareWindowBounds(KWinScreenshot& kwin, QRect geometry, QColor colou
         const QImage shot = kwin.captureArea(area).convertToFormat(QImage::Format_RGB32);
         shows = showsTheCard(shot, look, area.topLeft());
         gone = !shot.isNull() && std::none_of(look.points.cbegin(), look.points.cend(), [&](QPoint point) {
-            return isColour(shot.pixel(point - area.topLeft()));
+            return nearColour(shot.pixel(point - area.topLeft()), colour);
         });
         return !shot.isNull();
     };

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,12 +20,6 @@ constexpr auto interface = "org.brindlewick.TestDesktop";
 // A screenshot of a loaded screen takes the shell a while; input is quick.
 constexpr int callTimeoutMs = 20000;
 
-bool near(QRgb pixel, QColor colour, int tolerance)
-{
-    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
 template <typename Visit> void forEachMatch(const QImage& image, QColor colour, int tolerance, QRect area, Visit visit)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -34,7 +27,7 @@ template <typename Visit> void forEachMatch(const QImage& image, QColor colour, 
     for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = bounds.left(); x <= bounds.right(); ++x) {
-            if (near(line[x], colour, tolerance))
+            if (nearColour(line[x], colour, tolerance))
                 visit(x, y);
         }
     }
@@ -150,15 +143,14 @@ QImage GnomeDesktop::screenshot()
 
 bool GnomeDesktop::overviewActive()
 {
-    const QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-        QStringLiteral("OverviewActive"));
-    const QDBusReply<bool> reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
-    if (!reply.isValid()) {
-        m_error = QStringLiteral("OverviewActive: ") + reply.error().message();
-        return false;
-    }
-    return reply.value();
+    const std::optional<QVariantList> reply = answer(QStringLiteral("OverviewActive"), {});
+    return reply && !reply->isEmpty() && reply->constFirst().toBool();
+}
+
+bool nearColour(QRgb pixel, QColor colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
 int countPixels(const QImage& image, QColor colour, int tolerance, QRect area)
@@ -196,7 +188,7 @@ QRect boundsOfNewColour(const QImage& before, const QImage& after, QColor colour
     const QImage was = before.convertToFormat(QImage::Format_RGB32);
     QRect bounds;
     forEachMatch(after, colour, tolerance, area, [&](int x, int y) {
-        if (!near(was.pixel(x, y), colour, tolerance))
+        if (!nearColour(was.pixel(x, y), colour, tolerance))
             bounds |= QRect(x, y, 1, 1);
     });
     return bounds;

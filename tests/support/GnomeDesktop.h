@@ -66,6 +66,8 @@ private:
 // The glance's card on the test desktops, light as the demo user has it.
 inline const QColor glanceCard(0xF5, 0xF1, 0xE8);
 
+// Whether `pixel` is `colour`, give or take `tolerance` per channel.
+bool nearColour(QRgb pixel, QColor colour, int tolerance = 8);
 // How many pixels of `image` inside `area` (all of it when empty) are
 // `colour`, give or take `tolerance` per channel.
 int countPixels(const QImage& image, QColor colour, int tolerance = 8, QRect area = {});
