@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/fake-service/ListenThread.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -52,8 +54,7 @@ public:
             m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             return false;
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        return true;
+        return bwfake::startListening(m_server, m_thread);
     }
 
     void stop()

@@ -1,6 +1,7 @@
 #include "tools/fake-service/FakeService.h"
 
 #include "tools/fake-service/Connections.h"
+#include "tools/fake-service/ListenThread.h"
 #include "tools/fake-service/RawTarget.h"
 #include "tools/fake-service/Router.h"
 #include "tools/fake-service/ServiceClock.h"
@@ -185,15 +186,8 @@ bool FakeService::Impl::startServer(quint16 wantedPort)
 
     scripts.restart();
     httplib::Server* raw = fresh.get();
-    serverThread = std::thread([raw] { raw->listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs.
-    for (int waited = 0; !raw->is_running() && waited < 5000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!raw->is_running()) {
-        raw->stop();
-        serverThread.join();
+    if (!startListening(*raw, serverThread))
         return false;
-    }
     server = std::move(fresh);
     port = static_cast<quint16>(bound);
     std::lock_guard lock(configMutex);
@@ -225,14 +219,8 @@ bool FakeService::Impl::startForeignServer()
     if (bound <= 0)
         return false;
     httplib::Server* raw = fresh.get();
-    foreignThread = std::thread([raw] { raw->listen_after_bind(); });
-    for (int waited = 0; !raw->is_running() && waited < 5000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!raw->is_running()) {
-        raw->stop();
-        foreignThread.join();
+    if (!startListening(*raw, foreignThread))
         return false;
-    }
     foreignServer = std::move(fresh);
     // Another host as well as another port: a different site by any rule.
     std::lock_guard lock(configMutex);

@@ -2,6 +2,7 @@
 #include "ClientTestSupport.h"
 #include "support/RawHttpServer.h"
 #include "tools/fake-service/FakeService.h"
+#include "tools/fake-service/ListenThread.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -367,7 +368,8 @@ private Q_SLOTS:
             response.set_content("{}", "application/json");
         });
         const int otherPort = other.bind_to_any_port("127.0.0.1");
-        std::thread otherThread([&] { other.listen_after_bind(); });
+        std::thread otherThread;
+        QVERIFY(bwfake::startListening(other, otherThread));
 
         httplib::Server redirecting;
         redirecting.Get(".*", [&](const httplib::Request&, httplib::Response& response) {
@@ -375,7 +377,12 @@ private Q_SLOTS:
             response.set_header("Location", "http://127.0.0.1:" + std::to_string(otherPort) + "/api/profile");
         });
         const int port = redirecting.bind_to_any_port("127.0.0.1");
-        std::thread redirectingThread([&] { redirecting.listen_after_bind(); });
+        std::thread redirectingThread;
+        if (!bwfake::startListening(redirecting, redirectingThread)) {
+            other.stop();
+            otherThread.join();
+            QFAIL("the redirecting server did not start");
+        }
 
         const Outcome outcome = run(makeClient(QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)))
                                         ->performRequest(QStringLiteral("GET"), QStringLiteral("profile")));
