@@ -65,7 +65,7 @@ QRect showPlainWindow(GnomeDesktop& desktop, PlainWindow& window, QSize size, in
 bool focusWindow(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt)
 {
     desktop.clickAt(focusAt);
-    return waitUntil([&] { return window.isActive(); }, 10000);
+    return window.awaitActive();
 }
 
 PressBounds pollAfter(const std::function<void()>& act, const std::function<bool()>& grabShows)

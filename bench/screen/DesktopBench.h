@@ -60,7 +60,8 @@ QRect settledBox(GnomeDesktop& desktop, const std::function<QRect(const QImage&)
 // `minimumWidth` wide (within 20 s), otherwise an empty rectangle.
 QRect showPlainWindow(GnomeDesktop& desktop, PlainWindow& window, QSize size, int minimumWidth);
 
-// Clicks `window` at `focusAt`; whether it became active within 10 s.
+// Clicks `window` at `focusAt`; whether it became active within 10 s (and
+// answered its own activation, see PlainWindow::awaitActive).
 bool focusWindow(GnomeDesktop& desktop, PlainWindow& window, QPoint focusAt);
 
 // A press timed by polling the screen: bounds in milliseconds from the press.

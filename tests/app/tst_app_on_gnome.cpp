@@ -315,7 +315,7 @@ private Q_SLOTS:
             [&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 350; },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        QVERIFY(window.awaitActive());
         const QImage before = m_desktop.screenshot();
         // The window's own frame changes as it loses the focus; what covers
         // the window itself counts.
@@ -351,7 +351,7 @@ private Q_SLOTS:
             [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 350; },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        QVERIFY(window.awaitActive());
 
         QVERIFY(m_desktop.pressKeys({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_space}));
         QString panel;
@@ -437,7 +437,7 @@ private Q_SLOTS:
             },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
-        QTRY_VERIFY_WITH_TIMEOUT(focused.isActive(), 10000);
+        QVERIFY(focused.awaitActive());
         const QImage before = m_desktop.screenshot();
 
         QVERIFY(m_desktop.clickAt(m_item.center()));
@@ -503,7 +503,7 @@ private:
         QVERIFY2(!m_mainWindow.contains(strip), qPrintable(sizeText(m_mainWindow)));
         if (!window.isActive())
             QVERIFY(m_desktop.clickAt(strip));
-        QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), 10000);
+        QVERIFY(window.awaitActive());
         m_overlap = m_plain & m_mainWindow & QRect(0, 160, m_empty.width(), m_empty.height());
         QVERIFY2(m_overlap.width() > 100 && m_overlap.height() > 100, qPrintable(sizeText(m_overlap)));
         QVERIFY2(waitUntil(

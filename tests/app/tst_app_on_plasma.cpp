@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 1480; },
                           10000));
         QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
-        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        QVERIFY(m_plain.awaitActive());
         const QRect overlap = plain & m_mainWindow;
         QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
         const QImage before = m_desktop.screenshot();
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         const QRect plain = boundsOfColour(m_desktop.screenshot(), plainColour);
         QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
-        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        QVERIFY(m_plain.awaitActive());
         // Below KRunner, which stands at the top of the screen.
         const QRect overlap = plain & m_mainWindow & QRect(0, 160, m_empty.width(), m_empty.height());
         QVERIFY2(overlap.width() > 100 && overlap.height() > 100, qPrintable(sizeText(overlap)));
@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         QRect plain = boundsOfColour(m_desktop.screenshot(), plainColour);
         QVERIFY(m_desktop.clickAt(QPoint(plain.left() + 20, plain.center().y())));
-        QTRY_VERIFY_WITH_TIMEOUT(m_plain.isActive(), 10000);
+        QVERIFY(m_plain.awaitActive());
         QVERIFY(waitUntil([&] { return countPixels(m_desktop.screenshot(), plainColour, 8, plain) > plain.width() * plain.height() * 9 / 10; },
                           10000));
         const QImage before = m_desktop.screenshot();
