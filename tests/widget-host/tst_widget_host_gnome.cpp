@@ -99,7 +99,11 @@ private Q_SLOTS:
         QVERIFY2(waitUntil(
                      [&] { return (window = boundsOfColour(m_desktop.screenshot(), white, 0)).width() >= 380; }, 20000),
                  qPrintable(sizeText(window)));
+        // Its place and size once the screen stands still: the first
+        // screenshot that shows it may come before they are settled (one
+        // run found it 582 pixels high, from just below the top bar).
         QVERIFY(settles());
+        window = boundsOfColour(m_desktop.screenshot(), white, 0);
         const QImage overviewBefore = inOverview();
         const QImage switcherBefore = inSwitcher();
         QVERIFY(!overviewBefore.isNull() && !switcherBefore.isNull());
