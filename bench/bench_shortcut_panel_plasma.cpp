@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     const QImage empty = desktop.screenshot();
     // Plasma's panel along the bottom (its clock, the task manager's
     // highlight) changes by itself.
-    const QRegion panelStrip(QRect(0, empty.height() - 44, empty.width(), 44));
+    const QRegion panelStrip(plasmaPanel(empty));
     DesktopApp app;
     if (const QString error = startAndAwaitMainWindow(desktop, app, empty, panelStrip); !error.isEmpty())
         return failed(error);

@@ -348,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QRect plain;
         QVERIFY(waitUntil(
-            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), QColor(0x6A, 0x2C, 0x91))).width() >= 350; },
+            [&] { return (plain = boundsOfColour(m_desktop.screenshot(), plainColour)).width() >= 350; },
             10000));
         QVERIFY(m_desktop.clickAt(plain.center()));
         QVERIFY(window.awaitActive());
